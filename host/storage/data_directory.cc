@@ -42,6 +42,21 @@ bool exists_no_throw(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
+// Puts the standard read-me in place. The resolution runs at every save, so a read-me that already
+// holds the standard text is left as it is instead of being rewritten and flushed each time.
+void write_readme(const fs::path& file) {
+  const std::string text = readme_text();
+  std::error_code ec;
+  if (fs::file_size(file, ec) == text.size() && !ec) {
+    std::ifstream in(file, std::ios::binary);
+    std::string current(text.size(), '\0');
+    if (in.read(current.data(), static_cast<std::streamsize>(current.size())) && current == text) {
+      return;
+    }
+  }
+  (void)write_file_atomically(file, text);
+}
+
 }  // namespace
 
 std::string readme_text() {
@@ -68,7 +83,7 @@ std::optional<fs::path> resolve_database_path(const SystemPaths& paths) {
       if (exists_no_throw(older)) (void)copy_file_atomically(older, database);
     }
   }
-  (void)write_file_atomically(candidate / kReadmeName, readme_text());
+  write_readme(candidate / kReadmeName);
   return database;
 }
 

@@ -126,14 +126,16 @@ TEST_F(DataDirectoryTest, OlderPerUserDatabaseIsCopiedOverOnlyWhenDataHasNone) {
 TEST_F(DataDirectoryTest, EditedReadmeIsRewritten) {
   ASSERT_TRUE(resolve_database_path(paths_).has_value());
   const std::string standard = read_file(data() / kReadme);
-  write_file(data() / kReadme,
-             "my own notes, much longer than before "
-             "....................................................................................."
-             "....................................................................................."
-             ".....................................................");
-  ASSERT_TRUE(resolve_database_path(paths_).has_value());
-  EXPECT_EQ(read_file(data() / kReadme), standard);
-  EXPECT_EQ(readme_text(), standard);
+  ASSERT_EQ(standard, readme_text());
+  std::string same_length = standard;
+  same_length[0] = 'H';
+  const std::string edits[] = {"my own notes", same_length, standard + "more", ""};
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.substr(0, 20));
+    write_file(data() / kReadme, edit);
+    ASSERT_TRUE(resolve_database_path(paths_).has_value());
+    EXPECT_EQ(read_file(data() / kReadme), standard);
+  }
 }
 
 }  // namespace
