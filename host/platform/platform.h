@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/process_launcher.h"
 #include "platform/system_paths.h"
@@ -24,12 +25,14 @@ class NativePlatform {
   NativePlatform& operator=(const NativePlatform&) = delete;
 
   Platform& platform() { return *platform_; }
+  Autostart& autostart() { return *autostart_; }
 
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<SystemPaths> paths_;
   std::unique_ptr<ProcessLauncher> launcher_;
   std::unique_ptr<Platform> platform_;
+  std::unique_ptr<Autostart> autostart_;
 };
 
 }  // namespace hm

@@ -55,6 +55,21 @@ class FakeProcessLauncher final : public ProcessLauncher {
   std::vector<std::vector<std::string>> calls_;
 };
 
+// An autostart switch held in memory.
+class FakeAutostart final : public Autostart {
+ public:
+  bool enabled = false;
+  bool is_enabled() const override { return enabled; }
+  Result<void> enable() override {
+    enabled = true;
+    return {};
+  }
+  Result<void> disable() override {
+    enabled = false;
+    return {};
+  }
+};
+
 // Bundles the three fakes into a Platform.
 struct FakePlatform {
   FakeClock clock;
