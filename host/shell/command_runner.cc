@@ -40,7 +40,7 @@ void CommandRunner::loop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    Result<Json> result = table_.dispatch(job.name, job.args);
+    Result<Json> result = table_.dispatch(job.name, std::move(job.args));
     if (job.reply) job.reply(result);
   }
 }

@@ -125,13 +125,29 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
-Result<Json> CommandTable::dispatch(std::string_view name, const Json& args) const {
+namespace {
+
+// Like read_argument, but a valid text is moved out of `args` instead of copied.
+Result<Args::Value> take_argument(Json& args, const ArgSpec& spec, std::string_view command) {
+  bool text_kind = spec.type == ArgType::kText || spec.type == ArgType::kOptionalText;
+  if (text_kind && args.is_object()) {
+    auto it = args.find(spec.key);
+    if (it != args.end() && it->is_string()) {
+      return Args::Value(std::in_place_type<std::string>, std::move(it->get_ref<std::string&>()));
+    }
+  }
+  return read_argument(args, spec, command);
+}
+
+}  // namespace
+
+Result<Json> CommandTable::dispatch(std::string_view name, Json args) const {
   auto it = rows_.find(name);
   if (it == rows_.end()) return Failure{"未知命令：" + std::string(name)};
   const Row& row = it->second;
   Args checked;
   for (const auto& spec : row.schema) {
-    auto value = read_argument(args, spec, name);
+    auto value = take_argument(args, spec, name);
     if (!value) return Failure{value.error()};
     checked.set(spec.key, std::move(value).value());
   }

@@ -63,7 +63,8 @@ class CommandTable {
 
   // Checks the arguments in schema order, then runs the handler. Never throws: a handler's
   // exception becomes a failure whose text names the command.
-  Result<Json> dispatch(std::string_view name, const Json& args) const;
+  // Texts are moved out of `args`, so a large value is not copied on its way to the handler.
+  Result<Json> dispatch(std::string_view name, Json args) const;
 
  private:
   struct Row {
