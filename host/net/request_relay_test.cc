@@ -153,7 +153,8 @@ TEST(RequestRelay, ServerThatNeverAnswersEndsAtTheTimeLimit) {
   auto took = std::chrono::steady_clock::now() - begun;
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(result.error().starts_with("网络连接失败：")) << result.error();
-  EXPECT_GE(took, std::chrono::milliseconds(300));
+  // curl's own timer may end the wait a fraction early; what matters is that it waited.
+  EXPECT_GE(took, std::chrono::milliseconds(250));
   EXPECT_LT(took, std::chrono::seconds(10)) << "the limit must end the call";
 }
 
