@@ -263,6 +263,7 @@ void UsageStore::save() {
   std::filesystem::path file;
   {
     std::lock_guard lock(mutex_);
+    if (file_.empty()) return;
     copy = slices_;
     file = file_;
   }
