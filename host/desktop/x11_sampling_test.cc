@@ -130,8 +130,8 @@ struct XServer {
     constexpr int kDisplayFd = 3;
     std::vector<std::string> argv{xvfb->string()};
     if (!display.empty()) argv.push_back(display);
-    for (const char* arg :
-         {"-displayfd", "3" /* kDisplayFd */, "-nolisten", "tcp", "-screen", "0", "320x240x24"}) {
+    for (const char* arg : {"-displayfd", "3" /* kDisplayFd */, "-nolisten", "tcp", "-noreset",
+                            "-screen", "0", "320x240x24"}) {
       argv.emplace_back(arg);
     }
     auto process = Child::spawn(argv, {}, kDisplayFd);
