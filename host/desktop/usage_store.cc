@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "storage/atomic_file.h"
+
 namespace hm::desktop {
 namespace {
 
@@ -142,23 +144,6 @@ std::optional<std::int64_t> time_field(const nlohmann::json& object, const char*
   return std::nullopt;
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`.
-// Stands in for storage::write_file_atomically until that lands.
-bool write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  return !error;
-}
-
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -277,7 +262,7 @@ void UsageStore::write_copy(const std::filesystem::path& file,
   if (!text) return;
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  (void)write_whole_file(file, *text);
+  (void)storage::write_file_atomically(file, *text);
 }
 
 }  // namespace hm::desktop
