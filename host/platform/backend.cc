@@ -1,6 +1,7 @@
 // The one place that chooses the native back end.
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/clock_linux.h"
+#include "platform/linux/foreground_probe_x11.h"
 #include "platform/linux/process_launcher_posix.h"
 #include "platform/linux/system_paths_linux.h"
 #include "platform/platform.h"
@@ -12,7 +13,8 @@ NativePlatform::NativePlatform()
       paths_(std::make_unique<LinuxSystemPaths>()),
       launcher_(std::make_unique<PosixProcessLauncher>()),
       platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_})),
-      autostart_(std::make_unique<XdgAutostart>(*paths_)) {}
+      autostart_(std::make_unique<XdgAutostart>(*paths_)),
+      probe_(std::make_unique<X11ForegroundProbe>()) {}
 
 NativePlatform::~NativePlatform() = default;
 

@@ -4,6 +4,7 @@
 
 #include "platform/autostart.h"
 #include "platform/clock.h"
+#include "platform/foreground_probe.h"
 #include "platform/process_launcher.h"
 #include "platform/system_paths.h"
 
@@ -26,6 +27,8 @@ class NativePlatform {
 
   Platform& platform() { return *platform_; }
   Autostart& autostart() { return *autostart_; }
+  // For the activity sampler thread only; it touches the window system at its first look.
+  ForegroundProbe& foreground_probe() { return *probe_; }
 
  private:
   std::unique_ptr<Clock> clock_;
@@ -33,6 +36,7 @@ class NativePlatform {
   std::unique_ptr<ProcessLauncher> launcher_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Autostart> autostart_;
+  std::unique_ptr<ForegroundProbe> probe_;
 };
 
 }  // namespace hm
