@@ -1,8 +1,11 @@
 #include "shell/host_app.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
+#include "desktop/usage_commands.h"
 #include "net/net_commands.h"
 #include "shell/command_rows.h"
 #include "shell/diagnostic_log.h"
@@ -23,12 +26,19 @@ CommandHandler run_hook(std::function<void()> hook) {
 
 }  // namespace
 
-HostApp::HostApp(Platform& platform)
+HostApp::HostApp(Platform& platform, ForegroundProbe* probe)
     : platform_(platform),
       startup_(platform.clock.monotonic()),
       config_(load_host_config(platform.paths)),
-      placement_(platform.paths) {
+      placement_(platform.paths),
+      probe_(probe) {
   add_command_rows(table_);
+}
+
+// The command thread goes first, then the sampler, while the store they use still exists.
+HostApp::~HostApp() {
+  runner_.reset();
+  sampler_.reset();
 }
 
 void HostApp::install_commands(LifecycleHooks hooks) {
@@ -37,6 +47,7 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   (void)table_.set_handler("quit_app", run_hook(std::move(hooks.quit)));
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
+  desktop::install_usage_commands(table_, usage_);
   install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process));
 }
 
@@ -47,6 +58,10 @@ void HostApp::run_storage_setup() {
   if (auto folder = platform_.paths.per_user_folder()) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
+    if (probe_ != nullptr && !sampler_) {
+      sampler_ = desktop::start_activity_sampler(usage_, *folder, platform_.clock, *probe_,
+                                                 static_cast<std::uint32_t>(::getpid()));
+    }
   }
 }
 

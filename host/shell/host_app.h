@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/activity_sampler.h"
+#include "desktop/usage_store.h"
+#include "platform/foreground_probe.h"
 #include "platform/platform.h"
 #include "shell/command_runner.h"
 #include "shell/command_table.h"
@@ -25,7 +28,9 @@ struct LifecycleHooks {
 // The host's long-lived objects, shared by both transports. Built once in main().
 class HostApp {
  public:
-  explicit HostApp(Platform& platform);
+  // `probe` feeds the activity sampler; without one the sampler does not run.
+  explicit HostApp(Platform& platform, ForegroundProbe* probe = nullptr);
+  ~HostApp();
 
   Platform& platform() { return platform_; }
   const HostConfig& config() const { return config_; }
@@ -55,6 +60,9 @@ class HostApp {
   EventBus events_;
   storage::PlacementFiles placement_;
   std::atomic<bool> quitting_{false};
+  ForegroundProbe* probe_;
+  desktop::UsageStore usage_;
+  std::unique_ptr<desktop::ActivitySampler> sampler_;  // declared after usage_: stops first
   std::unique_ptr<CommandRunner> runner_;
 };
 
