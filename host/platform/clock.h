@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace hm {
+
+// Local calendar time broken into fields.
+struct LocalTime {
+  int year = 1970;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Where all host code reads the time, so tests can run on a fake clock.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since the Unix epoch (UTC); 0 when the system clock is before 1970.
+  virtual std::int64_t now_ms() const = 0;
+  // A monotonic time point for measuring spans (splash time, throttles).
+  virtual std::chrono::steady_clock::time_point monotonic() const = 0;
+  // The local calendar time of an instant.
+  virtual LocalTime local(std::int64_t epoch_ms) const = 0;
+
+  LocalTime local_now() const { return local(now_ms()); }
+};
+
+}  // namespace hm

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace hm {
+
+class SystemClock final : public Clock {
+ public:
+  std::int64_t now_ms() const override;
+  std::chrono::steady_clock::time_point monotonic() const override;
+  LocalTime local(std::int64_t epoch_ms) const override;
+};
+
+}  // namespace hm

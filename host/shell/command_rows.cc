@@ -1,0 +1,45 @@
+#include "shell/command_rows.h"
+
+namespace hm {
+
+void add_command_rows(CommandTable& table) {
+  using T = ArgType;
+  struct Row {
+    const char* name;
+    std::vector<ArgSpec> schema;
+  };
+  const Row rows[] = {
+      {"app_ready", {}},
+      {"hide_main", {}},
+      {"quit_app", {}},
+      {"hm_log", {{"msg", T::kText}}},
+      {"state_load", {{"key", T::kText}}},
+      {"state_save", {{"key", T::kText}, {"value", T::kText}}},
+      {"data_dir", {}},
+      {"open_dir", {{"path", T::kText}}},
+      {"export_file", {{"name", T::kText}, {"content", T::kText}}},
+      {"usage_list", {{"since", T::kInteger}}},
+      {"usage_clear", {{"since", T::kInteger}}},
+      {"drag_begin", {{"which", T::kText}}},
+      {"drag_end", {}},
+      {"show_pet_window", {}},
+      {"hide_pet_window", {}},
+      {"show_card_window", {}},
+      {"hide_card_window", {}},
+      {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
+      {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
+      {"update_current", {}},
+      {"update_check", {{"channel", T::kOptionalText}}},
+      {"update_download", {{"url", T::kText}, {"sha256", T::kText}, {"version", T::kText}}},
+      {"update_install", {{"path", T::kText}}},
+      {"net_request",
+       {{"url", T::kText}, {"method", T::kText}, {"body", T::kOptionalText},
+        {"token", T::kOptionalText}}},
+  };
+  for (const auto& row : rows) {
+    // The names above are distinct, so add cannot fail here.
+    (void)table.add(row.name, row.schema, nullptr);
+  }
+}
+
+}  // namespace hm

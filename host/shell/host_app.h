@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "platform/platform.h"
+#include "shell/command_runner.h"
+#include "shell/command_table.h"
+#include "shell/config.h"
+#include "shell/event_bus.h"
+#include "storage/placement_files.h"
+
+namespace hm {
+
+// What the lifecycle commands do; each mode (desktop, serve) fills these in.
+struct LifecycleHooks {
+  std::function<void()> app_ready;  // start the hand-over to the main window; returns at once
+  std::function<void()> hide_main;  // hide the main window, errors ignored
+  std::function<void()> quit;       // set the quitting flag and end the process with code 0
+};
+
+// The host's long-lived objects, shared by both transports. Built once in main().
+class HostApp {
+ public:
+  explicit HostApp(Platform& platform);
+
+  Platform& platform() { return platform_; }
+  const HostConfig& config() const { return config_; }
+  CommandTable& table() { return table_; }
+  EventBus& events() { return events_; }
+  storage::PlacementFiles& placement() { return placement_; }
+  std::chrono::steady_clock::time_point startup() const { return startup_; }
+
+  // The quitting flag: false at start, set once, never cleared.
+  bool quitting() const { return quitting_.load(); }
+  bool begin_quit() { return !quitting_.exchange(true); }
+
+  // Fills every handler of the command table; the lifecycle rows use `hooks`.
+  void install_commands(LifecycleHooks hooks);
+  // The set-up steps both modes share: data directory, start-up backups, per-user folder and
+  // the activity sampler.
+  void run_storage_setup();
+  // Starts the command thread; call after install_commands.
+  CommandRunner& start_runner();
+  CommandRunner& runner() { return *runner_; }
+
+ private:
+  Platform& platform_;
+  std::chrono::steady_clock::time_point startup_;
+  HostConfig config_;
+  CommandTable table_;
+  EventBus events_;
+  storage::PlacementFiles placement_;
+  std::atomic<bool> quitting_{false};
+  std::unique_ptr<CommandRunner> runner_;
+};
+
+}  // namespace hm

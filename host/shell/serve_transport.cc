@@ -1,0 +1,230 @@
+#include "shell/serve_transport.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+
+#include "shell/embedded_assets.h"
+
+namespace hm {
+
+namespace {
+
+constexpr std::size_t kMaxBody = 64u * 1024u * 1024u;
+constexpr auto kKeepAliveInterval = std::chrono::seconds(5);
+
+// Events waiting for one SSE connection. The bus pushes; the connection's provider pops.
+class EventQueue {
+ public:
+  void push(std::string chunk) {
+    {
+      std::lock_guard lock(mutex_);
+      chunks_.push_back(std::move(chunk));
+    }
+    wake_.notify_one();
+  }
+  // Waits up to `timeout` for a chunk; false when none came.
+  bool pop(std::string& out, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!wake_.wait_for(lock, timeout, [this] { return !chunks_.empty(); })) return false;
+    out = std::move(chunks_.front());
+    chunks_.pop_front();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> chunks_;
+};
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string answer_text(const Result<Json>& result) {
+  // Written by hand to keep "ok" first, as the contract shows it.
+  return result.ok() ? R"({"ok":true,"value":)" + dump(result.value()) + "}"
+                     : R"({"ok":false,"error":)" + dump(Json(result.error())) + "}";
+}
+
+bool same_secret(const std::string& given, const std::string& expected) {
+  return given.size() == expected.size() &&
+         CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+}
+
+void forbid(httplib::Response& res, const char* why) {
+  res.status = 403;
+  res.set_content(why, "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+std::string make_random_token() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  token.reserve(sizeof bytes * 2);
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge)
+    : app_(app),
+      bridge_(bridge),
+      token_(make_random_token()),
+      stopping_(std::make_shared<std::atomic<bool>>(false)),
+      server_(std::make_unique<httplib::Server>()) {
+  // Each open connection (SSE streams and keep-alive pages) holds one worker. The library's
+  // hook wants a raw owning pointer, which it deletes itself.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server_->set_payload_max_length(kMaxBody);
+  server_->set_keep_alive_timeout(2);
+  install_routes();
+}
+
+ServeTransport::~ServeTransport() { stop(); }
+
+Result<int> ServeTransport::bind(int port) {
+  int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                        : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    return Failure{"无法在 127.0.0.1:" + std::to_string(port) +
+                   " 上监听（端口被占用？可用 --port N 换一个端口）"};
+  }
+  port_ = bound;
+  return port_;
+}
+
+void ServeTransport::run() { server_->listen_after_bind(); }
+
+void ServeTransport::stop() {
+  stopping_->store(true);
+  if (server_) server_->stop();
+}
+
+std::string ServeTransport::address() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/#hmt=" + token_;
+}
+
+void ServeTransport::install_routes() {
+  auto& server = *server_;
+
+  // Every request passes here before its body is read: the Host and Origin checks against DNS
+  // rebinding and other pages, then the token for everything under /api/.
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const std::string port = std::to_string(port_);
+    const std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+      forbid(res, "forbidden host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      if (origin != "http://127.0.0.1:" + port && origin != "http://localhost:" + port) {
+        forbid(res, "forbidden origin");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (req.path.rfind("/api/", 0) == 0) {
+      std::string given = req.get_header_value("X-HM-Token");
+      if (given.empty() && req.path == "/api/events") given = req.get_param_value("hmt");
+      if (!same_secret(given, token_)) {
+        forbid(res, "missing or wrong token");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto parse_args = [](const httplib::Request& req, Json& args) -> bool {
+    if (req.body.empty()) {
+      args = Json::object();
+      return true;
+    }
+    args = Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    return args.is_object();
+  };
+
+  server.Post(R"(/api/cmd/([^/]+))", [this, parse_args](const httplib::Request& req,
+                                                        httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    Json args;
+    if (!parse_args(req, args)) {
+      res.set_content(answer_text(Failure{"请求体必须是 JSON 对象"}), "application/json");
+      return;
+    }
+    auto result = app_.runner().call(req.matches[1].str(), std::move(args));
+    res.set_content(answer_text(result), "application/json; charset=utf-8");
+  });
+
+  server.Post(R"(/api/bridge/([^/]+))", [this, parse_args](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    Json args;
+    if (!parse_args(req, args)) {
+      res.set_content(answer_text(Failure{"请求体必须是 JSON 对象"}), "application/json");
+      return;
+    }
+    res.set_content(answer_text(bridge_.call(req.matches[1].str(), args)),
+                    "application/json; charset=utf-8");
+  });
+
+  server.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
+    auto queue = std::make_shared<EventQueue>();
+    auto id = app_.events().subscribe([queue](const std::string& name, const Json& payload) {
+      queue->push("event: " + name + "\ndata: " + dump(payload) + "\n\n");
+    });
+    queue->push(": connected\n\n");
+    res.set_header("Cache-Control", "no-store");
+    auto stopping = stopping_;
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [queue, stopping](std::size_t, httplib::DataSink& sink) {
+          if (stopping->load()) return false;
+          std::string chunk;
+          if (!queue->pop(chunk, kKeepAliveInterval)) chunk = ": keep-alive\n\n";
+          return sink.write(chunk.data(), chunk.size());
+        },
+        [this, id](bool) { app_.events().unsubscribe(id); });
+  });
+
+  server.Get("/hm-config.js", [this](const httplib::Request&, httplib::Response& res) {
+    const auto& config = app_.config();
+    Json value = {{"serviceBase", config.service_base},
+                  {"weatherBase", config.weather_base},
+                  {"geocodeBase", config.geocode_base},
+                  {"photoBase", config.photo_base}};
+    res.set_header("Cache-Control", "no-store");
+    res.set_content("window.__HM_CONFIG__ = " + dump(value) + ";\n",
+                    "text/javascript; charset=utf-8");
+  });
+
+  server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+    auto asset = find_asset(req.path);
+    if (!asset) {
+      res.status = 404;
+      res.set_content("not found", "text/plain; charset=utf-8");
+      return;
+    }
+    std::string_view path = asset->path;
+    bool html = path.size() >= 5 && path.substr(path.size() - 5) == ".html";
+    res.set_header("Cache-Control", html ? "no-cache" : "public, max-age=3600");
+    res.set_content(reinterpret_cast<const char*>(asset->data), asset->size,
+                    std::string(mime_type_for(path)).c_str());
+  });
+}
+
+}  // namespace hm

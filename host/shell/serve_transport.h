@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "shell/bridge_ops.h"
+#include "shell/host_app.h"
+#include "shell/result.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace hm {
+
+inline constexpr int kDefaultServePort = 17863;
+
+// The loopback HTTP transport: the embedded UI, POST /api/cmd/NAME, POST /api/bridge/NAME and the
+// Server-Sent Events stream GET /api/events, on 127.0.0.1 only, behind a random token and the
+// Host and Origin checks.
+class ServeTransport {
+ public:
+  ServeTransport(HostApp& app, BridgeOps& bridge);
+  ~ServeTransport();
+  ServeTransport(const ServeTransport&) = delete;
+  ServeTransport& operator=(const ServeTransport&) = delete;
+
+  // Binds 127.0.0.1:port (port 0 picks a free one). Answers the bound port.
+  Result<int> bind(int port);
+  // Serves until stop(); call after bind and after the app's command runner started.
+  void run();
+  void stop();
+
+  const std::string& token() const { return token_; }
+  int port() const { return port_; }
+  std::string address() const;  // http://127.0.0.1:PORT/#hmt=TOKEN
+
+ private:
+  void install_routes();
+
+  HostApp& app_;
+  BridgeOps& bridge_;
+  std::string token_;
+  int port_ = 0;
+  std::shared_ptr<std::atomic<bool>> stopping_;
+  std::unique_ptr<httplib::Server> server_;
+};
+
+// 32 random bytes from the system's generator, as 64 hex digits.
+std::string make_random_token();
+
+}  // namespace hm

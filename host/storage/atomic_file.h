@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "shell/result.h"
+
+namespace hm::storage {
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a crash never
+// leaves half a file. The failure text is the system's error message.
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace hm::storage

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "shell/result.h"
+
+namespace hm::storage {
+
+// The `kv` table of one database file. Every call opens its own connection (busy timeout
+// 5000 ms), makes sure the table exists, runs one statement and closes again.
+Result<std::optional<std::string>> kv_load(const std::filesystem::path& database,
+                                           const std::string& key);
+Result<void> kv_save(const std::filesystem::path& database, const std::string& key,
+                     const std::string& value, std::int64_t now_ms);
+
+}  // namespace hm::storage

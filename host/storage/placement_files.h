@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/system_paths.h"
+
+namespace hm::storage {
+
+struct Corner {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const Corner&) const = default;
+};
+
+// "windows.json" (last top-left corner of "pet" and "deskcard") and "windows.cfg" (on/off of
+// "pet" and "card") in the per-user folder. No operation reports an error; each write holds that
+// file's lock from its read to its rewrite so one window's update never drops the other's.
+class PlacementFiles {
+ public:
+  explicit PlacementFiles(const SystemPaths& paths) : paths_(paths) {}
+
+  std::optional<Corner> read_position(const std::string& label) const;
+  void record_position(const std::string& label, Corner corner) const;
+  bool read_on_off(const std::string& name) const;
+  void set_on_off(const std::string& name, bool on) const;
+
+ private:
+  const SystemPaths& paths_;
+};
+
+}  // namespace hm::storage

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "shell/command_table.h"
+
+namespace hm::storage {
+
+// Fills the handlers of state_load, state_save, data_dir, open_dir and export_file.
+// `platform` must outlive the table.
+void install_storage_commands(CommandTable& table, Platform& platform);
+
+}  // namespace hm::storage

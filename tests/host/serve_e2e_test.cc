@@ -1,0 +1,207 @@
+// End to end over serve mode: a fresh copy of the built executable, driven over HTTP.
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "host_process.h"
+
+namespace hm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+fs::path fresh_folder(const char* name) {
+  std::random_device seed;
+  auto dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(seed()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+class ServeMode : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new fs::path(fresh_folder("hm-serve-e2e"));
+    host_ = new ServedHost(HM_BINARY, *root_);
+  }
+  static void TearDownTestSuite() {
+    delete host_;
+    fs::remove_all(*root_);
+    delete root_;
+  }
+
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", host_->port());
+    c.set_read_timeout(20, 0);
+    return c;
+  }
+
+  httplib::Headers with_token(httplib::Headers headers = {}) const {
+    headers.emplace("X-HM-Token", host_->token());
+    return headers;
+  }
+
+  // Calls a command with the token; answers the parsed envelope.
+  Json command(const std::string& name, const Json& args) const {
+    auto res = client().Post(("/api/cmd/" + name).c_str(), with_token(), args.dump(),
+                             "application/json");
+    EXPECT_TRUE(res) << "no answer for " << name;
+    if (!res) return Json();
+    EXPECT_EQ(res->status, 200);
+    return Json::parse(res->body);
+  }
+
+  static fs::path* root_;
+  static ServedHost* host_;
+};
+
+fs::path* ServeMode::root_ = nullptr;
+ServedHost* ServeMode::host_ = nullptr;
+
+TEST_F(ServeMode, StateSaveThenLoadReachesTheDatabaseFile) {
+  const std::string value = R"({"tasks":[],"note":"禾苗"})";
+  Json saved = command("state_save", {{"key", "app_state"}, {"value", value}});
+  ASSERT_EQ(saved, Json::parse(R"({"ok":true,"value":null})"));
+  Json loaded = command("state_load", {{"key", "app_state"}});
+  EXPECT_EQ(loaded["ok"], true);
+  EXPECT_EQ(loaded["value"], value);
+  EXPECT_EQ(command("state_load", {{"key", "never_saved"}})["value"], nullptr);
+
+  // Read the row with SQLite itself, not through the host.
+  const fs::path database = host_->app_dir() / "data" / "hemiao.db";
+  ASSERT_TRUE(fs::exists(database));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(db, sqlite3_close);
+  sqlite3_stmt* raw = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT v, updated_at FROM kv WHERE k = 'app_state'", -1,
+                               &raw, nullptr),
+            SQLITE_OK);
+  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
+  ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+  EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)), value);
+  EXPECT_GT(sqlite3_column_int64(raw, 1), 0);
+}
+
+TEST_F(ServeMode, CommandsNeedTheToken) {
+  struct Case {
+    const char* name;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"no token", {}, 403},
+      {"wrong token", {{"X-HM-Token", "0123"}}, 403},
+      {"token with one digit changed",
+       {{"X-HM-Token", std::string(host_->token()).replace(0, 1, host_->token()[0] == 'a' ? "b" : "a")}},
+       403},
+      {"right token", {{"X-HM-Token", host_->token()}}, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = client().Post("/api/cmd/data_dir", c.headers, "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+  }
+  auto events = client().Get("/api/events");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 403);
+}
+
+TEST_F(ServeMode, HostAndOriginHeadersAreChecked) {
+  const std::string port = std::to_string(host_->port());
+  struct Case {
+    const char* name;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"own host", {}, 200},
+      {"localhost", {{"Host", "localhost:" + port}}, 200},
+      {"rebinding name", {{"Host", "evil.example:" + port}}, 403},
+      {"other port", {{"Host", "127.0.0.1:1"}}, 403},
+      {"own origin", {{"Origin", "http://127.0.0.1:" + port}}, 200},
+      {"localhost origin", {{"Origin", "http://localhost:" + port}}, 200},
+      {"foreign origin", {{"Origin", "http://evil.example"}}, 403},
+      {"opaque origin", {{"Origin", "null"}}, 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto res = client().Post("/api/cmd/data_dir", with_token(c.headers), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+  }
+  // Static pages need no token but keep the Host rule.
+  auto page = client().Get("/", {{"Host", "evil.example:" + port}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+}
+
+TEST_F(ServeMode, BadArgumentsAndUnknownNamesFailBeforeAnyHandler) {
+  Json wrong_type = command("usage_list", {{"since", "yesterday"}});
+  EXPECT_EQ(wrong_type["ok"], false);
+  EXPECT_NE(wrong_type["error"].get<std::string>().find("since"), std::string::npos);
+
+  Json missing = command("state_save", {{"key", "app_state"}});
+  EXPECT_EQ(missing["ok"], false);
+  EXPECT_NE(missing["error"].get<std::string>().find("value"), std::string::npos);
+  EXPECT_EQ(command("state_load", {{"key", "app_state"}, {"unused", 1}})["ok"], true);
+
+  for (const char* name : {"no_such_command", "State_Load"}) {
+    SCOPED_TRACE(name);
+    Json unknown = command(name, {{"key", "app_state"}});
+    EXPECT_EQ(unknown["ok"], false);
+    EXPECT_TRUE(unknown["error"].is_string());
+  }
+
+  auto not_object = client().Post("/api/cmd/data_dir", with_token(), "[1,2]", "application/json");
+  ASSERT_TRUE(not_object);
+  EXPECT_EQ(Json::parse(not_object->body)["ok"], false);
+}
+
+TEST_F(ServeMode, ServesTheEmbeddedPagesWithoutToken) {
+  for (const char* path : {"/", "/index.html", "/splash.html"}) {
+    SCOPED_TRACE(path);
+    auto res = client().Get(path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  }
+  auto missing = client().Get("/no/such/file.js");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  auto config = client().Get("/hm-config.js");
+  ASSERT_TRUE(config);
+  EXPECT_NE(config->body.find("window.__HM_CONFIG__"), std::string::npos);
+}
+
+TEST_F(ServeMode, RefusesBodiesOverSixtyFourMebibytes) {
+  std::string body(64u * 1024u * 1024u + 1u, 'a');
+  auto res = client().Post("/api/cmd/hm_log", with_token(), body, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+}
+
+TEST(ServeModeQuit, QuitAppEndsTheProcessWithCodeZero) {
+  auto root = fresh_folder("hm-serve-quit");
+  {
+    ServedHost host(HM_BINARY, root);
+    httplib::Client c("127.0.0.1", host.port());
+    auto res = c.Post("/api/cmd/quit_app", {{"X-HM-Token", host.token()}}, "{}",
+                      "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(host.wait_for_exit(5000), 0);
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace hm::testing
