@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     out += "  {\"" + rel + "\", kData" + std::to_string(i) + ", " + std::to_string(size) + "u},\n";
   }
   out += "};\n}  // namespace\n\n";
-  out += "std::span<const EmbeddedAsset> embedded_assets() { return kAssets; }\n\n}  // namespace hm\n";
+  out +=
+      "std::span<const EmbeddedAsset> embedded_assets() { return kAssets; }\n\n}  // namespace "
+      "hm\n";
 
   // Rewrite only when changed, so an unchanged UI does not force a recompile.
   std::ifstream existing(output, std::ios::binary);

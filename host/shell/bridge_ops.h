@@ -28,7 +28,8 @@ class BridgeOps {
   ProcessLauncher& launcher_;
 };
 
-// True for the schemes a link may open in the default program ("http:", "https:", "mailto:", "tel:").
+// True for the schemes a link may open in the default program ("http:", "https:", "mailto:",
+// "tel:").
 bool is_openable_address(std::string_view target);
 
 }  // namespace hm

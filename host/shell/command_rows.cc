@@ -33,7 +33,9 @@ void add_command_rows(CommandTable& table) {
       {"update_download", {{"url", T::kText}, {"sha256", T::kText}, {"version", T::kText}}},
       {"update_install", {{"path", T::kText}}},
       {"net_request",
-       {{"url", T::kText}, {"method", T::kText}, {"body", T::kOptionalText},
+       {{"url", T::kText},
+        {"method", T::kText},
+        {"body", T::kOptionalText},
         {"token", T::kOptionalText}}},
   };
   for (const auto& row : rows) {

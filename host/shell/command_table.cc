@@ -45,8 +45,7 @@ std::optional<std::int64_t> as_integer(const Json& value) {
 
 }  // namespace
 
-Result<Args::Value> read_argument(const Json& args, const ArgSpec& spec,
-                                  std::string_view command) {
+Result<Args::Value> read_argument(const Json& args, const ArgSpec& spec, std::string_view command) {
   auto it = args.is_object() ? args.find(spec.key) : args.end();
   bool present = args.is_object() && it != args.end();
   switch (spec.type) {
@@ -98,9 +97,7 @@ std::optional<std::string> Args::optional_text(std::string_view key) const {
   return std::get<std::string>(value);
 }
 
-std::int64_t Args::integer(std::string_view key) const {
-  return std::get<std::int64_t>(find(key));
-}
+std::int64_t Args::integer(std::string_view key) const { return std::get<std::int64_t>(find(key)); }
 
 const std::vector<std::uint8_t>& Args::bytes(std::string_view key) const {
   return std::get<std::vector<std::uint8_t>>(find(key));

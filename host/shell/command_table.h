@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/result.h"
 
@@ -37,7 +36,8 @@ class Args {
   void set(std::string key, Value value) { values_[std::move(key)] = std::move(value); }
 
   // Accessors for keys the schema declared. Reading an undeclared key or the wrong type is a
-  // programming error in the handler and throws std::logic_error (dispatch turns it into a failure).
+  // programming error in the handler and throws std::logic_error (dispatch turns it into a
+  // failure).
   const std::string& text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
   std::int64_t integer(std::string_view key) const;

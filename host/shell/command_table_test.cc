@@ -109,10 +109,9 @@ TEST(CommandTable, DuplicateAndUnknownRowsAreErrors) {
 
 TEST(CommandTable, HandlerExceptionBecomesFailure) {
   CommandTable table;
-  ASSERT_TRUE(table
-                  .add("boom", {},
-                       [](const Args&) -> Result<Json> { throw std::runtime_error("kaput"); })
-                  .ok());
+  ASSERT_TRUE(
+      table.add("boom", {}, [](const Args&) -> Result<Json> { throw std::runtime_error("kaput"); })
+          .ok());
   auto result = table.dispatch("boom", Json::object());
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("kaput"), std::string::npos);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 namespace hm {
@@ -40,7 +39,8 @@ std::string normalize_service_base(std::string base) {
   base = base.substr(first, base.find_last_not_of(space) - first + 1);
   base = trim_trailing_slashes(std::move(base));
   constexpr std::string_view kIndex = "/index.php";
-  if (base.size() >= kIndex.size() && base.compare(base.size() - kIndex.size(), kIndex.size(), kIndex) == 0) {
+  if (base.size() >= kIndex.size() &&
+      base.compare(base.size() - kIndex.size(), kIndex.size(), kIndex) == 0) {
     base.erase(base.size() - kIndex.size());
   }
   return base;

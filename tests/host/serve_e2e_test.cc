@@ -1,12 +1,11 @@
 // End to end over serve mode: a fresh copy of the built executable, driven over HTTP.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "host_process.h"
@@ -49,8 +48,8 @@ class ServeMode : public ::testing::Test {
 
   // Calls a command with the token; answers the parsed envelope.
   Json command(const std::string& name, const Json& args) const {
-    auto res = client().Post(("/api/cmd/" + name).c_str(), with_token(), args.dump(),
-                             "application/json");
+    auto res =
+        client().Post(("/api/cmd/" + name).c_str(), with_token(), args.dump(), "application/json");
     EXPECT_TRUE(res) << "no answer for " << name;
     if (!res) return Json();
     EXPECT_EQ(res->status, 200);
@@ -80,8 +79,8 @@ TEST_F(ServeMode, StateSaveThenLoadReachesTheDatabaseFile) {
   ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(db, sqlite3_close);
   sqlite3_stmt* raw = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT v, updated_at FROM kv WHERE k = 'app_state'", -1,
-                               &raw, nullptr),
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT v, updated_at FROM kv WHERE k = 'app_state'", -1, &raw,
+                               nullptr),
             SQLITE_OK);
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
   ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
@@ -99,7 +98,8 @@ TEST_F(ServeMode, CommandsNeedTheToken) {
       {"no token", {}, 403},
       {"wrong token", {{"X-HM-Token", "0123"}}, 403},
       {"token with one digit changed",
-       {{"X-HM-Token", std::string(host_->token()).replace(0, 1, host_->token()[0] == 'a' ? "b" : "a")}},
+       {{"X-HM-Token",
+         std::string(host_->token()).replace(0, 1, host_->token()[0] == 'a' ? "b" : "a")}},
        403},
       {"right token", {{"X-HM-Token", host_->token()}}, 200},
   };
@@ -194,8 +194,8 @@ TEST(ServeModeQuit, QuitAppEndsTheProcessWithCodeZero) {
   {
     ServedHost host(HM_BINARY, root);
     httplib::Client c("127.0.0.1", host.port());
-    auto res = c.Post("/api/cmd/quit_app", {{"X-HM-Token", host.token()}}, "{}",
-                      "application/json");
+    auto res =
+        c.Post("/api/cmd/quit_app", {{"X-HM-Token", host.token()}}, "{}", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"ok":true,"value":null})"));
     EXPECT_EQ(host.wait_for_exit(5000), 0);
