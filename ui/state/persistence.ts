@@ -6,6 +6,7 @@
 
 import { type AppState, createDefaultState, normalizeState } from "./document";
 import type { Host, Logger } from "./host";
+import { serializeState } from "./serialize";
 
 export const DB_KEY = "app_state";
 export const MIRROR_KEY = "hma.state.v1";
@@ -88,7 +89,7 @@ export class Persistence {
   }
 
   writeState(state: AppState): void {
-    const text = JSON.stringify(state);
+    const text = serializeState(state);
     try {
       this.deps.storage?.setItem(MIRROR_KEY, text);
     } catch {
