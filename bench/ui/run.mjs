@@ -20,6 +20,7 @@ const out = mkdtempSync(join(tmpdir(), "hm-bench-"));
 try {
   await build({
     configFile: false,
+    cacheDir: join(out, ".vite"),
     root: resolve(here, "../.."),
     logLevel: "error",
     mode: "production",
