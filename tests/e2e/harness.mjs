@@ -61,9 +61,20 @@ export async function startHost({ dir } = {}) {
   const exe = join(folder, basename(bin));
   if (!existsSync(exe)) copyFileSync(bin, exe);
   const port = await freePort();
+  // Outside services point at a loopback port where nothing listens: no test reaches the
+  // internet, and the shell's update check fails at once (silently, as it should).
+  const nowhere = `http://127.0.0.1:${await freePort()}`;
   const proc = spawn(exe, ["--serve", "--port", String(port)], {
     cwd: folder,
-    env: { ...process.env, XDG_CONFIG_HOME: folder, HM_OPEN_WINDOWS: "" },
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: folder,
+      HM_OPEN_WINDOWS: "",
+      HM_SERVICE_BASE: nowhere,
+      HM_WEATHER_BASE: nowhere,
+      HM_GEOCODE_BASE: nowhere,
+      HM_PHOTO_BASE: nowhere,
+    },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stderr = "";

@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, recordCommands, sleep, startHost, waitForShell } from "./harness.mjs";
 
 const LIGHT = {
   "--bg": "#f7faf3", "--panel": "#fff", "--panel-2": "#f4f8ee", "--panel-3": "#edf3e5", "--line": "#e9efe1",
@@ -99,6 +99,7 @@ test("the sidebar opens every section under its title", async () => {
 
 test("the header counts down to the end hour, then shows the overrun, and follows the running task", async () => {
   const page = await browser.newPage();
+  const calls = recordCommands(page);
   await page.clock.install({ time: new Date(2026, 2, 5, 17, 59, 50) });
   await page.goto(host.url);
   await waitForShell(page);
@@ -126,5 +127,10 @@ test("the header counts down to the end hour, then shows the overrun, and follow
 
   await page.getByTestId("header.clockIn").click();
   assert.equal(await page.getByTestId("header.clockedIn").innerText(), "已打卡 19:05");
+
+  // Seven seconds after start the shell checked for an update once; its failure leaves no trace.
+  await sleep(500);
+  assert.deepEqual(calls.filter((c) => c.name === "update_check").map((c) => c.body), [{ channel: null }]);
+  assert.equal(await page.getByTestId("layer.update").count(), 0);
   await page.close();
 });
