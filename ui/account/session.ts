@@ -3,11 +3,11 @@
  * session itself (token and user under "hmc.token" / "hmc.user") belongs to the account code.
  */
 
-export const TOKEN_KEY = "hmc.token";
+export const ACCOUNT_TOKEN_KEY = "hmc.token";
 
 export function isSignedIn(storage: Pick<Storage, "getItem"> | undefined = globalThis.localStorage): boolean {
   try {
-    return !!storage?.getItem(TOKEN_KEY);
+    return !!storage?.getItem(ACCOUNT_TOKEN_KEY);
   } catch {
     return false;
   }
@@ -23,7 +23,7 @@ export function accountChanged(): void {
 export function onAccountChange(listener: () => void): () => void {
   listeners.add(listener);
   const onStorage = (e: StorageEvent) => {
-    if (e.key === TOKEN_KEY || e.key === null) listener();
+    if (e.key === ACCOUNT_TOKEN_KEY || e.key === null) listener();
   };
   globalThis.addEventListener?.("storage", onStorage);
   return () => {

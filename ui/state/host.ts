@@ -4,6 +4,7 @@
  */
 
 import { detectTransport, type Transport, type WindowLabel } from "./bridge";
+import { windowKind } from "./windowSync";
 
 export type Logger = Pick<Console, "warn">;
 
@@ -26,12 +27,11 @@ export function downloadText(name: string, content: string, doc: Document | unde
   setTimeout(() => URL.revokeObjectURL(url), 10_000);
 }
 
+const LABEL_OF_KIND = { main: "main", pet: "pet", card: "deskcard" } as const;
+
 /** Window label from the page address: ?pet=1 → pet, ?widget=1 → deskcard, else main. */
 export function labelFromAddress(search: string): WindowLabel {
-  const q = new URLSearchParams(search);
-  if (q.get("pet") === "1") return "pet";
-  if (q.get("widget") === "1") return "deskcard";
-  return "main";
+  return LABEL_OF_KIND[windowKind("", search)];
 }
 
 export class Host {
