@@ -20,7 +20,7 @@ bool is_get(const std::optional<std::string>& method) {
 
 }  // namespace
 
-Result<nlohmann::json> relay_request(const RelayRequest& request,
+Result<nlohmann::ordered_json> relay_request(const RelayRequest& request,
                                      std::chrono::milliseconds time_limit) {
   HttpRequest http;
   http.method = is_get(request.method) ? HttpMethod::kGet : HttpMethod::kPost;
@@ -34,9 +34,9 @@ Result<nlohmann::json> relay_request(const RelayRequest& request,
   }
   auto response = perform(http);
   if (!response) return Failure{"网络连接失败：" + response.error()};
-  nlohmann::json body = nlohmann::json::parse(response.value().body, nullptr, false);
+  nlohmann::ordered_json body = nlohmann::ordered_json::parse(response.value().body, nullptr, false);
   if (body.is_discarded()) body = nullptr;
-  return nlohmann::json{{"status", response.value().status}, {"body", std::move(body)}};
+  return nlohmann::ordered_json{{"status", response.value().status}, {"body", std::move(body)}};
 }
 
 }  // namespace hm::net

@@ -7,7 +7,7 @@
 namespace hm::net {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using testing::LoopbackServer;
 using testing::RawServer;
 

@@ -14,7 +14,7 @@
 
 namespace hm::net {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 inline constexpr const char* kUpdaterAgent = "HMDesktop-Updater";
 inline constexpr const char* kStagingFolder = "hm-update";
