@@ -1,0 +1,99 @@
+/** The UI's figures: normalisation, one store operation with its write, one shell re-render. */
+
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
+import { normalizeState, type AppState } from "../../ui/state/document";
+import { Persistence } from "../../ui/state/persistence";
+import { Store } from "../../ui/state/store";
+import { ShellFrame } from "../../ui/shell/ShellFrame";
+import { largeDocument } from "./generate";
+import { addDays, dateKey } from "../../ui/state/dates";
+
+export interface Figure {
+  name: string;
+  median: number;
+  p95: number;
+  runs: number;
+  aim?: number;
+}
+
+function measure(name: string, runs: number, body: (i: number) => void, aim?: number): Figure {
+  for (let i = 0; i < Math.min(5, runs); i++) body(-1 - i);
+  const times: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    body(i);
+    times.push(performance.now() - t0);
+  }
+  times.sort((a, b) => a - b);
+  return { name, median: times[Math.floor(runs / 2)], p95: times[Math.min(runs - 1, Math.floor(runs * 0.95))], runs, aim };
+}
+
+/** A local-storage stand-in that, like the web view's, keeps a copy of the string. */
+class MemoryStorage {
+  private map = new Map<string, string>();
+  getItem(k: string) { return this.map.get(k) ?? null; }
+  setItem(k: string, v: string) { this.map.set(k, v.slice(0)); }
+}
+
+/** Document texts for the mirror-write figure in a real browser. */
+export function mirrorSamples(): { label: string; text: string }[] {
+  const full = largeDocument(new Date(2026, 2, 5, 10, 30));
+  const year = dateKey(addDays(new Date(2026, 2, 5), -365));
+  const oneYear = {
+    ...full,
+    tasks: full.tasks.filter((t) => t.planDate >= year),
+    logs: Object.fromEntries(Object.entries(full.logs).filter(([k]) => k >= year)),
+    sessions: full.sessions.slice(0, 700),
+  };
+  return [
+    { label: "one year (tasks, logs and sessions of the last 365 days)", text: JSON.stringify(oneYear) },
+    { label: "the whole large document", text: JSON.stringify(full) },
+  ];
+}
+
+export function runFigures(container: HTMLElement) {
+  const end = new Date(2026, 2, 5, 10, 30);
+  const doc = largeDocument(end);
+  const text = JSON.stringify(doc);
+  const sizeMb = Buffer.byteLength(text, "utf8") / (1024 * 1024);
+  const parsed = () => JSON.parse(text) as unknown;
+
+  const figures: Figure[] = [];
+  const inputs = Array.from({ length: 30 }, parsed);
+  figures.push(measure("normalizeState (parsed document)", 25, (i) => void normalizeState(inputs[Math.abs(i) % inputs.length]), 100));
+  figures.push(measure("JSON.parse + normalizeState (load)", 15, () => void normalizeState(JSON.parse(text))));
+
+  const persistence = new Persistence({
+    host: { present: true, stateLoad: async () => null, stateSave: async () => null },
+    storage: new MemoryStorage(),
+    setTimer: () => 0,
+  });
+  let now = end.getTime();
+  const store = new Store({ initial: normalizeState(parsed()), write: (s) => persistence.writeState(s), clock: () => (now += 1000) });
+  const ids = store.state.tasks.slice(-200).map((t) => t.id);
+  figures.push(measure("store operation + writeState (updateTask)", 40, (i) => store.ops.updateTask(ids[Math.abs(i) % ids.length], { note: `备注 ${i}` }), 16));
+  figures.push(measure("store operation + writeState (startTimer)", 40, (i) => store.ops.startTimer(ids[Math.abs(i) % ids.length]), 16));
+  figures.push(measure("store operation alone (updateTask, no write)", 200, (i) => {
+    const s = new Store({ initial: store.state, clock: () => now });
+    s.ops.updateTask(ids[Math.abs(i) % ids.length], { note: "x" });
+  }));
+
+  const root = createRoot(container);
+  const state: AppState = store.state;
+  const frame = (t: number) => (
+    <ShellFrame
+      state={state} now={t} active="dashboard" signedIn={false} hostPresent quickNoteOpen={false} endOfDayOpen={false}
+      banners={[]} update={null} onSelect={() => {}} onQuickNote={() => {}} onClockIn={() => {}} onUpdateLater={() => {}} onUpdateGo={() => {}}
+    />
+  );
+  let t = end.getTime();
+  flushSync(() => root.render(frame(t)));
+  figures.push(measure("shell re-render for one clock second (dashboard)", 300, () => {
+    t += 1000;
+    flushSync(() => root.render(frame(t)));
+  }, 4));
+  root.unmount();
+
+  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, figures };
+}

@@ -1,0 +1,57 @@
+/** A large, realistic state document: three years of tasks and logs. */
+
+import { createDefaultState, type AppState, type Task } from "../../ui/state/document";
+import { addDays, dateKey } from "../../ui/state/dates";
+
+export function largeDocument(end: Date): AppState {
+  const s = createDefaultState(end.getTime());
+  const start = addDays(end, -3 * 365);
+  const groups = ["信息化建设工作", "宣传工作", "综合事务", "党建工作", "后勤保障", "培训学习"].map((name, i) => ({
+    id: `g_${i}`, name, color: "#6ba348", order: i,
+  }));
+  const projects = Array.from({ length: 40 }, (_, i) => ({
+    id: `p_${i}`, name: `项目${i}`, color: "#58ad7d", archived: i % 7 === 0, groupIds: [groups[i % groups.length].id],
+  }));
+  const statuses = ["todo", "doing", "done", "done", "done", "postponed"] as const;
+  const tasks: Task[] = Array.from({ length: 20_000 }, (_, i) => {
+    const day = addDays(start, Math.floor((i / 20_000) * 3 * 365));
+    const t = day.getTime() + 9 * 3600_000;
+    return {
+      id: `t_${i.toString(36)}x${(i * 7919).toString(36)}`,
+      projectId: i % 3 === 0 ? null : projects[i % projects.length].id,
+      groupId: i % 5 === 0 ? groups[i % groups.length].id : null,
+      title: `核对第${i}号事项的材料并整理归档`,
+      note: i % 4 === 0 ? "跟进一下，周五前给到反馈。" : "",
+      status: statuses[i % statuses.length],
+      priority: ((i % 3) + 1) as 1 | 2 | 3,
+      isTop3: i % 9 === 0,
+      planDate: dateKey(day),
+      estimateMin: i % 2 ? 30 : null,
+      spentMin: (i % 120) + 0.25,
+      postponeCount: i % 6 === 5 ? 1 : 0,
+      createdAt: t,
+      updatedAt: t + 3600_000,
+      doneAt: i % 6 >= 2 && i % 6 <= 4 ? t + 7200_000 : null,
+      subtasks: i % 10 === 0 ? [{ id: `sub_${i}a`, title: "第一步", done: true }, { id: `sub_${i}b`, title: "第二步", done: false }] : [],
+    };
+  });
+  const logs: AppState["logs"] = {};
+  for (let d = 0; d < 1000; d++) {
+    const day = addDays(end, -d);
+    const key = dateKey(day);
+    const text = `我的${key}工作计划\n\n一、信息化建设工作\n  1. 核对门户网站改版清单（已完成）；\n  2. 机房巡检记录归档；\n二、宣传工作\n  1. 周报素材整理（进行中）；`;
+    logs[key] = {
+      date: key, autoSummary: text, finalSummary: text, clockIn: day.getTime() + 9 * 3600_000,
+      clockOut: day.getTime() + 18.5 * 3600_000, overtimeMin: 30, energy: (d % 5) + 1, moodNote: d % 3 ? "" : "还行",
+    };
+  }
+  const sessions = Array.from({ length: 2000 }, (_, i) => {
+    const endedAt = end.getTime() - i * 3 * 3600_000;
+    return { id: `f_${endedAt}`, taskId: tasks[i * 7].id, durationMin: i % 2 ? 25 : 50, startedAt: endedAt - 25 * 60_000, endedAt, interruptions: 0 };
+  });
+  const stickies = Array.from({ length: 500 }, (_, i) => ({
+    id: `st_${i}`, content: `便利签 ${i}：下午三点前把材料交给办公室`, color: (["green", "lemon", "pink", "sky", "cream"] as const)[i % 5],
+    pinned: i % 25 === 0, createdAt: end.getTime() - i * 86_400_000, updatedAt: end.getTime() - i * 86_400_000,
+  }));
+  return { ...s, tasks, projects, groups, logs, sessions, stickies, settings: { ...s.settings, ownerName: "小禾", monthlySalary: 12000 } };
+}

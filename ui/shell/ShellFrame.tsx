@@ -1,0 +1,90 @@
+/** The main window's frame for one moment: everything it draws comes from its props. */
+
+import type { ReactNode } from "react";
+import type { AppState } from "../state/document";
+import { Icon } from "../components/icons";
+import { AboutPage, AboutVersionChip } from "./AboutPage";
+import { Header } from "./Header";
+import { HelpPage } from "./HelpPage";
+import { SECTIONS, type SectionKey } from "./sections";
+import { Sidebar } from "./Sidebar";
+
+export interface UpdateOffer {
+  version: string;
+  forced: boolean;
+}
+
+export interface ShellFrameProps {
+  state: AppState;
+  now: number;
+  active: SectionKey;
+  signedIn: boolean;
+  hostPresent: boolean;
+  quickNoteOpen: boolean;
+  endOfDayOpen: boolean;
+  banners: ReactNode[];
+  update: UpdateOffer | null;
+  onSelect: (key: SectionKey) => void;
+  onQuickNote: (open: boolean) => void;
+  onClockIn: () => void;
+  onUpdateLater: () => void;
+  onUpdateGo: () => void;
+}
+
+/** The picture a `wallpaper` setting stands for; built-in pictures come with the gallery. */
+export function resolveWallpaper(value: string | null): string | null {
+  if (value && /^https?:\/\//.test(value)) return value;
+  return null;
+}
+
+function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
+  if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
+  if (active === "help") return <HelpPage />;
+  return <div className="section-body" data-testid={`section.${active}.body`} />;
+}
+
+export function ShellFrame(p: ShellFrameProps) {
+  const section = SECTIONS.find((s) => s.key === p.active) ?? SECTIONS[0];
+  const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
+  const showInWindowPet = p.state.settings.petEnabled && !(p.hostPresent && p.state.settings.deskPetEnabled);
+  return (
+    <div className="app" data-testid="shell">
+      {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
+      <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
+      <div className="main-column">
+        <Header state={p.state} now={p.now} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
+        <main className="content" data-testid={`section.${section.key}`}>
+          <div className="section-head">
+            <h1 data-testid="section.title">{section.title}</h1>
+            <p data-testid="section.subtitle">{section.subtitle}</p>
+            {section.key === "about" && <AboutVersionChip />}
+          </div>
+          <SectionBody active={section.key} state={p.state} />
+        </main>
+        {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
+      </div>
+
+      <div className="float-stack" data-testid="layer.banners">{p.banners}</div>
+      {p.update && (
+        <div className="update-banner card" style={{ bottom: p.banners.length ? 152 : 16 }} data-testid="layer.update">
+          <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
+          <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : "更新包已准备好，随时可以装。"}</div>
+          <div className="actions">
+            <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
+            <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>
+          </div>
+        </div>
+      )}
+      <div className="dialog-slot" data-testid="layer.dialogs">
+        {p.quickNoteOpen && (
+          <div className="card" role="dialog" aria-label="记一笔" data-testid="dialog.quickNote" style={{ position: "absolute", right: 16, bottom: 16, width: 268 }}>
+            <strong>记一笔</strong>
+            <button type="button" className="btn btn-quiet" onClick={() => p.onQuickNote(false)}>收起</button>
+          </div>
+        )}
+        {p.endOfDayOpen && <div role="dialog" aria-label="收工" data-testid="dialog.endOfDay" />}
+      </div>
+      {showInWindowPet && <div className="pet-slot" data-testid="layer.pet" />}
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+/** The window entry: every window loads this page and picks its view here. */
+
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
+import { CardView } from "../companion/CardView";
+import { PetView } from "../companion/PetView";
+import { StoreContext } from "../components/useStore";
+import { host } from "../state/host";
+import { Persistence } from "../state/persistence";
+import { Store } from "../state/store";
+import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
+import { installLinkTakeover } from "./links";
+import { MainShell } from "./MainShell";
+
+export const APP_READY_DELAY_MS = 120;
+
+function localStorageOf(win: Window): Storage | null {
+  try {
+    return win.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export async function startWindow(win: Window = window): Promise<WindowKind> {
+  const h = host();
+  if (h.present) installLinkTakeover(win, (target) => h.openDefault(target));
+
+  let label = "";
+  try {
+    label = await h.windowLabel(win.location.search);
+  } catch {
+    label = "";
+  }
+  const kind = windowKind(label, win.location.search);
+
+  const persistence = new Persistence({ host: h, storage: localStorageOf(win) });
+  try {
+    await persistence.initDb();
+  } catch (e) {
+    console.warn("[db] init failed", e);
+  }
+
+  const root = createRoot(win.document.getElementById("root")!);
+  if (kind === "pet") {
+    flushSync(() => root.render(<PetView readSettings={() => persistence.loadState().settings} />));
+    return kind;
+  }
+
+  const store = new Store({
+    initial: persistence.loadState(),
+    readOnly: kind === "card",
+    write: (state) => persistence.writeState(state),
+  });
+  store.persist();
+  followMirror(win, persistence, (state) => store.follow(state));
+  if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
+  // A handle for diagnostics from the developer console and for the end-to-end tests.
+  (win as Window & { __HM_STORE__?: Store }).__HM_STORE__ = store;
+
+  flushSync(() =>
+    root.render(<StoreContext.Provider value={store}>{kind === "card" ? <CardView /> : <MainShell />}</StoreContext.Provider>),
+  );
+  if (kind === "main") {
+    win.requestAnimationFrame(() => {
+      win.setTimeout(() => void h.command("app_ready"), APP_READY_DELAY_MS);
+    });
+  }
+  return kind;
+}

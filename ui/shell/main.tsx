@@ -1,0 +1,3 @@
+import { startWindow } from "./entry";
+
+void startWindow();

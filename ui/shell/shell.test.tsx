@@ -1,0 +1,104 @@
+import { describe, expect, it } from "vitest";
+import { renderToStaticMarkup } from "react-dom/server";
+import { createDefaultState, type AppState } from "../state/document";
+import { headerModel } from "./headerModel";
+import { shouldTakeOver } from "./links";
+import { quickNoteKey } from "./MainShell";
+import { SECTIONS } from "./sections";
+import { ShellFrame, type ShellFrameProps } from "./ShellFrame";
+
+const at = (h: number, m = 0, s = 0) => new Date(2026, 2, 5, h, m, s).getTime();
+
+function withRunning(): AppState {
+  const s = createDefaultState(at(9));
+  return {
+    ...s,
+    tasks: [{ id: "t1", projectId: null, groupId: null, title: "写方案", note: "", status: "doing", priority: 2, isTop3: false, planDate: "2026-03-05", estimateMin: null, spentMin: 0, postponeCount: 0, createdAt: 0, updatedAt: 0, doneAt: null, subtasks: [] }],
+    running: { taskId: "t1", startedAt: at(9, 0) },
+  };
+}
+
+describe("header", () => {
+  it("counts down to the end hour, then shows the overrun", () => {
+    const s = createDefaultState(at(9));
+    expect(headerModel(s, at(16, 30, 15)).countdown).toEqual({ text: "距下班 01:29:45", overrun: false });
+    expect(headerModel(s, at(18, 0, 0)).countdown).toEqual({ text: "已超时 0min", overrun: true });
+    expect(headerModel(s, at(19, 5, 10)).countdown).toEqual({ text: "已超时 1h05", overrun: true });
+  });
+
+  it("with an end hour of 24 counts down to midnight", () => {
+    const s = { ...createDefaultState(at(9)), settings: { ...createDefaultState(at(9)).settings, workEndHour: 24 } };
+    expect(headerModel(s, at(23, 59, 59)).countdown).toEqual({ text: "距下班 00:00:01", overrun: false });
+  });
+
+  it("shows the running task with its elapsed time, the date, the clock and the clock-in", () => {
+    const s = withRunning();
+    const m = headerModel({ ...s, logs: { "2026-03-05": { ...s.logs["2026-03-05"], clockIn: at(8, 57) } } }, at(10, 2, 3));
+    expect(m).toMatchObject({ date: "3月5日 周四", clock: "10:02", running: { title: "写方案", elapsed: "01:02:03" }, clockedInAt: "08:57" });
+    expect(headerModel({ ...s, tasks: [] }, at(10)).running).toBeNull();
+  });
+});
+
+describe("shortcuts and links", () => {
+  it("Ctrl+K and ⌘+K open the quick note, Escape closes it", () => {
+    expect(quickNoteKey({ key: "k", ctrlKey: true, metaKey: false })).toBe("open");
+    expect(quickNoteKey({ key: "K", ctrlKey: false, metaKey: true })).toBe("open");
+    expect(quickNoteKey({ key: "k", ctrlKey: false, metaKey: false })).toBeNull();
+    expect(quickNoteKey({ key: "Escape", ctrlKey: false, metaKey: false })).toBe("close");
+  });
+
+  it("takes over plain clicks on outside links that open a new window", () => {
+    const click = { button: 0, defaultPrevented: false, metaKey: false, altKey: false, ctrlKey: false, shiftKey: false };
+    const blank = { target: "_blank", href: "https://open-meteo.com/" };
+    expect(shouldTakeOver(click, blank)).toBe(true);
+    expect(shouldTakeOver(click, { target: "", href: "https://x.org/" })).toBe(false);
+    expect(shouldTakeOver({ ...click, ctrlKey: true }, { target: "", href: "mailto:a@b.c" })).toBe(true);
+    expect(shouldTakeOver({ ...click, altKey: true }, blank)).toBe(false);
+    expect(shouldTakeOver({ ...click, button: 1 }, blank)).toBe(false);
+    expect(shouldTakeOver({ ...click, defaultPrevented: true }, blank)).toBe(false);
+    expect(shouldTakeOver(click, { target: "_blank", href: "file:///etc/passwd" })).toBe(false);
+  });
+});
+
+describe("shell frame", () => {
+  const base: ShellFrameProps = {
+    state: createDefaultState(at(9)), now: at(10), active: "dashboard", signedIn: false, hostPresent: false,
+    quickNoteOpen: false, endOfDayOpen: false, banners: [], update: null,
+    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
+  };
+
+  it("lists the fourteen sections in order with the local-mode lines", () => {
+    const html = renderToStaticMarkup(<ShellFrame {...base} />);
+    const order = [...html.matchAll(/data-testid="nav\.(\w+)"/g)].map((m) => m[1]);
+    expect(order).toEqual(SECTIONS.map((s) => s.key));
+    expect(order).toHaveLength(14);
+    expect(html).toContain("桌面工作台 · 本地");
+    expect(html).toContain("未登录 · 数据只在这台电脑");
+    expect(html).toContain("今天也要慢慢来");
+    expect(html).toContain("上班打卡");
+    expect(html).toContain('data-testid="dashboard.footer"');
+  });
+
+  it("signed in, forced update, about page", () => {
+    const html = renderToStaticMarkup(<ShellFrame {...base} signedIn active="about" update={{ version: "1.2.0", forced: true }} />);
+    expect(html).toContain("桌面工作台 · 云端");
+    expect(html).toContain("已登录 · 三端实时同步");
+    expect(html).toContain("有新版本 v1.2.0");
+    expect(html).toContain("这个版本建议尽快更新。");
+    expect(html).toContain("v1.0");
+    expect(html).not.toContain("dashboard.footer");
+  });
+
+  it("shows the in-window pet unless the desktop pet takes its place", () => {
+    expect(renderToStaticMarkup(<ShellFrame {...base} />)).toContain("layer.pet");
+    expect(renderToStaticMarkup(<ShellFrame {...base} hostPresent />)).not.toContain("layer.pet");
+    const noDesk = { ...base.state, settings: { ...base.state.settings, deskPetEnabled: false } };
+    expect(renderToStaticMarkup(<ShellFrame {...base} hostPresent state={noDesk} />)).toContain("layer.pet");
+  });
+
+  it("draws an online wallpaper below the content", () => {
+    const s = { ...base.state, settings: { ...base.state.settings, wallpaper: "https://picsum.photos/1920/1080" } };
+    expect(renderToStaticMarkup(<ShellFrame {...base} state={s} />)).toContain("shell.wallpaper");
+    expect(renderToStaticMarkup(<ShellFrame {...base} />)).not.toContain("shell.wallpaper");
+  });
+});

@@ -1,0 +1,109 @@
+import { describe, expect, it } from "vitest";
+import {
+  createDayLog, createDefaultState, newId, normalizeState, NormalizeError, SETTINGS_KEYS, STATE_KEYS,
+} from "./document";
+import { dateKey } from "./dates";
+
+const NOW = new Date(2026, 2, 5, 10, 0).getTime();
+
+describe("new documents", () => {
+  it("has the eleven keys, today's empty day record and a salary of 0", () => {
+    const s = createDefaultState(NOW);
+    expect(Object.keys(s).sort()).toEqual([...STATE_KEYS].sort());
+    expect(Object.keys(s.logs)).toEqual(["2026-03-05"]);
+    expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
+    expect(s.settings.monthlySalary).toBe(0);
+    expect(SETTINGS_KEYS).toHaveLength(24);
+  });
+
+  it("newId is prefix, underscore, base-36 time and random digits", () => {
+    const id = newId("t", NOW);
+    expect(id.startsWith(`t_${NOW.toString(36)}`)).toBe(true);
+    expect(id.length).toBeLessThanOrEqual(2 + NOW.toString(36).length + 5);
+    expect(newId(undefined, NOW).startsWith("id_")).toBe(true);
+  });
+});
+
+describe("normalizeState", () => {
+  it("fills settings without monthlySalary with 12000 and drops unknown settings keys", () => {
+    const s = normalizeState({ settings: { ownerName: "小禾", theme: "dark", fancy: 1 } }, NOW);
+    expect(s.settings.monthlySalary).toBe(12000);
+    expect(s.settings.ownerName).toBe("小禾");
+    expect(s.settings.theme).toBe("dark");
+    expect(Object.keys(s.settings)).toHaveLength(24);
+    expect("fancy" in s.settings).toBe(false);
+  });
+
+  it("keeps empty strings, 0 and false; null takes the default", () => {
+    const s = normalizeState({ settings: { monthlySalary: 0, petEnabled: false, cityName: "", workEndHour: null } }, NOW);
+    expect(s.settings).toMatchObject({ monthlySalary: 0, petEnabled: false, cityName: "", workEndHour: 18 });
+  });
+
+  it("drops extra top-level keys", () => {
+    const s = normalizeState({ tasks: [], extra: { a: 1 } }, NOW);
+    expect(Object.keys(s).sort()).toEqual([...STATE_KEYS].sort());
+  });
+
+  it("converts a legacy project groupId into groupIds and leaves the old key", () => {
+    const s = normalizeState({ projects: [
+      { id: "p1", name: "A", groupId: "g1" },
+      { id: "p2", name: "B", groupId: "" },
+      { id: "p3", name: "C", groupIds: ["g2", "g3"], groupId: "g1" },
+      { id: "p4", name: "D" },
+    ] }, NOW);
+    expect(s.projects.map((p) => p.groupIds)).toEqual([["g1"], [], ["g2", "g3"], []]);
+    expect(s.projects[0].groupId).toBe("g1");
+  });
+
+  it("gives a category without order its index, and a missing colour the brand green", () => {
+    const s = normalizeState({ groups: [
+      { id: "a", name: "a", order: 7 }, { id: "b", name: "b", order: 0 }, { id: "c", name: "c", color: "#58ad7d" }, { id: "d", name: "d" },
+    ] }, NOW);
+    expect(s.groups.map((g) => g.order)).toEqual([7, 0, 2, 3]);
+    expect(s.groups[3].color).toBe("#6ba348");
+    expect(s.groups[2].color).toBe("#58ad7d");
+  });
+
+  it("fills task fields and keeps the stored ones as they are", () => {
+    const s = normalizeState({ tasks: [{ id: "t1", title: "x", status: "weird", priority: 9, custom: true }] }, NOW);
+    expect(s.tasks[0]).toMatchObject({ groupId: null, subtasks: [], note: "", postponeCount: 0, spentMin: 0, status: "weird", priority: 9, custom: true });
+  });
+
+  it("gives stickies without times the load time for both", () => {
+    const s = normalizeState({ stickies: [{ id: "st1", content: "hi" }, { id: "st2", content: "x", createdAt: 5, updatedAt: 6, color: "pink", pinned: true }] }, NOW);
+    expect(s.stickies[0]).toMatchObject({ createdAt: NOW, updatedAt: NOW, color: "green", pinned: false });
+    expect(s.stickies[1]).toMatchObject({ createdAt: 5, updatedAt: 6, color: "pink", pinned: true });
+  });
+
+  it("fills a day record's texts but adds no clockIn key and no entry for today", () => {
+    const s = normalizeState({ logs: { "2026-01-02": { date: "2026-01-02", autoSummary: "a" } } }, NOW);
+    const day = s.logs["2026-01-02"];
+    expect(day).toMatchObject({ finalSummary: "", moodNote: "", overtimeMin: 0, autoSummary: "a" });
+    expect("clockIn" in day).toBe(false);
+    expect(Object.keys(s.logs)).toEqual(["2026-01-02"]);
+    expect(s.logs[dateKey(NOW)]).toBeUndefined();
+  });
+
+  it("keeps running even when its task is gone, and weekly logs as stored", () => {
+    const s = normalizeState({ running: { taskId: "gone", startedAt: 1 }, weeklyLogs: { "2026-03-02": "w" } }, NOW);
+    expect(s.running).toEqual({ taskId: "gone", startedAt: 1 });
+    expect(s.weeklyLogs).toEqual({ "2026-03-02": "w" });
+  });
+
+  it.each([
+    ["null", null],
+    ["tasks as an object", { tasks: {} }],
+    ["projects as a string", { projects: "x" }],
+    ["groups as a number", { groups: 3 }],
+    ["stickies as an object", { stickies: { a: 1 } }],
+  ])("fails on %s", (_name, value) => {
+    expect(() => normalizeState(value, NOW)).toThrow(NormalizeError);
+  });
+
+  it.each([[5], ["text"], [[1, 2]]])("gives defaults for the non-object %j", (value) => {
+    const s = normalizeState(value, NOW);
+    expect(s.tasks).toEqual([]);
+    expect(s.logs).toEqual({});
+    expect(s.settings.monthlySalary).toBe(12000);
+  });
+});

@@ -1,0 +1,326 @@
+/** The state document: record shapes, defaults, identifiers and normalisation. */
+
+import { dateKey } from "./dates";
+
+export type TaskStatus = "todo" | "doing" | "done" | "postponed";
+export type Priority = 1 | 2 | 3;
+export type ActivityCategory = "coding" | "design" | "doc" | "chat" | "meeting" | "browse" | "idle" | "other";
+export type StickyColor = "green" | "lemon" | "pink" | "sky" | "cream";
+export type PetColor = "cream" | "mint" | "pink" | "sky";
+export type Theme = "light" | "dark";
+
+export interface Subtask {
+  id: string;
+  title: string;
+  done: boolean;
+}
+
+export interface Task {
+  id: string;
+  projectId: string | null;
+  groupId: string | null;
+  title: string;
+  note: string;
+  status: TaskStatus;
+  priority: Priority;
+  isTop3: boolean;
+  planDate: string;
+  estimateMin: number | null;
+  spentMin: number;
+  postponeCount: number;
+  createdAt: number;
+  updatedAt: number;
+  doneAt: number | null;
+  subtasks: Subtask[];
+}
+
+export interface Project {
+  id: string;
+  name: string;
+  color: string;
+  archived: boolean;
+  groupIds: string[];
+  /** Written by earlier versions; converted into `groupIds` on load and never read. */
+  groupId?: string | null;
+}
+
+export interface Group {
+  id: string;
+  name: string;
+  color: string;
+  order: number;
+}
+
+export interface TimeSlice {
+  id: string;
+  start: number;
+  end: number;
+  app: string;
+  title: string;
+  category: ActivityCategory;
+  taskId: null;
+}
+
+export interface DayLog {
+  date: string;
+  autoSummary: string;
+  finalSummary: string;
+  clockIn?: number | null;
+  clockOut?: number | null;
+  overtimeMin: number;
+  energy?: number | null;
+  moodNote: string;
+}
+
+export interface Note {
+  id: string;
+  content: string;
+  taskId: string | null;
+  createdAt: number;
+}
+
+export interface Sticky {
+  id: string;
+  content: string;
+  color: StickyColor;
+  pinned: boolean;
+  createdAt: number;
+  updatedAt: number;
+}
+
+export interface Running {
+  taskId: string;
+  startedAt: number;
+}
+
+export interface FocusSession {
+  id: string;
+  taskId: string | null;
+  durationMin: number;
+  startedAt: number;
+  endedAt: number;
+  interruptions: number;
+}
+
+export interface Settings {
+  ownerName: string;
+  workStartHour: number;
+  workEndHour: number;
+  autoSummaryEnabled: boolean;
+  monthlySalary: number;
+  workDaysPerMonth: number;
+  theme: Theme;
+  cityName: string;
+  cityLat: number;
+  cityLon: number;
+  petEnabled: boolean;
+  petColor: PetColor;
+  waterEveryMin: number;
+  standEveryMin: number;
+  waterRemindOn: boolean;
+  standRemindOn: boolean;
+  clockInRemind: boolean;
+  clockOutRemind: boolean;
+  deskPetEnabled: boolean;
+  deskCardEnabled: boolean;
+  deskCardShowSticky: boolean;
+  deskCardShowPlan: boolean;
+  deskCardOpacity: number;
+  wallpaper: string | null;
+}
+
+export interface AppState {
+  tasks: Task[];
+  projects: Project[];
+  groups: Group[];
+  slices: TimeSlice[];
+  logs: Record<string, DayLog>;
+  notes: Note[];
+  stickies: Sticky[];
+  running: Running | null;
+  sessions: FocusSession[];
+  weeklyLogs: Record<string, string>;
+  settings: Settings;
+}
+
+export const STATE_KEYS = [
+  "tasks", "projects", "groups", "slices", "logs", "notes",
+  "stickies", "running", "sessions", "weeklyLogs", "settings",
+] as const;
+
+export const PALETTE = ["#6ba348", "#58ad7d", "#6ea6bf", "#cfa245", "#9bb45f", "#7fae8e"] as const;
+export const DEFAULT_GROUP_COLOR = "#6ba348";
+export const MAX_SESSIONS = 2000;
+
+/** Settings of a brand-new document. */
+export const NEW_SETTINGS: Readonly<Settings> = Object.freeze({
+  ownerName: "",
+  workStartHour: 9,
+  workEndHour: 18,
+  autoSummaryEnabled: true,
+  monthlySalary: 0,
+  workDaysPerMonth: 21.75,
+  theme: "light",
+  cityName: "乌鲁木齐",
+  cityLat: 43.80096,
+  cityLon: 87.60046,
+  petEnabled: true,
+  petColor: "mint",
+  waterEveryMin: 45,
+  standEveryMin: 60,
+  waterRemindOn: true,
+  standRemindOn: true,
+  clockInRemind: true,
+  clockOutRemind: true,
+  deskPetEnabled: true,
+  deskCardEnabled: true,
+  deskCardShowSticky: true,
+  deskCardShowPlan: true,
+  deskCardOpacity: 0.95,
+  wallpaper: null,
+});
+
+/**
+ * Settings filled in on load where a stored key is missing or null. They differ from a new
+ * document's only in `monthlySalary`: documents from before the salary setting assumed 12000.
+ */
+export const LOAD_SETTINGS: Readonly<Settings> = Object.freeze({ ...NEW_SETTINGS, monthlySalary: 12000 });
+
+export const SETTINGS_KEYS = Object.keys(NEW_SETTINGS) as (keyof Settings)[];
+
+/** prefix + "_" + base-36 milliseconds + up to five random base-36 digits. */
+export function newId(prefix = "id", now: number = Date.now()): string {
+  return `${prefix}_${now.toString(36)}${Math.random().toString(36).slice(2, 7)}`;
+}
+
+export function createDayLog(key: string): DayLog {
+  return {
+    date: key,
+    autoSummary: "",
+    finalSummary: "",
+    clockIn: null,
+    clockOut: null,
+    overtimeMin: 0,
+    energy: null,
+    moodNote: "",
+  };
+}
+
+export function createDefaultState(now: number = Date.now()): AppState {
+  const today = dateKey(now);
+  return {
+    tasks: [],
+    projects: [],
+    groups: [],
+    slices: [],
+    logs: { [today]: createDayLog(today) },
+    notes: [],
+    stickies: [],
+    running: null,
+    sessions: [],
+    weeklyLogs: {},
+    settings: { ...NEW_SETTINGS },
+  };
+}
+
+/** Raised when a stored value has the wrong kind to be a document at all. */
+export class NormalizeError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "NormalizeError";
+  }
+}
+
+type Raw = Record<string, unknown>;
+
+const isObject = (v: unknown): v is Raw => typeof v === "object" && v !== null && !Array.isArray(v);
+const given = (v: unknown): boolean => v !== undefined && v !== null;
+const or = <T>(v: unknown, fallback: T): T => (given(v) ? (v as T) : fallback);
+
+/** The records of an array-valued key: missing or null gives [], any other non-array fails. */
+function recordArray(raw: Raw, key: string, mustBeArray: boolean): unknown[] {
+  const v = raw[key];
+  if (!given(v)) return [];
+  if (Array.isArray(v)) return v;
+  if (mustBeArray) throw new NormalizeError(`state document: "${key}" is not an array`);
+  return [];
+}
+
+const asRecord = (v: unknown): Raw => (isObject(v) ? v : {});
+
+/**
+ * Turns any parsed JSON value into a complete document. Fails on null and on `tasks`,
+ * `projects`, `groups` or `stickies` present but not arrays; any other non-object value
+ * gives a document of defaults.
+ */
+export function normalizeState(value: unknown, now: number = Date.now()): AppState {
+  if (value === null || value === undefined) throw new NormalizeError("state document is null");
+  const raw: Raw = isObject(value) ? value : {};
+
+  const tasks = recordArray(raw, "tasks", true).map((t) => {
+    const r = asRecord(t);
+    return {
+      ...r,
+      groupId: or(r.groupId, null),
+      subtasks: or(r.subtasks, []),
+      note: or(r.note, ""),
+      postponeCount: or(r.postponeCount, 0),
+      spentMin: or(r.spentMin, 0),
+    } as unknown as Task;
+  });
+
+  const projects = recordArray(raw, "projects", true).map((p) => {
+    const r = asRecord(p);
+    let groupIds: string[];
+    if (Array.isArray(r.groupIds)) groupIds = r.groupIds as string[];
+    else if (typeof r.groupId === "string" && r.groupId !== "") groupIds = [r.groupId];
+    else groupIds = [];
+    return { ...r, groupIds } as unknown as Project;
+  });
+
+  const groups = recordArray(raw, "groups", true).map((g, index) => {
+    const r = asRecord(g);
+    return { ...r, color: or(r.color, DEFAULT_GROUP_COLOR), order: or(r.order, index) } as unknown as Group;
+  });
+
+  const stickies = recordArray(raw, "stickies", true).map((s) => {
+    const r = asRecord(s);
+    return {
+      ...r,
+      color: or(r.color, "green"),
+      pinned: or(r.pinned, false),
+      createdAt: or(r.createdAt, now),
+      updatedAt: or(r.updatedAt, now),
+    } as unknown as Sticky;
+  });
+
+  const logs: Record<string, DayLog> = {};
+  for (const [key, entry] of Object.entries(asRecord(raw.logs))) {
+    const r = asRecord(entry);
+    logs[key] = {
+      ...r,
+      autoSummary: or(r.autoSummary, ""),
+      finalSummary: or(r.finalSummary, ""),
+      moodNote: or(r.moodNote, ""),
+      overtimeMin: or(r.overtimeMin, 0),
+    } as unknown as DayLog;
+  }
+
+  const storedSettings = asRecord(raw.settings);
+  const settings = {} as Record<keyof Settings, unknown>;
+  for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
+
+  return {
+    tasks,
+    projects,
+    groups,
+    slices: recordArray(raw, "slices", false) as TimeSlice[],
+    logs,
+    notes: recordArray(raw, "notes", false) as Note[],
+    stickies,
+    running: or(raw.running, null),
+    sessions: recordArray(raw, "sessions", false) as FocusSession[],
+    weeklyLogs: isObject(raw.weeklyLogs) ? (raw.weeklyLogs as Record<string, string>) : {},
+    settings: settings as unknown as Settings,
+  };
+}

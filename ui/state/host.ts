@@ -1,0 +1,155 @@
+/**
+ * The command wrappers the views use. Outside the host nothing is sent and each wrapper
+ * gives its neutral value (null, false or ""); `exportFile` then goes straight to a download.
+ */
+
+import { detectTransport, type Transport, type WindowLabel } from "./bridge";
+import { windowKind } from "./windowSync";
+
+export type Logger = Pick<Console, "warn">;
+
+export interface ExportOutcome {
+  /** Full path of the file the host wrote, or null when the text went to a browser download. */
+  path: string | null;
+}
+
+/** Offers a text as a browser download under the given file name. */
+export function downloadText(name: string, content: string, doc: Document | undefined = globalThis.document): void {
+  if (!doc) return;
+  const url = URL.createObjectURL(new Blob([content], { type: "text/plain;charset=utf-8" }));
+  const a = doc.createElement("a");
+  a.href = url;
+  a.download = name;
+  a.style.display = "none";
+  doc.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
+
+const LABEL_OF_KIND = { main: "main", pet: "pet", card: "deskcard" } as const;
+
+/** Window label from the page address: ?pet=1 → pet, ?widget=1 → deskcard, else main. */
+export function labelFromAddress(search: string): WindowLabel {
+  return LABEL_OF_KIND[windowKind("", search)];
+}
+
+export class Host {
+  constructor(
+    private readonly transport: Transport | null,
+    private readonly log: Logger = console,
+    private readonly download: (name: string, content: string) => void = downloadText,
+  ) {}
+
+  /** True inside the host (desktop or serve mode). */
+  get present(): boolean {
+    return this.transport !== null;
+  }
+
+  get mode(): "desktop" | "serve" | "browser" {
+    return this.transport?.mode ?? "browser";
+  }
+
+  /** Generic wrapper: the result, or null after a console warning naming the command. */
+  async command<T = unknown>(name: string, args: Record<string, unknown> = {}, area = "host"): Promise<T | null> {
+    if (!this.transport) return null;
+    const answer = await this.transport.call("cmd", name, args);
+    if (answer.ok) return answer.value as T;
+    this.log.warn(`[${area}] ${name} failed: ${answer.error}`);
+    return null;
+  }
+
+  stateLoad(key: string): Promise<string | null> {
+    return this.command<string>("state_load", { key }, "db");
+  }
+
+  stateSave(key: string, value: string): Promise<null> {
+    return this.command<null>("state_save", { key, value }, "db").then(() => null);
+  }
+
+  async dragBegin(which: string): Promise<boolean> {
+    return (await this.command<boolean>("drag_begin", { which })) === true;
+  }
+
+  async exportFile(name: string, content: string): Promise<ExportOutcome> {
+    if (this.transport) {
+      const answer = await this.transport.call("cmd", "export_file", { name, content });
+      if (answer.ok) return { path: String(answer.value) };
+      this.log.warn(`[export] export_file failed: ${answer.error}`);
+    }
+    this.download(name, content);
+    return { path: null };
+  }
+
+  async dataDir(): Promise<string> {
+    const v = await this.command<string>("data_dir");
+    return typeof v === "string" ? v : "";
+  }
+
+  /** Opens a folder in the file explorer, else with the default program; false when both fail. */
+  async openDir(path: string): Promise<boolean> {
+    if (!this.transport) return false;
+    const answer = await this.transport.call("cmd", "open_dir", { path });
+    if (answer.ok && answer.value === true) return true;
+    if (!answer.ok) this.log.warn(`[export] open_dir failed: ${answer.error}`);
+    return this.openDefault(path);
+  }
+
+  /** Update commands: the failure text is raised to the caller, which shows it. */
+  async update<T = unknown>(name: "update_current" | "update_check" | "update_download" | "update_install", args: Record<string, unknown> = {}): Promise<T | null> {
+    if (!this.transport) return null;
+    const answer = await this.transport.call("cmd", name, args);
+    if (!answer.ok) throw new Error(answer.error);
+    return answer.value as T;
+  }
+
+  // --- bridge operations beside the command table ----------------------------------------
+
+  private async bridge<T>(name: string, args: Record<string, unknown> = {}): Promise<T | null> {
+    if (!this.transport) return null;
+    const answer = await this.transport.call("bridge", name, args);
+    if (answer.ok) return answer.value as T;
+    this.log.warn(`[host] ${name} failed: ${answer.error}`);
+    return null;
+  }
+
+  /** The window's label; "" when the platform cannot tell. */
+  async windowLabel(search: string = globalThis.location?.search ?? ""): Promise<WindowLabel> {
+    if (this.transport?.mode === "desktop") {
+      const v = await this.bridge<string>("window_label");
+      return (typeof v === "string" ? v : "") as WindowLabel;
+    }
+    if (this.transport?.mode === "serve") return labelFromAddress(search);
+    return "";
+  }
+
+  async autostartGet(): Promise<boolean> {
+    return (await this.bridge<boolean>("autostart_get")) === true;
+  }
+
+  async autostartSet(on: boolean): Promise<void> {
+    await this.bridge("autostart_set", { on });
+  }
+
+  async openDefault(target: string): Promise<boolean> {
+    return (await this.bridge<boolean>("open_default", { target })) === true;
+  }
+
+  /** Subscribes to a host event; returns the unsubscribe function. */
+  on(event: string, handler: (payload: unknown) => void): () => void {
+    return this.transport ? this.transport.subscribe(event, handler) : () => {};
+  }
+}
+
+let shared: Host | null = null;
+
+/** The page's host, detected on first use. */
+export function host(): Host {
+  if (!shared) shared = new Host(detectTransport());
+  return shared;
+}
+
+/** Replaces the page's host (tests and benchmarks). */
+export function setHost(h: Host | null): void {
+  shared = h;
+}

@@ -1,0 +1,355 @@
+/**
+ * The named operations on the state document. Each takes the current document, the
+ * operation's context (one "now", the id maker) and its arguments, and returns the new
+ * document, the operation's result and the records the cloud should hear about.
+ * A document returned unchanged (same object) means the operation did nothing.
+ */
+
+import {
+  type AppState, type DayLog, type FocusSession, type Group, type Project, type Settings, type Sticky,
+  type StickyColor, type Task, type TaskStatus,
+  createDayLog, createDefaultState, normalizeState, MAX_SESSIONS, DEFAULT_GROUP_COLOR,
+} from "./document";
+import { hourOfDay } from "./dates";
+import { dayText } from "./dayText";
+
+export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
+
+export type CloudEffect =
+  | { kind: "push"; type: RecordType; record: unknown }
+  | { kind: "delete"; type: RecordType; id: string };
+
+export interface OpContext {
+  now: number;
+  newId: (prefix: string) => string;
+}
+
+export interface OpOutcome<R = void> {
+  state: AppState;
+  result: R;
+  cloud: CloudEffect[];
+}
+
+const push = (type: RecordType, record: unknown): CloudEffect => ({ kind: "push", type, record });
+const del = (type: RecordType, id: string): CloudEffect => ({ kind: "delete", type, id });
+const same = <R>(state: AppState, result: R): OpOutcome<R> => ({ state, result, cloud: [] });
+
+export interface NewTaskFields {
+  title: string;
+  planDate: string;
+  projectId?: string | null;
+  groupId?: string | null;
+  note?: string;
+  status?: TaskStatus;
+  priority?: Task["priority"];
+  isTop3?: boolean;
+  estimateMin?: number | null;
+  subtasks?: Task["subtasks"];
+}
+
+/** Banks the running timer's minutes into its task (if it still exists) and clears `running`. */
+export function foldRunningTimer(state: AppState, at: number): { state: AppState; task: Task | null } {
+  const running = state.running;
+  if (!running) return { state, task: null };
+  const minutes = Math.max(0, (at - running.startedAt) / 60000);
+  let folded: Task | null = null;
+  const tasks = state.tasks.map((t) => {
+    if (t.id !== running.taskId) return t;
+    folded = { ...t, spentMin: t.spentMin + minutes, updatedAt: at };
+    return folded;
+  });
+  return { state: { ...state, tasks: folded ? tasks : state.tasks, running: null }, task: folded };
+}
+
+/** Whole minutes of `at` past the work end hour, never negative. */
+export function overtimeMinutes(at: number, workEndHour: number): number {
+  return Math.max(0, Math.round((hourOfDay(at) - workEndHour) * 60));
+}
+
+function replaceTask(state: AppState, id: string, change: (t: Task) => Task): { state: AppState; task: Task | null } {
+  let changed: Task | null = null;
+  const tasks = state.tasks.map((t) => (t.id === id ? (changed = change(t)) : t));
+  return changed ? { state: { ...state, tasks }, task: changed } : { state, task: null };
+}
+
+function withDay(state: AppState, key: string, change: (d: DayLog) => DayLog): { state: AppState; day: DayLog } {
+  const day = change(state.logs[key] ?? createDayLog(key));
+  return { state: { ...state, logs: { ...state.logs, [key]: day } }, day };
+}
+
+function mergeById<T extends { id: string }>(list: T[], id: string, changes: Partial<T>): { list: T[]; item: T | null } {
+  let item: T | null = null;
+  const next = list.map((x) => (x.id === id ? (item = { ...x, ...changes }) : x));
+  return { list: item ? next : list, item };
+}
+
+const isBlank = (s: string | undefined | null): boolean => !s || s.trim() === "";
+
+export const operations = {
+  // --- tasks and the timer ---------------------------------------------------------------
+  addTask(s: AppState, c: OpContext, f: NewTaskFields): OpOutcome<string> {
+    const task: Task = {
+      id: c.newId("t"),
+      projectId: f.projectId ?? null,
+      groupId: f.groupId ?? null,
+      title: f.title.trim(),
+      note: f.note ?? "",
+      status: f.status ?? "todo",
+      priority: f.priority ?? 2,
+      isTop3: f.isTop3 ?? false,
+      planDate: f.planDate,
+      estimateMin: f.estimateMin ?? null,
+      spentMin: 0,
+      postponeCount: 0,
+      createdAt: c.now,
+      updatedAt: c.now,
+      doneAt: null,
+      subtasks: f.subtasks ?? [],
+    };
+    return { state: { ...s, tasks: [...s.tasks, task] }, result: task.id, cloud: [push("task", task)] };
+  },
+
+  updateTask(s: AppState, c: OpContext, id: string, changes: Partial<Task>): OpOutcome {
+    const r = replaceTask(s, id, (t) => ({ ...t, ...changes, updatedAt: c.now }));
+    return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
+  },
+
+  removeTask(s: AppState, _c: OpContext, id: string): OpOutcome {
+    const exists = s.tasks.some((t) => t.id === id);
+    const runsHere = s.running?.taskId === id;
+    if (!exists && !runsHere) return same(s, undefined);
+    return {
+      state: { ...s, tasks: s.tasks.filter((t) => t.id !== id), running: runsHere ? null : s.running },
+      result: undefined,
+      cloud: exists ? [del("task", id)] : [],
+    };
+  },
+
+  setStatus(s: AppState, c: OpContext, id: string, status: TaskStatus): OpOutcome {
+    if (!s.tasks.some((t) => t.id === id)) return same(s, undefined);
+    const base = status === "doing" ? s : foldRunningTimer(s, c.now).state;
+    const r = replaceTask(base, id, (t) => ({
+      ...t,
+      status,
+      updatedAt: c.now,
+      doneAt: status === "done" ? c.now : null,
+      postponeCount: status === "postponed" ? t.postponeCount + 1 : t.postponeCount,
+    }));
+    return { state: r.state, result: undefined, cloud: [push("task", r.task)] };
+  },
+
+  startTimer(s: AppState, c: OpContext, id: string): OpOutcome {
+    const folded = foldRunningTimer(s, c.now).state;
+    const r = replaceTask(folded, id, (t) => ({ ...t, status: "doing", updatedAt: c.now }));
+    return {
+      state: { ...r.state, running: { taskId: id, startedAt: c.now } },
+      result: undefined,
+      cloud: r.task ? [push("task", r.task)] : [],
+    };
+  },
+
+  stopTimer(s: AppState, c: OpContext): OpOutcome {
+    if (!s.running) return same(s, undefined);
+    const r = foldRunningTimer(s, c.now);
+    return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
+  },
+
+  toggleSubtask(s: AppState, _c: OpContext, taskId: string, subtaskId: string): OpOutcome {
+    const r = replaceTask(s, taskId, (t) => ({
+      ...t,
+      subtasks: t.subtasks.map((x) => (x.id === subtaskId ? { ...x, done: !x.done } : x)),
+    }));
+    return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
+  },
+
+  addSubtask(s: AppState, c: OpContext, taskId: string, title: string): OpOutcome {
+    const trimmed = title.trim();
+    if (!trimmed) return same(s, undefined);
+    const r = replaceTask(s, taskId, (t) => ({
+      ...t,
+      subtasks: [...t.subtasks, { id: c.newId("sub"), title: trimmed, done: false }],
+    }));
+    return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
+  },
+
+  setTop3(s: AppState, _c: OpContext, key: string, ids: string[]): OpOutcome {
+    const cloud: CloudEffect[] = [];
+    const tasks = s.tasks.map((t) => {
+      if (t.planDate !== key) return t;
+      const next = { ...t, isTop3: ids.includes(t.id) };
+      cloud.push(push("task", next));
+      return next;
+    });
+    return cloud.length ? { state: { ...s, tasks }, result: undefined, cloud } : same(s, undefined);
+  },
+
+  // --- quick notes and sticky notes ------------------------------------------------------
+  addNote(s: AppState, c: OpContext, content: string, taskId: string | null = null): OpOutcome {
+    const trimmed = content.trim();
+    if (!trimmed) return same(s, undefined);
+    const note = { id: c.newId("n"), content: trimmed, taskId, createdAt: c.now };
+    return { state: { ...s, notes: [note, ...s.notes] }, result: undefined, cloud: [push("note", note)] };
+  },
+
+  removeNote(s: AppState, _c: OpContext, id: string): OpOutcome {
+    if (!s.notes.some((n) => n.id === id)) return same(s, undefined);
+    return { state: { ...s, notes: s.notes.filter((n) => n.id !== id) }, result: undefined, cloud: [del("note", id)] };
+  },
+
+  addSticky(s: AppState, c: OpContext, content: string, color: StickyColor = "green"): OpOutcome<string> {
+    const sticky: Sticky = { id: c.newId("st"), content, color, pinned: false, createdAt: c.now, updatedAt: c.now };
+    return { state: { ...s, stickies: [sticky, ...s.stickies] }, result: sticky.id, cloud: [push("sticky", sticky)] };
+  },
+
+  updateSticky(s: AppState, c: OpContext, id: string, changes: Partial<Pick<Sticky, "content" | "color" | "pinned">>): OpOutcome {
+    const r = mergeById<Sticky>(s.stickies, id, { ...changes, updatedAt: c.now });
+    if (!r.item) return same(s, undefined);
+    return { state: { ...s, stickies: r.list }, result: undefined, cloud: [push("sticky", r.item)] };
+  },
+
+  removeSticky(s: AppState, _c: OpContext, id: string): OpOutcome {
+    if (!s.stickies.some((x) => x.id === id)) return same(s, undefined);
+    return { state: { ...s, stickies: s.stickies.filter((x) => x.id !== id) }, result: undefined, cloud: [del("sticky", id)] };
+  },
+
+  // --- day records, clock and reports ----------------------------------------------------
+  generateDaily(s: AppState, _c: OpContext, key: string): OpOutcome {
+    const text = dayText(s, key);
+    const r = withDay(s, key, (d) => ({ ...d, autoSummary: text, finalSummary: isBlank(d.finalSummary) ? text : d.finalSummary }));
+    return { state: r.state, result: undefined, cloud: [push("log", r.day)] };
+  },
+
+  saveLog(s: AppState, _c: OpContext, key: string, changes: Partial<DayLog>): OpOutcome {
+    const r = withDay(s, key, (d) => ({ ...d, ...changes }));
+    return { state: r.state, result: undefined, cloud: [push("log", r.day)] };
+  },
+
+  clockIn(s: AppState, c: OpContext, key: string): OpOutcome {
+    if (s.logs[key]?.clockIn) return same(s, undefined);
+    const r = withDay(s, key, (d) => ({ ...d, clockIn: c.now }));
+    return { state: r.state, result: undefined, cloud: [push("log", r.day)] };
+  },
+
+  clockOut(s: AppState, c: OpContext, key: string): OpOutcome {
+    const text = dayText(s, key);
+    const r = withDay(s, key, (d) => ({
+      ...d,
+      clockOut: c.now,
+      overtimeMin: overtimeMinutes(c.now, s.settings.workEndHour),
+      // Only a truly empty text is filled here; a whitespace-only log counts as written.
+      autoSummary: d.autoSummary ? d.autoSummary : text,
+      finalSummary: d.finalSummary ? d.finalSummary : text,
+    }));
+    return { state: r.state, result: undefined, cloud: [push("log", r.day)] };
+  },
+
+  saveWeeklyLog(s: AppState, _c: OpContext, weekKey: string, text: string): OpOutcome {
+    return {
+      state: { ...s, weeklyLogs: { ...s.weeklyLogs, [weekKey]: text } },
+      result: undefined,
+      cloud: [push("week", { key: weekKey, content: text })],
+    };
+  },
+
+  addSession(s: AppState, _c: OpContext, session: FocusSession): OpOutcome {
+    return {
+      state: { ...s, sessions: [session, ...s.sessions].slice(0, MAX_SESSIONS) },
+      result: undefined,
+      cloud: [push("session", session)],
+    };
+  },
+
+  // --- projects and work categories ------------------------------------------------------
+  addGroup(s: AppState, c: OpContext, name: string, color: string = DEFAULT_GROUP_COLOR): OpOutcome {
+    const trimmed = name.trim();
+    if (!trimmed) return same(s, undefined);
+    const group: Group = { id: c.newId("g"), name: trimmed, color, order: s.groups.length };
+    return { state: { ...s, groups: [...s.groups, group] }, result: undefined, cloud: [push("group", group)] };
+  },
+
+  updateGroup(s: AppState, _c: OpContext, id: string, changes: Partial<Omit<Group, "id">>): OpOutcome {
+    const r = mergeById<Group>(s.groups, id, changes);
+    if (!r.item) return same(s, undefined);
+    return { state: { ...s, groups: r.list }, result: undefined, cloud: [push("group", r.item)] };
+  },
+
+  removeGroup(s: AppState, _c: OpContext, id: string): OpOutcome {
+    if (!s.groups.some((g) => g.id === id)) return same(s, undefined);
+    const cloud: CloudEffect[] = [del("group", id)];
+    const projects = s.projects.map((p) => {
+      if (!p.groupIds.includes(id)) return p;
+      const next = { ...p, groupIds: p.groupIds.filter((g) => g !== id) };
+      cloud.push(push("project", next));
+      return next;
+    });
+    const tasks = s.tasks.map((t) => {
+      if (t.groupId !== id) return t;
+      const next = { ...t, groupId: null };
+      cloud.push(push("task", next));
+      return next;
+    });
+    return { state: { ...s, groups: s.groups.filter((g) => g.id !== id), projects, tasks }, result: undefined, cloud };
+  },
+
+  addProject(s: AppState, c: OpContext, name: string, color: string, groupIds: string[] = []): OpOutcome {
+    const trimmed = name.trim();
+    if (!trimmed) return same(s, undefined);
+    const project: Project = { id: c.newId("p"), name: trimmed, color, archived: false, groupIds };
+    return { state: { ...s, projects: [...s.projects, project] }, result: undefined, cloud: [push("project", project)] };
+  },
+
+  updateProject(s: AppState, _c: OpContext, id: string, changes: Partial<Pick<Project, "name" | "color" | "groupIds" | "archived">>): OpOutcome {
+    const r = mergeById<Project>(s.projects, id, changes);
+    if (!r.item) return same(s, undefined);
+    return { state: { ...s, projects: r.list }, result: undefined, cloud: [push("project", r.item)] };
+  },
+
+  removeProject(s: AppState, _c: OpContext, id: string): OpOutcome {
+    if (!s.projects.some((p) => p.id === id)) return same(s, undefined);
+    const cloud: CloudEffect[] = [del("project", id)];
+    const tasks = s.tasks.map((t) => {
+      if (t.projectId !== id) return t;
+      const next = { ...t, projectId: null };
+      cloud.push(push("task", next));
+      return next;
+    });
+    return { state: { ...s, projects: s.projects.filter((p) => p.id !== id), tasks }, result: undefined, cloud };
+  },
+
+  // --- settings and whole-document operations --------------------------------------------
+  updateSettings(s: AppState, _c: OpContext, changes: Partial<Settings>): OpOutcome {
+    return same({ ...s, settings: { ...s.settings, ...changes } }, undefined);
+  },
+
+  setWorkEndHour(s: AppState, _c: OpContext, hour: number): OpOutcome {
+    return same({ ...s, settings: { ...s.settings, workEndHour: hour } }, undefined);
+  },
+
+  replaceState(_s: AppState, c: OpContext, doc: unknown): OpOutcome {
+    return same(normalizeState(doc, c.now), undefined);
+  },
+
+  importState(s: AppState, c: OpContext, text: string): OpOutcome<boolean> {
+    let value: unknown;
+    try {
+      value = JSON.parse(text);
+    } catch {
+      return same(s, false);
+    }
+    if (value === null || typeof value !== "object" || !Array.isArray((value as { tasks?: unknown }).tasks)) return same(s, false);
+    try {
+      return same(normalizeState(value, c.now), true);
+    } catch {
+      return same(s, false);
+    }
+  },
+
+  reset(s: AppState, c: OpContext): OpOutcome {
+    return same({ ...createDefaultState(c.now), settings: s.settings }, undefined);
+  },
+};
+
+export type Operations = typeof operations;
+export type OpName = keyof Operations;
+export type OpArgs<N extends OpName> = Operations[N] extends (s: AppState, c: OpContext, ...args: infer A) => unknown ? A : never;
+export type OpResult<N extends OpName> = ReturnType<Operations[N]>["result"];

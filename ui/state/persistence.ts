@@ -1,0 +1,141 @@
+/**
+ * Loading and saving the state document. The host database ("app_state") is the
+ * authoritative copy; local storage ("hma.state.v1") mirrors it at once. The database
+ * is written at most once a second, always with the newest text.
+ */
+
+import { type AppState, createDefaultState, normalizeState } from "./document";
+import type { Host, Logger } from "./host";
+import { serializeState } from "./serialize";
+
+export const DB_KEY = "app_state";
+export const MIRROR_KEY = "hma.state.v1";
+export const UNREADABLE_DB_PREFIX = "app_state.unreadable.";
+export const UNREADABLE_MIRROR_PREFIX = "hma.state.unreadable.";
+export const SAVE_DELAY_MS = 1000;
+
+export interface PersistenceDeps {
+  host: Pick<Host, "present" | "stateLoad" | "stateSave">;
+  storage: Pick<Storage, "getItem" | "setItem"> | null;
+  clock?: () => number;
+  setTimer?: (fn: () => void, ms: number) => unknown;
+  log?: Logger;
+}
+
+export class Persistence {
+  /** The text the last `state_load` returned (null: nothing stored). */
+  private dbRaw: string | null = null;
+  private dbReady = false;
+  private pending: string | null = null;
+  private armed = false;
+  private readonly clock: () => number;
+  private readonly setTimer: (fn: () => void, ms: number) => unknown;
+  private readonly log: Logger;
+
+  constructor(private readonly deps: PersistenceDeps) {
+    this.clock = deps.clock ?? Date.now;
+    this.setTimer = deps.setTimer ?? ((fn, ms) => setTimeout(fn, ms));
+    this.log = deps.log ?? console;
+  }
+
+  async initDb(): Promise<void> {
+    if (!this.deps.host.present || this.dbReady) return;
+    this.dbRaw = await this.deps.host.stateLoad(DB_KEY);
+    this.dbReady = true;
+  }
+
+  readDbCache(): string | null {
+    return this.dbReady ? this.dbRaw : null;
+  }
+
+  /** Loads the database text again; true when it differs from the cache. */
+  async refreshDb(): Promise<boolean> {
+    if (!this.deps.host.present) return false;
+    const text = await this.deps.host.stateLoad(DB_KEY);
+    if (text === null || text === this.dbRaw) return false;
+    this.dbRaw = text;
+    this.dbReady = true;
+    return true;
+  }
+
+  writeDb(text: string): void {
+    if (!this.deps.host.present) return;
+    this.pending = text;
+    if (this.armed) return;
+    this.armed = true;
+    this.setTimer(() => {
+      this.armed = false;
+      const value = this.pending;
+      this.pending = null;
+      if (value !== null) void this.deps.host.stateSave(DB_KEY, value);
+    }, SAVE_DELAY_MS);
+  }
+
+  /** The database text, else the mirror's, normalised; else a new default document, written. */
+  loadState(): AppState {
+    const cached = this.readDbCache();
+    const fromDb = cached !== null;
+    const text = fromDb ? cached : this.readMirror();
+    if (text !== null) {
+      try {
+        return normalizeState(JSON.parse(text), this.clock());
+      } catch (e) {
+        this.setAside(text, fromDb, e);
+      }
+    }
+    const fresh = createDefaultState(this.clock());
+    this.writeState(fresh);
+    return fresh;
+  }
+
+  writeState(state: AppState): void {
+    const text = serializeState(state);
+    try {
+      this.deps.storage?.setItem(MIRROR_KEY, text);
+    } catch {
+      /* a full quota loses only the mirror; the database save below still goes out */
+    }
+    this.writeDb(text);
+  }
+
+  private readMirror(): string | null {
+    try {
+      return this.deps.storage?.getItem(MIRROR_KEY) ?? null;
+    } catch {
+      return null;
+    }
+  }
+
+  /**
+   * Keeps an unreadable stored text under a key of its own before the default document
+   * is written over it. The database copy is saved straight away, so it reaches the host
+   * before the throttled save of the default document. When the database text was the
+   * unreadable one, the mirror (about to be overwritten too) is kept in local storage.
+   */
+  private setAside(text: string, fromDb: boolean, error: unknown): void {
+    const stamp = this.clock();
+    const reason = error instanceof Error ? error.message : String(error);
+    if (fromDb) {
+      const key = UNREADABLE_DB_PREFIX + stamp;
+      void this.deps.host.stateSave(key, text);
+      this.log.warn(`[db] stored state is unreadable (${reason}); kept in the database under "${key}", starting from a new document`);
+      const mirror = this.readMirror();
+      if (mirror !== null && mirror !== text) {
+        this.log.warn(`[db] the mirrored state was kept in local storage under "${this.keepInStorage(mirror, stamp)}"`);
+      }
+    } else {
+      const key = this.keepInStorage(text, stamp);
+      this.log.warn(`[db] mirrored state is unreadable (${reason}); kept in local storage under "${key}", starting from a new document`);
+    }
+  }
+
+  private keepInStorage(text: string, stamp: number): string {
+    const key = UNREADABLE_MIRROR_PREFIX + stamp;
+    try {
+      this.deps.storage?.setItem(key, text);
+    } catch {
+      this.log.warn(`[db] could not keep the mirrored state under "${key}"`);
+    }
+    return key;
+  }
+}

@@ -1,0 +1,54 @@
+/** How the windows that show the document choose their view and stay in step. */
+
+import type { AppState } from "./document";
+import { MIRROR_KEY, type Persistence } from "./persistence";
+
+export type WindowKind = "main" | "pet" | "card";
+export const CARD_POLL_MS = 2500;
+
+/** The pet view for label "pet" or ?pet=1, the card for "deskcard" or ?widget=1, else main. */
+export function windowKind(label: string, search: string): WindowKind {
+  const q = new URLSearchParams(search);
+  if (label === "pet" || q.get("pet") === "1") return "pet";
+  if (label === "deskcard" || q.get("widget") === "1") return "card";
+  return "main";
+}
+
+/**
+ * Reloads the document when another window changes the mirror, or clears the whole storage.
+ * Returns the function that stops listening.
+ */
+export function followMirror(
+  target: Pick<Window, "addEventListener" | "removeEventListener">,
+  persistence: Pick<Persistence, "loadState">,
+  apply: (state: AppState) => void,
+): () => void {
+  const onStorage = (e: StorageEvent): void => {
+    if (e.key === MIRROR_KEY || e.key === null) apply(persistence.loadState());
+  };
+  target.addEventListener("storage", onStorage);
+  return () => target.removeEventListener("storage", onStorage);
+}
+
+/** The card's poll: every 2500 ms, reload when the database text changed. */
+export function pollDatabase(
+  persistence: Pick<Persistence, "refreshDb" | "loadState">,
+  apply: (state: AppState) => void,
+  every = CARD_POLL_MS,
+  timers: { setInterval: typeof setInterval; clearInterval: typeof clearInterval } = globalThis,
+): () => void {
+  let busy = false;
+  const id = timers.setInterval(() => {
+    if (busy) return;
+    busy = true;
+    persistence
+      .refreshDb()
+      .then((changed) => {
+        if (changed) apply(persistence.loadState());
+      })
+      .finally(() => {
+        busy = false;
+      });
+  }, every);
+  return () => timers.clearInterval(id);
+}

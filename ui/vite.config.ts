@@ -1,0 +1,42 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+
+// Every page carries the early theme script inline where it says <!-- early-theme -->, ahead of
+// every other script.
+const earlyTheme = {
+  name: "hm-early-theme",
+  transformIndexHtml(html: string) {
+    const script = readFileSync(`${here}assets/theme-early.js`, "utf8").trim();
+    if (!html.includes("<!-- early-theme -->")) throw new Error("page without <!-- early-theme -->");
+    return html.replace("<!-- early-theme -->", `<script>\n${script}\n    </script>`);
+  },
+};
+
+// The pages live in assets/; the build puts index.html and splash.html at the root of dist/,
+// which the host embeds and serves at "/".
+export default defineConfig({
+  root: `${here}assets`,
+  base: "./",
+  plugins: [earlyTheme, react()],
+  publicDir: `${here}assets/public`,
+  build: {
+    outDir: `${here}dist`,
+    emptyOutDir: true,
+    rollupOptions: {
+      input: {
+        index: `${here}assets/index.html`,
+        splash: `${here}assets/splash.html`,
+      },
+    },
+  },
+  server: { fs: { allow: [here] } },
+  test: {
+    root: here,
+    include: ["{state,shell,components,companion,work,widgets,account,tools}/**/*.test.{ts,tsx}"],
+    environment: "node",
+  },
+});
