@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -187,6 +189,52 @@ TEST_F(ServeMode, RefusesBodiesOverSixtyFourMebibytes) {
   auto res = client().Post("/api/cmd/hm_log", with_token(), body, "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 413);
+}
+
+TEST(ServeModeUsage, ListsAndClearsTheStoredSlices) {
+  auto root = fresh_folder("hm-serve-usage");
+  const fs::path folder = root / "config" / "cn.hemiao.hmdesktop";
+  fs::create_directories(folder);
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const std::int64_t start = (now - 3600000) / 300000 * 300000;
+  Json slices = Json::array();
+  for (int i = 0; i < 2; ++i) {
+    Json slice;
+    slice["id"] = "u" + std::to_string(i);
+    slice["start"] = start + i * 300000;
+    slice["end"] = start + i * 300000 + 290000;
+    slice["app"] = "code";
+    slice["title"] = "main.cc";
+    slice["category"] = "coding";
+    slices.push_back(slice);
+  }
+  {
+    std::ofstream out(folder / "usage.json");
+    out << slices.dump();
+  }
+  {
+    ServedHost host(HM_BINARY, root);
+    httplib::Client c("127.0.0.1", host.port());
+    auto call = [&](const std::string& name, const Json& args) {
+      auto res = c.Post(("/api/cmd/" + name).c_str(), {{"X-HM-Token", host.token()}}, args.dump(),
+                        "application/json");
+      EXPECT_TRUE(res);
+      return res ? Json::parse(res->body) : Json();
+    };
+    EXPECT_EQ(call("usage_list", {{"since", now + 86400000}})["value"], "[]");
+    Json all = Json::parse(call("usage_list", {{"since", 0}})["value"].get<std::string>());
+    EXPECT_EQ(all.size(), 2u);
+
+    // Clearing from the second slice's end keeps only the first, and saves at once.
+    EXPECT_EQ(call("usage_clear", {{"since", start + 300000 + 290000}})["ok"], true);
+    std::ifstream in(folder / "usage.json");
+    Json file = Json::parse(in);
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0]["id"], "u0");
+  }
+  fs::remove_all(root);
 }
 
 TEST(ServeModeQuit, QuitAppEndsTheProcessWithCodeZero) {
