@@ -144,9 +144,12 @@ class DesktopShell final : public ShellWindows {
               post_to_main(std::move(task), static_cast<guint>(delay.count()));
             },
             [this](std::string_view message) { log(message); }) {
+    // Developer aids: serve the pages from a folder (files missing there come from the embedded
+    // UI), and copy the pages' console to standard output.
     if (const char* dir = std::getenv("HM_ASSET_DIR"); dir != nullptr && *dir != '\0') {
       asset_dir_ = std::filesystem::path(dir);
     }
+    if (const char* console = std::getenv("HM_WEB_CONSOLE")) web_console_ = *console == '1';
   }
 
   int run(char* argv0);
@@ -244,6 +247,9 @@ class DesktopShell final : public ShellWindows {
   BridgeOps& bridge_;
   Lifecycle lifecycle_;
   std::optional<std::filesystem::path> asset_dir_;
+  bool web_console_ = false;
+  std::unique_ptr<WebKitFeature, decltype(&webkit_feature_unref)> hidden_timer_throttling_{
+      nullptr, &webkit_feature_unref};
   std::string config_script_;
   GOwned<WebKitWebContext> context_;
   std::vector<std::unique_ptr<ShellWindow>> windows_;
@@ -342,6 +348,15 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0) {
+      hidden_timer_throttling_.reset(webkit_feature_ref(feature));
+    }
+  }
+  webkit_feature_list_unref(features);
+
   icon_.reset(load_icon(128));
   if (icon_) gtk_window_set_default_icon(icon_.get());
 
@@ -393,6 +408,13 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   w->window = window;
   w->view = WEBKIT_WEB_VIEW(view);
 
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  // The desk windows and the hidden main window keep their reminder clocks on time.
+  if (hidden_timer_throttling_) {
+    webkit_settings_set_feature_enabled(settings, hidden_timer_throttling_.get(), FALSE);
+  }
+  if (web_console_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
   GdkRGBA background{0, 0, 0, 0};
   if (spec.background) gdk_rgba_parse(&background, std::string(*spec.background).c_str());
   webkit_web_view_set_background_color(w->view, &background);
@@ -410,6 +432,8 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   }
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
+  // Realised now, so every window exists (with its title and size) from the start, hidden.
+  gtk_widget_realize(window);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(&DesktopShell::on_delete), w);
   g_signal_connect(window, "destroy", G_CALLBACK(&DesktopShell::on_destroy), w);
