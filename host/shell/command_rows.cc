@@ -34,7 +34,7 @@ void add_command_rows(CommandTable& table) {
       {"update_install", {{"path", T::kText}}},
       {"net_request",
        {{"url", T::kText},
-        {"method", T::kText},
+        {"method", T::kOptionalText},
         {"body", T::kOptionalText},
         {"token", T::kOptionalText}}},
   };

@@ -14,7 +14,7 @@
 
 namespace hm {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 enum class ArgType {
   kText,          // JSON string

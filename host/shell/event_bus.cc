@@ -16,7 +16,7 @@ void EventBus::unsubscribe(std::uint64_t id) {
   sinks_.erase(id);
 }
 
-void EventBus::broadcast(const std::string& name, const nlohmann::json& payload) {
+void EventBus::broadcast(const std::string& name, const nlohmann::ordered_json& payload) {
   std::vector<Sink> copy;
   {
     std::lock_guard lock(mutex_);

@@ -13,12 +13,12 @@ namespace hm {
 // event (never block), so broadcasting never waits for a UI.
 class EventBus {
  public:
-  using Sink = std::function<void(const std::string& name, const nlohmann::json& payload)>;
+  using Sink = std::function<void(const std::string& name, const nlohmann::ordered_json& payload)>;
 
   std::uint64_t subscribe(Sink sink);
   void unsubscribe(std::uint64_t id);
   // Delivers to every sink. Holds mutex_ only while copying the sink list.
-  void broadcast(const std::string& name, const nlohmann::json& payload = nullptr);
+  void broadcast(const std::string& name, const nlohmann::ordered_json& payload = nullptr);
 
  private:
   std::mutex mutex_;

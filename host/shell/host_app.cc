@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "net/net_commands.h"
 #include "shell/command_rows.h"
 #include "shell/diagnostic_log.h"
 #include "storage/backups.h"
@@ -36,6 +37,7 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   (void)table_.set_handler("quit_app", run_hook(std::move(hooks.quit)));
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
+  install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process));
 }
 
 void HostApp::run_storage_setup() {

@@ -19,6 +19,7 @@ struct LifecycleHooks {
   std::function<void()> app_ready;  // start the hand-over to the main window; returns at once
   std::function<void()> hide_main;  // hide the main window, errors ignored
   std::function<void()> quit;       // set the quitting flag and end the process with code 0
+  std::function<void()> exit_process;  // end the process now with code 0 (after an update)
 };
 
 // The host's long-lived objects, shared by both transports. Built once in main().

@@ -72,6 +72,7 @@ int run_serve(hm::HostApp& app, hm::NativePlatform& native, int port) {
       exit_now();
     }).detach();
   };
+  hooks.exit_process = [] { exit_now(); };
   app.install_commands(std::move(hooks));
   app.run_storage_setup();
   app.start_runner();

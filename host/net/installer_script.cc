@@ -1,0 +1,115 @@
+#include "net/installer_script.h"
+
+namespace hm::net {
+
+namespace {
+
+std::string powershell_quote(const std::filesystem::path& path) {
+  std::string out = "'";
+  for (char c : path.string()) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  return out;
+}
+
+}  // namespace
+
+std::string compose_powershell_script(const InstallPaths& paths) {
+  const std::string exe = powershell_quote(paths.executable);
+  const std::string backup = powershell_quote(paths.backup);
+  const std::string installer = powershell_quote(paths.installer);
+  const std::string lines[] = {
+      "$ErrorActionPreference='SilentlyContinue'",
+      "Start-Sleep -Seconds 2",
+      "Get-Process | Where-Object { $_.Path -eq " + exe + " } | Stop-Process -Force",
+      "Start-Sleep -Milliseconds 800",
+      "Remove-Item -LiteralPath " + backup + " -Force",
+      "Move-Item -LiteralPath " + exe + " -Destination " + backup + " -Force",
+      "Copy-Item -LiteralPath " + installer + " -Destination " + exe + " -Force",
+      "Start-Sleep -Milliseconds 300",
+      "if (Test-Path -LiteralPath " + exe + ") { Start-Process -FilePath " + exe + " }",
+      "Start-Sleep -Seconds 2",
+      "Remove-Item -LiteralPath " + backup + " -Force",
+      "Remove-Item -LiteralPath $PSCommandPath -Force",
+  };
+  std::string script = "\xEF\xBB\xBF";
+  for (const auto& line : lines) script += line + "\r\n";
+  return script;
+}
+
+std::string sh_quote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::path& script) {
+  std::string text;
+  text += "#!/bin/sh\n";
+  text += "exe=" + sh_quote(paths.executable.string()) + "\n";
+  text += "backup=" + sh_quote(paths.backup.string()) + "\n";
+  text += "installer=" + sh_quote(paths.installer.string()) + "\n";
+  text += "script=" + sh_quote(script.string()) + "\n";
+  text += "sleep 2\n";
+  // Stop every process still running from the executable's path.
+  text +=
+      "for proc in /proc/[0-9]*; do\n"
+      "  if [ \"$(readlink \"$proc/exe\" 2>/dev/null)\" = \"$exe\" ]; then\n"
+      "    kill -9 \"${proc#/proc/}\" 2>/dev/null\n"
+      "  fi\n"
+      "done\n";
+  text += "sleep 1\n";
+  text += "rm -f -- \"$backup\"\n";
+  // The old program is put back when the new one cannot be copied into place.
+  text +=
+      "if mv -f -- \"$exe\" \"$backup\"; then\n"
+      "  if ! { cp -f -- \"$installer\" \"$exe\" && chmod 755 -- \"$exe\"; }; then\n"
+      "    rm -f -- \"$exe\"\n"
+      "    mv -f -- \"$backup\" \"$exe\"\n"
+      "  fi\n"
+      "fi\n";
+  text += "if [ -f \"$exe\" ]; then\n";
+  text += "  \"$exe\" </dev/null >/dev/null 2>&1 &\n";
+  text += "fi\n";
+  text += "sleep 2\n";
+  text += "rm -f -- \"$backup\"\n";
+  text += "rm -f -- \"$script\"\n";
+  return text;
+}
+
+InstallerScript powershell_installer() {
+  return {"apply-update.ps1",
+          [](const InstallPaths& paths, const std::filesystem::path&) {
+            return compose_powershell_script(paths);
+          },
+          [](const std::filesystem::path& script) {
+            return std::vector<std::string>{"powershell",   "-NoProfile", "-NonInteractive",
+                                            "-WindowStyle", "Hidden",     "-ExecutionPolicy",
+                                            "Bypass",       "-File",      script.string()};
+          }};
+}
+
+InstallerScript sh_installer() {
+  return {"apply-update.sh", compose_sh_script, [](const std::filesystem::path& script) {
+            return std::vector<std::string>{"sh", script.string()};
+          }};
+}
+
+InstallerScript native_installer() {
+#ifdef _WIN32
+  return powershell_installer();
+#else
+  return sh_installer();
+#endif
+}
+
+}  // namespace hm::net

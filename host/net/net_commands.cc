@@ -1,0 +1,63 @@
+#include "net/net_commands.h"
+
+#include <chrono>
+#include <thread>
+
+#include "net/installer_script.h"
+#include "net/request_relay.h"
+#include "net/update_client.h"
+
+namespace hm {
+
+namespace {
+
+constexpr std::chrono::milliseconds kExitDelay{400};
+
+}  // namespace
+
+void install_net_commands(CommandTable& table, Platform& platform, EventBus& events,
+                          const HostConfig& config, std::function<void()> exit_process) {
+  (void)table.set_handler("update_current",
+                          [](const Args&) -> Result<Json> { return Json(kVersion); });
+
+  (void)table.set_handler("update_check", [&config](const Args& args) -> Result<Json> {
+    auto result =
+        net::check_for_update(config.service_base, args.optional_text("channel"), kVersion);
+    if (!result) return Failure{result.error()};
+    return std::move(result).value();
+  });
+
+  (void)table.set_handler(
+      "update_download", [&platform, &events](const Args& args) -> Result<Json> {
+        net::DownloadRequest request{args.text("url"), args.text("sha256"), args.text("version")};
+        auto path = net::download_update(
+            request, platform.paths.temp_dir(), platform.clock,
+            [&events](const Json& payload) { events.broadcast("update-progress", payload); });
+        if (!path) return Failure{path.error()};
+        return Json(path.value().string());
+      });
+
+  (void)table.set_handler(
+      "update_install",
+      [&platform, exit_process = std::move(exit_process)](const Args& args) -> Result<Json> {
+        auto started =
+            net::start_update_install(args.text("path"), platform, net::native_installer());
+        if (!started) return Failure{started.error()};
+        // Sleeps first so that the answer reaches the UI before the process ends.
+        std::thread([exit_process] {
+          std::this_thread::sleep_for(kExitDelay);
+          if (exit_process) exit_process();
+        }).detach();
+        return Json(nullptr);
+      });
+
+  (void)table.set_handler("net_request", [](const Args& args) -> Result<Json> {
+    net::RelayRequest request{args.text("url"), args.optional_text("method"),
+                              args.optional_text("body"), args.optional_text("token")};
+    auto result = net::relay_request(request);
+    if (!result) return Failure{result.error()};
+    return std::move(result).value();
+  });
+}
+
+}  // namespace hm

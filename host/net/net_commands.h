@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/platform.h"
+#include "shell/command_table.h"
+#include "shell/config.h"
+#include "shell/event_bus.h"
+
+namespace hm {
+
+// Fills update_current, update_check, update_download, update_install and net_request.
+// update_download and net_request hold the command thread until they are done. After a
+// successful update_install, `exit_process` runs on a thread of its own 400 ms after the answer.
+// The referenced objects must outlive the table.
+void install_net_commands(CommandTable& table, Platform& platform, EventBus& events,
+                          const HostConfig& config, std::function<void()> exit_process);
+
+}  // namespace hm
