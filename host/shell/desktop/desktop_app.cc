@@ -263,6 +263,11 @@ void DesktopShell::install_handlers() {
       .app_ready = [this] { post_to_main([this] { lifecycle_.app_ready(); }); },
       .hide_main = [this] { post_to_main([this] { hide("main"); }); },
       .quit = [this] { post_to_main([this] { quit(); }); },
+      .exit_process =
+          [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+          },
   });
   // The native show and hide of the desk windows; each returns null at once.
   struct DeskCommand {

@@ -88,6 +88,8 @@ struct HandOverCase {
   bool desk_windows_open;
 };
 
+void PrintTo(const HandOverCase& c, std::ostream* out) { *out << c.name; }
+
 class HandOverTest : public DesktopTest, public ::testing::WithParamInterface<HandOverCase> {};
 
 TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
@@ -160,6 +162,8 @@ struct OpenWindowsCase {
   const char* value;
   bool shown;
 };
+
+void PrintTo(const OpenWindowsCase& c, std::ostream* out) { *out << c.name; }
 
 class OpenWindowsTest : public DesktopTest,
                         public ::testing::WithParamInterface<OpenWindowsCase> {};
