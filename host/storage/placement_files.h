@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/system_paths.h"
 
@@ -17,6 +18,10 @@ struct Corner {
 // "windows.json" (last top-left corner of "pet" and "deskcard") and "windows.cfg" (on/off of
 // "pet" and "card") in the per-user folder. No operation reports an error; each write holds that
 // file's lock from its read to its rewrite so one window's update never drops the other's.
+// The on/off rule applied to the text of "windows.cfg": the first line whose key is `name`
+// decides; no such line means on.
+bool on_off_from_text(std::string_view content, std::string_view name);
+
 class PlacementFiles {
  public:
   explicit PlacementFiles(const SystemPaths& paths) : paths_(paths) {}

@@ -1,0 +1,134 @@
+#include "storage/backups.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/fake/fake_platform.h"
+#include "storage/test_folder.h"
+
+namespace hm::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TestFolder;
+using testing::write_file;
+
+// Midday UTC of a calendar day, in milliseconds since the epoch.
+std::int64_t midday_ms(int year, unsigned month, unsigned day) {
+  using namespace std::chrono;
+  sys_days date =
+      year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+  return duration_cast<milliseconds>((date + hours{12}).time_since_epoch()).count();
+}
+
+std::string dated(int day) {
+  char name[32];
+  std::snprintf(name, sizeof name, "hemiao-202401%02d.db", day);
+  return name;
+}
+
+class BackupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+  fs::path database() const { return folder_.path() / "hemiao.db"; }
+  fs::path backups() const { return folder_.path() / "backups"; }
+  std::vector<std::string> backup_names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(backups(), ec)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TestFolder folder_;
+  fake::FakeClock clock_{midday_ms(2024, 1, 17)};
+};
+
+TEST_F(BackupsTest, MissingOrEmptyDatabaseMakesNoCopyAndPrunesNothing) {
+  struct Case {
+    const char* name;
+    bool create_empty_file;
+  };
+  const Case cases[] = {{"no database", false}, {"0-byte database", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    const fs::path db = folder.path() / "hemiao.db";
+    if (c.create_empty_file) write_file(db, "");
+    for (int day = 1; day <= 16; ++day) write_file(folder.path() / "backups" / dated(day), "old");
+
+    make_startup_backups(db, clock_);
+    EXPECT_FALSE(fs::exists(folder.path() / "hemiao.db.bak"));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(folder.path() / "backups"), fs::directory_iterator()),
+        16);
+  }
+}
+
+TEST_F(BackupsTest, ThreeStartsInOneDayKeepTheFirstDatedCopyAndTheLatestBak) {
+  for (const char* content : {"start 1", "start 2", "start 3"}) {
+    write_file(database(), content);
+    make_startup_backups(database(), clock_);
+    clock_.advance_ms(60 * 60 * 1000);
+    EXPECT_EQ(read_file(folder_.path() / "hemiao.db.bak"), content);
+  }
+  EXPECT_EQ(backup_names(), std::vector<std::string>{"hemiao-20240117.db"});
+  EXPECT_EQ(read_file(backups() / "hemiao-20240117.db"), "start 1");
+}
+
+TEST_F(BackupsTest, DatedCopyIsNamedByTheLocalDate) {
+  // 23:30 UTC on the 16th is already the 17th at UTC+8.
+  fake::FakeClock east(midday_ms(2024, 1, 16) + (11 * 60 + 30) * 60 * 1000, 8 * 60);
+  write_file(database(), "db");
+  make_startup_backups(database(), east);
+  EXPECT_EQ(backup_names(), std::vector<std::string>{"hemiao-20240117.db"});
+}
+
+TEST_F(BackupsTest, PrunesToTheFourteenSmallestNamesWithExtensionDb) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> existing;
+    std::vector<std::string> removed;  // expected to be gone afterwards
+  };
+  std::vector<std::string> sixteen;
+  for (int day = 1; day <= 16; ++day) sixteen.push_back(dated(day));
+  std::vector<std::string> thirteen(sixteen.begin(), sixteen.begin() + 13);
+
+  auto with = [](std::vector<std::string> names, std::initializer_list<const char*> extra) {
+    names.insert(names.end(), extra.begin(), extra.end());
+    return names;
+  };
+  const Case cases[] = {
+      {"16 copies and a new day", sixteen, {dated(1), dated(2), dated(3)}},
+      {"user's own .db sorting first counts and goes",
+       with(thirteen, {"aaa-mine.db"}),
+       {"aaa-mine.db"}},
+      {"user's own .db sorting last counts and stays", with(thirteen, {"zzz-mine.db"}), {dated(1)}},
+      {"upper-case .DB is neither counted nor deleted", with(thirteen, {"hemiao-20231231.DB"}), {}},
+      {"other extensions are ignored", with(thirteen, {"notes.txt", "a.db.bak"}), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(backups());
+    for (const auto& name : c.existing) write_file(backups() / name, "old");
+    write_file(database(), "today");
+
+    make_startup_backups(database(), clock_);
+
+    std::vector<std::string> expected = c.existing;
+    expected.push_back("hemiao-20240117.db");
+    for (const auto& gone : c.removed) std::erase(expected, gone);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(backup_names(), expected);
+    EXPECT_EQ(read_file(backups() / "hemiao-20240117.db"), "today");
+  }
+}
+
+}  // namespace
+}  // namespace hm::storage

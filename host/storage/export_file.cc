@@ -1,0 +1,81 @@
+#include "storage/export_file.h"
+
+#include <system_error>
+
+#include "storage/atomic_file.h"
+
+namespace hm::storage {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kReplaced = "\"*/:<>?\\|";
+constexpr int kFirstNumber = 2;
+constexpr int kLastNumber = 998;
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
+// Anything at all at `path`, a dangling link included. When the path cannot even be looked at
+// (a name too long, no access), the write that follows fails with the system's own text.
+bool is_taken(const fs::path& path) {
+  std::error_code ec;
+  auto status = fs::symlink_status(path, ec);
+  return !ec && status.type() != fs::file_type::not_found;
+}
+
+}  // namespace
+
+std::string export_file_name(std::string_view requested) {
+  std::string name(requested);
+  for (char& c : name) {
+    if (c == '\0' || kReplaced.find(c) != std::string_view::npos) c = '_';
+  }
+  if (is_blank(name)) return kDefaultExportName;
+  if (name == "." || name == "..") return std::string(name.size(), '_');
+  return name;
+}
+
+std::string numbered_name(std::string_view name, int n) {
+  const std::string number = "-" + std::to_string(n);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string(name) + number;
+  return std::string(name.substr(0, dot)) + number + std::string(name.substr(dot));
+}
+
+Result<fs::path> export_text(const fs::path& data_directory, std::string_view requested_name,
+                             std::string_view content) {
+  const fs::path folder = data_directory / kExportFolderName;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) return Failure{"创建导出文件夹失败：" + ec.message()};
+
+  const std::string name = export_file_name(requested_name);
+  fs::path path = folder / name;
+  if (is_taken(path)) {
+    bool found = false;
+    for (int n = kFirstNumber; n <= kLastNumber && !found; ++n) {
+      path = folder / numbered_name(name, n);
+      found = !is_taken(path);
+    }
+    if (!found) {
+      return Failure{"写入失败：导出文件夹里“" + name + "”及其编号 " +
+                     std::to_string(kFirstNumber) + " 到 " + std::to_string(kLastNumber) +
+                     " 的文件名都已被占用"};
+    }
+  }
+
+  std::string bytes;
+  if (content.substr(0, kByteOrderMark.size()) != kByteOrderMark) bytes = kByteOrderMark;
+  bytes += content;
+  if (auto written = write_file_atomically(path, bytes); !written) {
+    return Failure{"写入失败：" + written.error()};
+  }
+  return path;
+}
+
+}  // namespace hm::storage

@@ -1,0 +1,141 @@
+#include "storage/export_file.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/test_folder.h"
+
+namespace hm::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TestFolder;
+using testing::write_file;
+
+constexpr const char* kBom = "\xEF\xBB\xBF";
+
+class ExportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(data_.path().empty()); }
+  fs::path folder() const { return data_.path() / "导出"; }
+  TestFolder data_;
+};
+
+TEST_F(ExportFileTest, NamesAreSanitisedIntoADirectChildOfTheExportFolder) {
+  struct Case {
+    std::string requested;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a/b:c?.md", "a_b_c_.md"},
+      {R"(q"s*l<g>b\p|.txt)", "q_s_l_g_b_p_.txt"},
+      {"", "导出.txt"},
+      {"   ", "导出.txt"},
+      {"\t \n", "导出.txt"},
+      {" 前后空格 .txt ", " 前后空格 .txt "},
+      {"2024-01-17-工作日志.md", "2024-01-17-工作日志.md"},
+      {".", "_"},
+      {"..", "__"},
+      {"...", "..."},
+      {"../../etc/passwd", ".._.._etc_passwd"},
+      {"/", "_"},
+      {std::string("a\0b.txt", 7), "a_b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    fs::remove_all(folder());
+    auto written = export_text(data_.path(), c.requested, "x");
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(written.value(), folder() / c.written);
+    EXPECT_EQ(written.value().parent_path(), folder());
+    EXPECT_EQ(read_file(folder() / c.written), std::string(kBom) + "x");
+    EXPECT_EQ(testing::names_in(folder()), std::vector<std::string>{c.written});
+  }
+}
+
+TEST_F(ExportFileTest, RepeatedNamesGetTheNextNumber) {
+  struct Case {
+    std::string requested;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"周报.md", {"周报.md", "周报-2.md", "周报-3.md"}},
+      {"", {"导出.txt", "导出-2.txt"}},
+      {"  ", {"导出.txt", "导出-2.txt"}},
+      {"notes", {"notes", "notes-2"}},
+      {".gitignore", {".gitignore", ".gitignore-2"}},
+      {"a.tar.gz", {"a.tar.gz", "a.tar-2.gz"}},
+      {".", {"_", "_-2"}},
+      {"..", {"__", "__-2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    fs::remove_all(folder());
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+      auto written = export_text(data_.path(), c.requested, "round " + std::to_string(i));
+      ASSERT_TRUE(written.ok()) << written.error();
+      EXPECT_EQ(written.value(), folder() / c.written[i]);
+    }
+    // Every earlier export kept its own content.
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+      EXPECT_EQ(read_file(folder() / c.written[i]), kBom + ("round " + std::to_string(i)));
+    }
+  }
+}
+
+TEST_F(ExportFileTest, ByteOrderMarkIsAddedOnlyWhenMissing) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"plain", "日志\r\nline\n", std::string(kBom) + "日志\r\nline\n"},
+      {"already marked", std::string(kBom) + "x", std::string(kBom) + "x"},
+      {"empty", "", kBom},
+      {"partial mark", "\xEF\xBB", std::string(kBom) + "\xEF\xBB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = export_text(data_.path(), c.name, c.content);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(read_file(written.value()), c.bytes);
+  }
+}
+
+TEST_F(ExportFileTest, AllNumbersTakenFailsInsteadOfOverwriting) {
+  write_file(folder() / "r.md", "original");
+  for (int n = 2; n <= 998; ++n) write_file(folder() / ("r-" + std::to_string(n) + ".md"), "n");
+  auto written = export_text(data_.path(), "r.md", "new");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().rfind("写入失败：", 0), 0u) << written.error();
+  EXPECT_NE(written.error().find("r.md"), std::string::npos) << written.error();
+  EXPECT_EQ(read_file(folder() / "r.md"), "original");
+  EXPECT_EQ(read_file(folder() / "r-998.md"), "n");
+  EXPECT_FALSE(fs::exists(folder() / "r-999.md"));
+}
+
+TEST_F(ExportFileTest, SomethingOtherThanAFileAtTheNameCountsAsTaken) {
+  fs::create_directories(folder() / "a.md");
+  fs::create_symlink(data_.path() / "nowhere", folder() / "a-2.md");
+  auto written = export_text(data_.path(), "a.md", "x");
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(written.value(), folder() / "a-3.md");
+  EXPECT_FALSE(fs::exists(data_.path() / "nowhere"));
+}
+
+TEST_F(ExportFileTest, FolderAndWriteErrorsCarryTheSystemText) {
+  write_file(folder(), "a file where the folder should be");
+  auto blocked = export_text(data_.path(), "a.md", "x");
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().rfind("创建导出文件夹失败：", 0), 0u) << blocked.error();
+  EXPECT_GT(blocked.error().size(), std::string("创建导出文件夹失败：").size());
+
+  fs::remove(folder());
+  auto too_long = export_text(data_.path(), std::string(300, 'n') + ".md", "x");
+  ASSERT_FALSE(too_long.ok());
+  EXPECT_EQ(too_long.error(), "写入失败：File name too long");
+}
+
+}  // namespace
+}  // namespace hm::storage

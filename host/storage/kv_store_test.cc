@@ -1,0 +1,153 @@
+#include "storage/kv_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "storage/test_folder.h"
+
+namespace hm::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestFolder;
+using testing::write_file;
+
+// Reads the database with SQLite directly, not through the code under test.
+class Inspector {
+ public:
+  explicit Inspector(const fs::path& file) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    db_.reset(raw);
+  }
+  sqlite3* get() const { return db_.get(); }
+
+  // Every row of `sql` as texts joined by "|".
+  std::vector<std::string> rows(const char* sql) const {
+    std::vector<std::string> out;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+      return {std::string("error: ") + sqlite3_errmsg(db_.get())};
+    }
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        if (i > 0) row += "|";
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+        row += text == nullptr ? "NULL" : std::string(text, sqlite3_column_bytes(raw, i));
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+class KvStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+  fs::path database() const { return folder_.path() / "hemiao.db"; }
+  TestFolder folder_;
+};
+
+TEST_F(KvStoreTest, FreshLoadCreatesTheTableAndGivesNothing) {
+  auto loaded = kv_load(database(), "app_state");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_FALSE(loaded.value().has_value());
+  ASSERT_TRUE(fs::exists(database()));
+  Inspector db(database());
+  EXPECT_EQ(db.rows("SELECT sql FROM sqlite_master WHERE type = 'table'"),
+            std::vector<std::string>{"CREATE TABLE kv (k TEXT PRIMARY KEY, v TEXT NOT NULL, "
+                                     "updated_at INTEGER NOT NULL)"});
+  EXPECT_EQ(db.rows("SELECT count(*) FROM kv"), std::vector<std::string>{"0"});
+}
+
+TEST_F(KvStoreTest, SecondSaveReplacesValueAndTimeInOneRow) {
+  ASSERT_TRUE(kv_save(database(), "app_state", "first", 1000).ok());
+  ASSERT_TRUE(kv_save(database(), "other", "kept", 1500).ok());
+  ASSERT_TRUE(kv_save(database(), "app_state", "second", 2000).ok());
+  Inspector db(database());
+  EXPECT_EQ(db.rows("SELECT k, v, updated_at FROM kv ORDER BY k"),
+            (std::vector<std::string>{"app_state|second|2000", "other|kept|1500"}));
+  EXPECT_EQ(db.rows("SELECT typeof(v), typeof(updated_at) FROM kv WHERE k = 'app_state'"),
+            std::vector<std::string>{"text|integer"});
+}
+
+TEST_F(KvStoreTest, ValuesComeBackByteForByte) {
+  const std::string cases[] = {
+      "",
+      R"({"tasks":[{"title":"写周报"}]})",
+      std::string("before\0after", 12),
+      std::string(3 * 1024 * 1024, 'v'),
+  };
+  for (const auto& value : cases) {
+    SCOPED_TRACE(value.substr(0, 40));
+    ASSERT_TRUE(kv_save(database(), "k", value, 1).ok());
+    auto loaded = kv_load(database(), "k");
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    ASSERT_TRUE(loaded.value().has_value());
+    EXPECT_EQ(*loaded.value(), value);
+  }
+}
+
+TEST_F(KvStoreTest, LibraryErrorTextIsTheFailure) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> arrange;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"path is a folder",
+       [](const fs::path& root) {
+         fs::create_directory(root / "folder.db");
+         return root / "folder.db";
+       },
+       "unable to open database file"},
+      {"file is not a database",
+       [](const fs::path& root) {
+         write_file(root / "junk.db", std::string(4096, 'j'));
+         return root / "junk.db";
+       },
+       "file is not a database"},
+      {"folder missing", [](const fs::path& root) { return root / "missing" / "hemiao.db"; },
+       "unable to open database file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = c.arrange(folder_.path());
+    auto loaded = kv_load(file, "k");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), c.error);
+    auto saved = kv_save(file, "k", "v", 1);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), c.error);
+  }
+}
+
+TEST_F(KvStoreTest, WaitsForAnotherConnectionsLock) {
+  ASSERT_TRUE(kv_save(database(), "k", "before", 1).ok());
+  Inspector other(database());
+  ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // The lock is released well inside the busy timeout; without one the save would fail at once.
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other.get(), "COMMIT", nullptr, nullptr, nullptr);
+  });
+  auto saved = kv_save(database(), "k", "after", 2);
+  release.join();
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(kv_load(database(), "k").value(), std::optional<std::string>("after"));
+}
+
+}  // namespace
+}  // namespace hm::storage

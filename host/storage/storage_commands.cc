@@ -1,0 +1,67 @@
+#include "storage/storage_commands.h"
+
+#include <system_error>
+
+#include "storage/data_directory.h"
+#include "storage/export_file.h"
+#include "storage/kv_store.h"
+
+namespace hm::storage {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoConfigDir = "no config dir";
+
+// A path as UI text: bytes that are not valid UTF-8 become U+FFFD.
+std::string path_text(const fs::path& path) {
+  return Json::parse(Json(path.string()).dump(-1, ' ', false, Json::error_handler_t::replace))
+      .get<std::string>();
+}
+
+}  // namespace
+
+void install_storage_commands(CommandTable& table, Platform& platform) {
+  (void)table.set_handler("state_load", [&platform](const Args& args) -> Result<Json> {
+    auto database = resolve_database_path(platform.paths);
+    if (!database) return Failure{kNoConfigDir};
+    auto value = kv_load(*database, args.text("key"));
+    if (!value) return Failure{value.error()};
+    if (!value.value()) return Json(nullptr);
+    return Json(std::move(*value.value()));
+  });
+
+  (void)table.set_handler("state_save", [&platform](const Args& args) -> Result<Json> {
+    auto database = resolve_database_path(platform.paths);
+    if (!database) return Failure{kNoConfigDir};
+    auto saved = kv_save(*database, args.text("key"), args.text("value"), platform.clock.now_ms());
+    if (!saved) return Failure{saved.error()};
+    return Json(nullptr);
+  });
+
+  (void)table.set_handler("data_dir", [&platform](const Args&) -> Result<Json> {
+    auto folder = data_directory(platform.paths);
+    return Json(folder ? path_text(*folder) : std::string());
+  });
+
+  (void)table.set_handler("open_dir", [&platform](const Args& args) -> Result<Json> {
+    const fs::path path(args.text("path"));
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec)) return Json(false);
+    // An absolute path starts with "/", so the opener can never read it as an option.
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) return Json(false);
+    return Json(platform.launcher.launch_detached({"xdg-open", absolute.string()}));
+  });
+
+  (void)table.set_handler("export_file", [&platform](const Args& args) -> Result<Json> {
+    auto folder = data_directory(platform.paths);
+    if (!folder) return Failure{"找不到数据目录"};
+    auto written = export_text(*folder, args.text("name"), args.text("content"));
+    if (!written) return Failure{written.error()};
+    return Json(path_text(written.value()));
+  });
+}
+
+}  // namespace hm::storage
