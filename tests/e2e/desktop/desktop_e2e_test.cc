@@ -80,11 +80,13 @@ TEST_F(DesktopTest, CreatesTheFourWindowsHiddenAndMapsOnlyTheSplash) {
   }
 }
 
+// Main maps no earlier than `earliest_ms` after start, and within a margin after the later of
+// the splash floor and the moment the page actually called app_ready (a loaded machine can
+// delay the page); a page that never calls it relies on the six-second fail-safe.
 struct HandOverCase {
   const char* name;
   const char* scenario;
   int earliest_ms;
-  int latest_ms;
   bool desk_windows_open;
 };
 
@@ -95,13 +97,22 @@ class HandOverTest : public DesktopTest, public ::testing::WithParamInterface<Ha
 TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
   const auto& c = GetParam();
   DesktopHost host(x_, root_, test_page(c.scenario));
-  auto mapped_after = host.time_until_mapped(kMain, 12s);
+  auto mapped_after = host.time_until_mapped(kMain, 15s);
   ASSERT_TRUE(mapped_after);
   EXPECT_GE(mapped_after->count(), c.earliest_ms);
-  EXPECT_LE(mapped_after->count(), c.latest_ms);
+  if (c.desk_windows_open) {
+    auto ready = host.logged_after_ms("[js] calling app_ready");
+    ASSERT_TRUE(ready) << host.debug_log();
+    EXPECT_LE(mapped_after->count(), std::max<std::int64_t>(3200, *ready) + 1500);
+  } else {
+    EXPECT_FALSE(host.log_has("calling app_ready"));
+    EXPECT_LE(mapped_after->count(), 9000);
+  }
   EXPECT_TRUE(wait_until([&] { return !host.mapped(kSplash); }, 2s));
   ASSERT_TRUE(host.running());
-  EXPECT_NE(host.property(*host.window(kMain), "WM_NORMAL_HINTS").find("minimum size: 1080 by 700"),
+  auto main = host.window(kMain);
+  ASSERT_TRUE(main);
+  EXPECT_NE(host.property(*main, "WM_NORMAL_HINTS").find("minimum size: 1080 by 700"),
             std::string::npos);
   if (c.desk_windows_open) {
     // First start: no placement files, so both open at their default corners.
@@ -110,16 +121,15 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
     ASSERT_TRUE(wait_until([&] { return host.mapped(kPet) && host.mapped(kCard); }, 3s));
     auto pet = host.window(kPet);
     auto card = host.window(kCard);
+    ASSERT_TRUE(pet && card);
     EXPECT_EQ(std::make_pair(pet->x, pet->y), std::make_pair(1660, 770));
     EXPECT_EQ(std::make_pair(card->x, card->y), std::make_pair(1540, 290));
     EXPECT_NE(host.property(*pet, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
-    for (const auto& title : {kPet, kCard}) {
-      EXPECT_NE(host.property(*host.window(title), "_NET_WM_STATE").find("SKIP_TASKBAR"),
-                std::string::npos)
-          << title;
+    for (const auto& w : {*pet, *card}) {
+      EXPECT_NE(host.property(w, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
+          << w.title;
     }
-    EXPECT_EQ(host.property(*host.window(kMain), "_NET_WM_STATE").find("SKIP_TASKBAR"),
-              std::string::npos);
+    EXPECT_EQ(host.property(*main, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
     // The move of each window to its corner is recorded.
     EXPECT_TRUE(wait_until(
         [&] {
@@ -135,13 +145,12 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HandOverTest,
-                         ::testing::Values(HandOverCase{"ReadyAfterOneSecond",
-                                                        "{readyAfterMs: 1000}", 3200, 4700, true},
-                                           HandOverCase{"ReadyAfterFiveSeconds",
-                                                        "{readyAfterMs: 5000}", 5000, 6500, true},
-                                           HandOverCase{"NeverReady", "{}", 6000, 8500, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOverTest,
+    ::testing::Values(HandOverCase{"ReadyAfterOneSecond", "{readyAfterMs: 1000}", 3200, true},
+                      HandOverCase{"ReadyAfterFiveSeconds", "{readyAfterMs: 5000}", 5000, true},
+                      HandOverCase{"NeverReady", "{}", 6000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopTest, CloseHidesWindowsUntilQuitAppEndsTheProcessWithCodeZero) {
   DesktopHost host(x_, root_, test_page("{readyAfterMs: 0, quitAfterMs: 8000}"));
@@ -230,6 +239,7 @@ TEST_F(DesktopTest, LinksToOutsideAddressesOpenInTheDefaultProgram) {
   ASSERT_TRUE(host.time_until_mapped(kMain, 6s));
   std::this_thread::sleep_for(500ms);
   auto main = host.window(kMain);
+  ASSERT_TRUE(main);
   x_.x({"xdotool", "mousemove", std::to_string(main->x + 100), std::to_string(main->y + 100),
         "click", "1"});
   EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(opened); }, 5s));

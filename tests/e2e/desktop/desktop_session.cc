@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -221,6 +222,9 @@ DesktopHost::DesktopHost(const XSession& x, const std::filesystem::path& root,
   env.push_back("WAYLAND_DISPLAY=");
   for (const auto& e : extra_env) env.push_back(e);
   started_ = std::chrono::steady_clock::now();
+  started_epoch_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
   child_ = Child({(root / "app" / "hmdesktop").string()}, env);
 }
 
@@ -244,33 +248,59 @@ bool DesktopHost::wait_for_log(const std::string& line_part,
   return wait_until([&] { return log_has(line_part); }, timeout);
 }
 
+std::optional<std::int64_t> DesktopHost::logged_after_ms(const std::string& line_part) const {
+  std::istringstream lines(debug_log());
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find(line_part) == std::string::npos) continue;
+    std::smatch stamp;
+    if (std::regex_search(line, stamp, std::regex(R"(^\[(\d+)\])"))) {
+      return std::stoll(stamp[1]) - started_epoch_ms_;
+    }
+  }
+  return std::nullopt;
+}
+
+XWindow DesktopHost::describe(const std::string& id) const {
+  XWindow w;
+  w.id = id;
+  w.title = x_.x({"xdotool", "getwindowname", id});
+  while (!w.title.empty() && w.title.back() == '\n') w.title.pop_back();
+  std::string info = x_.x({"xwininfo", "-id", id});
+  w.mapped = info.find("IsViewable") != std::string::npos;
+  w.x = parse_int(info, "Absolute upper-left X:");
+  w.y = parse_int(info, "Absolute upper-left Y:");
+  w.width = parse_int(info, "Width:");
+  w.height = parse_int(info, "Height:");
+  w.depth = parse_int(info, "Depth:");
+  return w;
+}
+
 std::map<std::string, XWindow> DesktopHost::windows() const {
   std::map<std::string, XWindow> out;
   std::istringstream ids(x_.x({"xdotool", "search", "--pid", std::to_string(child_.pid())}));
   std::string id;
   while (std::getline(ids, id)) {
     if (id.empty()) continue;
-    XWindow w;
-    w.id = id;
-    w.title = x_.x({"xdotool", "getwindowname", id});
-    while (!w.title.empty() && w.title.back() == '\n') w.title.pop_back();
-    std::string info = x_.x({"xwininfo", "-id", id});
-    w.mapped = info.find("IsViewable") != std::string::npos;
-    w.x = parse_int(info, "Absolute upper-left X:");
-    w.y = parse_int(info, "Absolute upper-left Y:");
-    w.width = parse_int(info, "Width:");
-    w.height = parse_int(info, "Height:");
-    w.depth = parse_int(info, "Depth:");
+    XWindow w = describe(id);
+    if (w.title.empty()) continue;
+    ids_by_title_[w.title] = id;
     out[w.title] = w;
   }
   return out;
 }
 
 std::optional<XWindow> DesktopHost::window(const std::string& title) const {
-  auto all = windows();
-  auto found = all.find(title);
-  if (found == all.end()) return std::nullopt;
-  return found->second;
+  // The host's windows keep their X ids for the whole run, so one search finds each for good. A
+  // search can come back short while another window is being destroyed, hence the retries.
+  if (!ids_by_title_.count(title)) {
+    wait_until([&] { return windows().count(title) > 0; }, std::chrono::seconds(3));
+  }
+  auto id = ids_by_title_.find(title);
+  if (id == ids_by_title_.end()) return std::nullopt;
+  XWindow w = describe(id->second);
+  if (w.title != title) return std::nullopt;  // destroyed meanwhile
+  return w;
 }
 
 std::string DesktopHost::property(const XWindow& window, const std::string& name) const {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -90,6 +91,8 @@ class DesktopHost {
               const std::vector<std::string>& extra_env = {}, bool fresh = true);
 
   std::chrono::steady_clock::time_point started() const { return started_; }
+  // Milliseconds from start until the host logged a line holding `line_part`.
+  std::optional<std::int64_t> logged_after_ms(const std::string& line_part) const;
   pid_t pid() const { return child_.pid(); }
   bool running() { return child_.running(); }
   int wait_for_exit(std::chrono::milliseconds timeout) { return child_.wait_for_exit(timeout); }
@@ -109,10 +112,14 @@ class DesktopHost {
                                                              std::chrono::milliseconds timeout);
 
  private:
+  XWindow describe(const std::string& id) const;
+
   const XSession& x_;
   std::filesystem::path root_;
   std::chrono::steady_clock::time_point started_;
+  std::int64_t started_epoch_ms_ = 0;
   Child child_;
+  mutable std::map<std::string, std::string> ids_by_title_;
 };
 
 // The test page served as index.html: `scenario` is a JavaScript object literal read by the

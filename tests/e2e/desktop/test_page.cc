@@ -36,7 +36,9 @@ const at = (ms, fn) => setTimeout(fn, Math.max(0, ms - performance.now()));
     const r = await hm("cmd", name, args);
     await log("answer " + name + " ok=" + r.ok + " value=" + JSON.stringify(r.value) + " error=" + r.error);
   }
-  if (SCENARIO.readyAfterMs != null) at(SCENARIO.readyAfterMs, () => hm("cmd", "app_ready"));
+  if (SCENARIO.readyAfterMs != null) {
+    at(SCENARIO.readyAfterMs, () => log("calling app_ready").then(() => hm("cmd", "app_ready")));
+  }
   if (SCENARIO.writeStorageAfterMs != null)
     at(SCENARIO.writeStorageAfterMs, () => localStorage.setItem("hm.e2e", "written-by-main"));
   if (SCENARIO.quitAfterMs != null) at(SCENARIO.quitAfterMs, () => hm("cmd", "quit_app"));
