@@ -1,0 +1,674 @@
+#include "shell/desktop/desktop_app.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/system_paths.h"
+#include "shell/bridge_ops.h"
+#include "shell/desktop/desktop_rules.h"
+#include "shell/desktop/lifecycle.h"
+#include "shell/desktop/tray.h"
+#include "shell/desktop/window_table.h"
+#include "shell/diagnostic_log.h"
+#include "shell/embedded_assets.h"
+#include "storage/atomic_file.h"
+
+namespace hm {
+namespace desktop {
+
+// The application icon's SVG text, embedded at build time.
+extern const char kIconSvg[];
+
+namespace {
+
+constexpr const char* kScheme = "hm";
+constexpr const char* kOrigin = "hm://app";
+
+// ---- main-loop hand-off ---------------------------------------------------------------------
+
+using Task = std::function<void()>;
+
+gboolean run_task(gpointer data) {
+  (*static_cast<Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void destroy_task(gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); }
+
+// Runs `task` on the GTK main loop after `delay_ms`. Safe from any thread.
+void post_to_main(Task task, guint delay_ms = 0) {
+  auto owned = std::make_unique<Task>(std::move(task));
+  if (delay_ms == 0) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, owned.release(), destroy_task);
+  } else {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, run_task, owned.release(), destroy_task);
+  }
+}
+
+// ---- small GLib owners -----------------------------------------------------------------------
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using GOwned = std::unique_ptr<T, GObjectUnref>;
+
+// A page's pending answer. Created and answered on the main thread; the command thread only
+// carries it, so every WebKit reference is released on the main thread by answer().
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(context != nullptr ? JSC_CONTEXT(g_object_ref(context)) : nullptr) {}
+  ~PendingReply() { release(); }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const Json& value) {
+    if (reply_ == nullptr) return;
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* js = context_ != nullptr ? jsc_value_new_from_json(context_, text.c_str()) : nullptr;
+    if (js != nullptr) {
+      webkit_script_message_reply_return_value(reply_, js);
+      g_object_unref(js);
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, text.c_str());
+    }
+    release();
+  }
+
+ private:
+  void release() {
+    if (reply_ != nullptr) webkit_script_message_reply_unref(reply_);
+    if (context_ != nullptr) g_object_unref(context_);
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// A request path inside `root`, or nothing when it would leave it.
+std::optional<std::filesystem::path> path_inside(const std::filesystem::path& root,
+                                                 std::string_view request_path) {
+  std::filesystem::path relative = std::filesystem::path(request_path).relative_path();
+  for (const auto& part : relative) {
+    if (part == "..") return std::nullopt;
+  }
+  return root / relative;
+}
+
+GdkPixbuf* load_icon(int size) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+  if (loader == nullptr) return nullptr;
+  gdk_pixbuf_loader_set_size(loader, size, size);
+  const auto* bytes = reinterpret_cast<const guchar*>(kIconSvg);
+  bool ok = gdk_pixbuf_loader_write(loader, bytes, std::strlen(kIconSvg), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pixbuf != nullptr) g_object_ref(pixbuf);
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+// ---- the shell -------------------------------------------------------------------------------
+
+class DesktopShell final : public ShellWindows {
+ public:
+  DesktopShell(HostApp& app, BridgeOps& bridge)
+      : app_(app),
+        bridge_(bridge),
+        lifecycle_(
+            *this, app.placement(), app.platform().clock, app.startup(),
+            [](std::chrono::milliseconds delay, std::function<void()> task) {
+              post_to_main(std::move(task), static_cast<guint>(delay.count()));
+            },
+            [this](std::string_view message) { log(message); }) {
+    // Developer aids: serve the pages from a folder (files missing there come from the embedded
+    // UI), and copy the pages' console to standard output.
+    if (const char* dir = std::getenv("HM_ASSET_DIR"); dir != nullptr && *dir != '\0') {
+      asset_dir_ = std::filesystem::path(dir);
+    }
+    if (const char* console = std::getenv("HM_WEB_CONSOLE")) web_console_ = *console == '1';
+  }
+
+  int run(char* argv0);
+
+  // ShellWindows, main thread only.
+  bool exists(std::string_view label) override { return find_widget(label) != nullptr; }
+  std::optional<bool> visible(std::string_view label) override {
+    GtkWidget* widget = find_widget(label);
+    if (widget == nullptr) return std::nullopt;
+    return gtk_widget_get_visible(widget) != FALSE;
+  }
+  void close(std::string_view label) override {
+    if (GtkWidget* widget = find_widget(label)) gtk_window_close(GTK_WINDOW(widget));
+  }
+  void show_main() override {
+    GtkWidget* widget = find_widget("main");
+    if (widget == nullptr) return;
+    gtk_widget_show(widget);
+    gtk_window_deiconify(GTK_WINDOW(widget));
+    gtk_window_present(GTK_WINDOW(widget));
+  }
+  void place_and_show(std::string_view label, storage::Corner corner, bool on_top) override {
+    GtkWidget* widget = find_widget(label);
+    if (widget == nullptr) return;
+    gtk_window_move(GTK_WINDOW(widget), corner.x, corner.y);
+    gtk_widget_show(widget);
+    if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+      if (on_top) {
+        gdk_window_raise(gdk);
+      } else {
+        gdk_window_lower(gdk);
+      }
+    }
+  }
+  void hide(std::string_view label) override {
+    if (GtkWidget* widget = find_widget(label)) gtk_widget_hide(widget);
+  }
+  std::optional<Monitor> primary_monitor() override {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr) return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    return Monitor{area.width * scale, area.height * scale, static_cast<double>(scale)};
+  }
+
+ private:
+  struct ShellWindow {
+    DesktopShell* shell = nullptr;
+    const WindowSpec* spec = nullptr;
+    GtkWidget* window = nullptr;  // null once destroyed
+    WebKitWebView* view = nullptr;
+    std::uint64_t sink = 0;
+    std::optional<storage::Corner> last_corner;
+  };
+
+  GtkWidget* find_widget(std::string_view label) const {
+    for (const auto& w : windows_) {
+      if (w->spec->label == label) return w->window;
+    }
+    return nullptr;
+  }
+
+  void log(std::string_view message) {
+    log_message(app_.platform().paths, app_.platform().clock, message);
+  }
+
+  void install_handlers();
+  void set_up(GtkApplication* gtk_app);
+  bool create_windows(GtkApplication* gtk_app);
+  void create_window(GtkApplication* gtk_app, const WindowSpec& spec);
+  std::optional<std::filesystem::path> write_icon_file();
+  bool build_tray();
+  void tray_choice(std::string_view id);
+  void quit();
+
+  void serve(WebKitURISchemeRequest* request);
+  void handle_message(ShellWindow& window, JSCValue* value, WebKitScriptMessageReply* reply);
+  Result<Json> bridge_operation(const ShellWindow& window, const std::string& name,
+                                const Json& args);
+  bool maybe_take_over_link(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+
+  static void on_activate(GtkApplication* gtk_app, gpointer self);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer window);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer window);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
+  static void on_destroy(GtkWidget*, gpointer window);
+  static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer window);
+
+  HostApp& app_;
+  BridgeOps& bridge_;
+  Lifecycle lifecycle_;
+  std::optional<std::filesystem::path> asset_dir_;
+  bool web_console_ = false;
+  std::unique_ptr<WebKitFeature, decltype(&webkit_feature_unref)> hidden_timer_throttling_{
+      nullptr, &webkit_feature_unref};
+  std::string config_script_;
+  GOwned<WebKitWebContext> context_;
+  std::vector<std::unique_ptr<ShellWindow>> windows_;
+  std::unique_ptr<Tray> tray_;
+  GOwned<GdkPixbuf> icon_;
+  int exit_status_ = 0;
+};
+
+void DesktopShell::install_handlers() {
+  app_.install_commands(LifecycleHooks{
+      .app_ready = [this] { post_to_main([this] { lifecycle_.app_ready(); }); },
+      .hide_main = [this] { post_to_main([this] { hide("main"); }); },
+      .quit = [this] { post_to_main([this] { quit(); }); },
+      .exit_process =
+          [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+          },
+  });
+  // The native show and hide of the desk windows; each returns null at once.
+  struct DeskCommand {
+    const char* name;
+    DeskWindow which;
+    bool show;
+  };
+  static constexpr DeskCommand kDeskCommands[] = {
+      {"show_pet_window", DeskWindow::kPet, true},
+      {"hide_pet_window", DeskWindow::kPet, false},
+      {"show_card_window", DeskWindow::kCard, true},
+      {"hide_card_window", DeskWindow::kCard, false},
+  };
+  for (const auto& command : kDeskCommands) {
+    auto set = app_.table().set_handler(command.name, [this, command](const Args&) -> Result<Json> {
+      post_to_main([this, command] {
+        if (command.show) {
+          lifecycle_.show_desk(command.which);
+        } else {
+          lifecycle_.hide_desk(command.which);
+        }
+      });
+      return Json(nullptr);
+    });
+    (void)set;
+  }
+}
+
+int DesktopShell::run(char* argv0) {
+  config_script_ = config_script(app_.config());
+  install_handlers();
+  app_.start_runner();
+
+  g_set_prgname(kAppId);
+  GOwned<GtkApplication> gtk_app(gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE));
+  g_signal_connect(gtk_app.get(), "activate", G_CALLBACK(&DesktopShell::on_activate), this);
+  // GTK sees no argument of ours: "--autostart" changes nothing.
+  char* gtk_argv[] = {argv0, nullptr};
+  int status = g_application_run(G_APPLICATION(gtk_app.get()), 1, gtk_argv);
+  if (status == 0) status = exit_status_;
+  return status == 0 ? 1 : status;
+}
+
+void DesktopShell::on_activate(GtkApplication* gtk_app, gpointer self) {
+  static_cast<DesktopShell*>(self)->set_up(gtk_app);
+}
+
+void DesktopShell::set_up(GtkApplication* gtk_app) {
+  g_application_hold(G_APPLICATION(gtk_app));
+  if (!create_windows(gtk_app)) {
+    std::fprintf(stderr, "hmdesktop: 无法创建窗口\n");
+    exit_status_ = 1;
+    g_application_quit(G_APPLICATION(gtk_app));
+    return;
+  }
+  app_.run_storage_setup();
+  if (GtkWidget* splash = find_widget("splash")) gtk_widget_show(splash);
+  if (!build_tray()) {
+    exit_status_ = 1;
+    g_application_quit(G_APPLICATION(gtk_app));
+    return;
+  }
+  lifecycle_.start_fail_safe();
+  if (const char* names = std::getenv("HM_OPEN_WINDOWS")) lifecycle_.open_named(names);
+}
+
+bool DesktopShell::create_windows(GtkApplication* gtk_app) {
+  WebKitWebsiteDataManager* data = nullptr;
+  if (auto folder = app_.platform().paths.per_user_folder()) {
+    std::string base = (*folder / "webview").string();
+    std::string cache = (*folder / "webview-cache").string();
+    data = webkit_website_data_manager_new("base-data-directory", base.c_str(),
+                                           "base-cache-directory", cache.c_str(), nullptr);
+  }
+  context_.reset(data != nullptr ? webkit_web_context_new_with_website_data_manager(data)
+                                 : webkit_web_context_new());
+  if (data != nullptr) g_object_unref(data);
+  if (!context_) return false;
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context_.get(), kScheme, &DesktopShell::on_scheme_request,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0) {
+      hidden_timer_throttling_.reset(webkit_feature_ref(feature));
+    }
+  }
+  webkit_feature_list_unref(features);
+
+  icon_.reset(load_icon(128));
+  if (icon_) gtk_window_set_default_icon(icon_.get());
+
+  for (const auto& spec : kWindowTable) create_window(gtk_app, spec);
+  for (const auto& w : windows_) {
+    if (w->window == nullptr || w->view == nullptr) return false;
+  }
+  return true;
+}
+
+void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec) {
+  auto owned = std::make_unique<ShellWindow>();
+  ShellWindow* w = owned.get();
+  windows_.push_back(std::move(owned));
+  w->shell = this;
+  w->spec = &spec;
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window == nullptr) return;
+  GtkWindow* win = GTK_WINDOW(window);
+  gtk_window_set_title(win, std::string(spec.title).c_str());
+  gtk_window_set_decorated(win, spec.framed);
+  gtk_window_set_resizable(win, spec.resizable);
+  gtk_window_set_skip_taskbar_hint(win, !spec.taskbar_entry);
+  gtk_window_set_skip_pager_hint(win, !spec.taskbar_entry);
+  gtk_window_set_keep_above(win, spec.always_on_top);
+  gtk_window_set_focus_on_map(win, spec.focus_on_show);
+  gtk_window_set_accept_focus(win, spec.accepts_focus);
+  if (spec.centred) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (spec.label == "splash") gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+  if (spec.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+      gtk_widget_set_visual(window, visual);
+    }
+    gtk_widget_set_app_paintable(window, TRUE);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "hm", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::hm",
+                   G_CALLBACK(&DesktopShell::on_message), w);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(content);  // the view holds it
+  if (view == nullptr) {
+    gtk_widget_destroy(window);
+    return;
+  }
+  w->window = window;
+  w->view = WEBKIT_WEB_VIEW(view);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  // The desk windows and the hidden main window keep their reminder clocks on time.
+  if (hidden_timer_throttling_) {
+    webkit_settings_set_feature_enabled(settings, hidden_timer_throttling_.get(), FALSE);
+  }
+  if (web_console_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
+  GdkRGBA background{0, 0, 0, 0};
+  if (spec.background) gdk_rgba_parse(&background, std::string(*spec.background).c_str());
+  webkit_web_view_set_background_color(w->view, &background);
+
+  if (spec.resizable) {
+    gtk_window_set_default_size(win, spec.size.width, spec.size.height);
+  } else {
+    gtk_widget_set_size_request(view, spec.size.width, spec.size.height);
+  }
+  if (spec.minimum) {
+    GdkGeometry hints{};
+    hints.min_width = spec.minimum->width;
+    hints.min_height = spec.minimum->height;
+    gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show(view);
+  // Realised now, so every window exists (with its title and size) from the start, hidden.
+  gtk_widget_realize(window);
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(&DesktopShell::on_delete), w);
+  g_signal_connect(window, "destroy", G_CALLBACK(&DesktopShell::on_destroy), w);
+  if (spec.label == "pet" || spec.label == "deskcard") {
+    g_signal_connect(window, "configure-event", G_CALLBACK(&DesktopShell::on_configure), w);
+  }
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&DesktopShell::on_decide_policy), w);
+  gtk_application_add_window(gtk_app, win);
+
+  // Events reach the page on the main loop; the sink itself only queues.
+  w->sink = app_.events().subscribe([w](const std::string& name, const Json& payload) {
+    post_to_main([w, script = event_script(name, payload)] {
+      if (w->view == nullptr) return;
+      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    });
+  });
+
+  std::string uri = std::string(kOrigin) + std::string(spec.page);
+  webkit_web_view_load_uri(w->view, uri.c_str());
+}
+
+// ---- pages -----------------------------------------------------------------------------------
+
+void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<DesktopShell*>(self)->serve(request);
+}
+
+// Every request is answered from its own request object, synchronously.
+void DesktopShell::serve(WebKitURISchemeRequest* request) {
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  std::string path = raw_path != nullptr && *raw_path != '\0' ? raw_path : "/";
+  if (path == "/") path = "/index.html";
+
+  GInputStream* stream = nullptr;
+  gint64 size = 0;
+  if (path == "/hm-config.js") {
+    GBytes* bytes = g_bytes_new(config_script_.data(), config_script_.size());
+    size = static_cast<gint64>(config_script_.size());
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+  }
+  if (stream == nullptr && asset_dir_) {
+    if (auto file = path_inside(*asset_dir_, path);
+        file && std::filesystem::is_regular_file(*file)) {
+      if (auto text = read_file(*file)) {
+        GBytes* bytes = g_bytes_new(text->data(), text->size());
+        size = static_cast<gint64>(text->size());
+        stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_bytes_unref(bytes);
+      }
+    }
+  }
+  if (stream == nullptr) {
+    if (auto asset = find_asset(path)) {
+      size = static_cast<gint64>(asset->size);
+      stream = g_memory_input_stream_new_from_data(asset->data, size, nullptr);
+    }
+  }
+  if (stream == nullptr) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, std::string(mime_type_for(path)).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// ---- transport -------------------------------------------------------------------------------
+
+gboolean DesktopShell::on_message(WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer window) {
+  auto* w = static_cast<ShellWindow*>(window);
+  w->shell->handle_message(*w, value, reply);
+  return TRUE;
+}
+
+void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
+                                  WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  gchar* text = jsc_value_to_json(value, 0);
+  Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
+  g_free(text);
+  auto request = parse_bridge_message(message);
+  if (!request) {
+    pending->answer(answer_json(Failure{request.error()}));
+    return;
+  }
+  if (request.value().kind == BridgeRequest::Kind::kBridge) {
+    pending->answer(
+        answer_json(bridge_operation(window, request.value().name, request.value().args)));
+    return;
+  }
+  app_.runner().submit(
+      request.value().name, std::move(request.value().args),
+      [pending](const Result<Json>& outcome) {
+        post_to_main([pending, answer = answer_json(outcome)] { pending->answer(answer); });
+      });
+}
+
+Result<Json> DesktopShell::bridge_operation(const ShellWindow& window, const std::string& name,
+                                            const Json& args) {
+  if (name == "window_label") return Json(std::string(window.spec->label));
+  return bridge_.call(name, args);
+}
+
+// ---- window events ---------------------------------------------------------------------------
+
+gboolean DesktopShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer window) {
+  auto* w = static_cast<ShellWindow*>(window);
+  if (close_action(w->spec->label, w->shell->app_.quitting()) == CloseAction::kClose) return FALSE;
+  gtk_widget_hide(widget);
+  return TRUE;
+}
+
+void DesktopShell::on_destroy(GtkWidget*, gpointer window) {
+  auto* w = static_cast<ShellWindow*>(window);
+  w->shell->app_.events().unsubscribe(w->sink);
+  w->window = nullptr;
+  w->view = nullptr;
+}
+
+gboolean DesktopShell::on_configure(GtkWidget* widget, GdkEvent*, gpointer window) {
+  auto* w = static_cast<ShellWindow*>(window);
+  if (!gtk_widget_get_visible(widget)) return FALSE;
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  int scale = gtk_widget_get_scale_factor(widget);
+  storage::Corner corner{x * scale, y * scale};
+  if (w->last_corner != corner) {
+    w->last_corner = corner;
+    w->shell->lifecycle_.window_moved(w->spec->label, corner);
+  }
+  return FALSE;
+}
+
+gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer window) {
+  return static_cast<ShellWindow*>(window)->shell->maybe_take_over_link(decision, type);
+}
+
+bool DesktopShell::maybe_take_over_link(WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return false;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    return false;
+  }
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  guint modifiers = webkit_navigation_action_get_modifiers(action);
+  LinkClick click{
+      .uri = uri != nullptr ? uri : "",
+      .button = webkit_navigation_action_get_mouse_button(action),
+      .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+      .ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0,
+      .meta_or_alt = (modifiers & (GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK)) != 0,
+  };
+  if (!takes_over_link(click)) return false;
+  webkit_policy_decision_ignore(decision);
+  bridge_.open_default(std::string(click.uri));
+  return true;
+}
+
+// ---- tray and quit ---------------------------------------------------------------------------
+
+// The StatusNotifier host loads the icon by name from a folder, so the icon is kept as a file
+// in the per-user folder.
+std::optional<std::filesystem::path> DesktopShell::write_icon_file() {
+  auto folder = app_.platform().paths.per_user_folder();
+  if (!folder) return std::nullopt;
+  auto dir = *folder / "icons";
+  auto file = dir / (std::string(kAppId) + ".svg");
+  if (read_file(file) == std::optional<std::string>(kIconSvg)) return dir;
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  if (!storage::write_file_atomically(file, kIconSvg)) return std::nullopt;
+  return dir;
+}
+
+bool DesktopShell::build_tray() {
+  TrayActions actions{
+      .choose = [this](std::string_view id) { tray_choice(id); },
+      .show_main = [this] { show_main(); },
+  };
+  auto tray = Tray::create(std::move(actions), icon_.get(), write_icon_file(), kAppId);
+  if (!tray) {
+    std::fprintf(stderr, "hmdesktop: %s\n", tray.error().c_str());
+    return false;
+  }
+  tray_ = std::move(tray).value();
+  return true;
+}
+
+void DesktopShell::tray_choice(std::string_view id) {
+  if (id == "show") {
+    show_main();
+  } else if (id == "card") {
+    show_main();
+    app_.events().broadcast("open-desk-card", nullptr);
+  } else if (id == "pet") {
+    lifecycle_.show_desk(DeskWindow::kPet);
+  } else if (id == "quit") {
+    quit();
+  }
+}
+
+// Sets the quitting flag and ends the process with code 0. The UI has already saved everything
+// through its commands, so nothing is flushed but the standard streams.
+void DesktopShell::quit() {
+  app_.begin_quit();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace
+}  // namespace desktop
+
+int run_desktop(HostApp& app, BridgeOps& bridge, int /*argc*/, char** argv) {
+  desktop::DesktopShell shell(app, bridge);
+  return shell.run(argv[0]);
+}
+
+}  // namespace hm

@@ -1,0 +1,131 @@
+#include "shell/desktop/desktop_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+namespace hm::desktop {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lower_scheme(std::string_view uri) {
+  auto colon = uri.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string scheme(uri.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+}  // namespace
+
+std::vector<std::string> parse_open_windows(std::string_view value) {
+  std::vector<std::string> names;
+  while (true) {
+    auto comma = value.find(',');
+    auto piece = trim(value.substr(0, comma));
+    if (piece == "pet" || piece == "card") names.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+bool takes_over_link(const LinkClick& click) {
+  if (click.button != 1 || click.meta_or_alt) return false;
+  if (!click.new_window && !click.ctrl_or_shift) return false;
+  static constexpr std::array<std::string_view, 4> kSchemes{"http", "https", "mailto", "tel"};
+  auto scheme = lower_scheme(click.uri);
+  return std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
+}
+
+CloseAction close_action(std::string_view label, bool quitting) {
+  if (label == "splash" || quitting) return CloseAction::kClose;
+  return CloseAction::kHide;
+}
+
+std::string event_script(std::string_view name, const Json& payload) {
+  // ensure_ascii keeps U+2028/U+2029 and every other non-ASCII character escaped.
+  auto encode = [](const Json& value) {
+    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+  };
+  return "window.__hmEvent && window.__hmEvent(" + encode(Json(std::string(name))) + ", " +
+         encode(payload) + ");";
+}
+
+Result<BridgeRequest> parse_bridge_message(const Json& message) {
+  if (!message.is_object()) return Failure{"消息格式不对：应为对象"};
+  auto kind = message.find("kind");
+  auto name = message.find("name");
+  if (kind == message.end() || !kind->is_string()) return Failure{"消息格式不对：缺少 kind"};
+  if (name == message.end() || !name->is_string()) return Failure{"消息格式不对：缺少 name"};
+  BridgeRequest request;
+  if (*kind == "cmd") {
+    request.kind = BridgeRequest::Kind::kCommand;
+  } else if (*kind == "bridge") {
+    request.kind = BridgeRequest::Kind::kBridge;
+  } else {
+    return Failure{"消息格式不对：未知的 kind " + kind->get<std::string>()};
+  }
+  request.name = name->get<std::string>();
+  auto args = message.find("args");
+  if (args != message.end() && !args->is_null()) {
+    if (!args->is_object()) return Failure{"消息格式不对：args 应为对象"};
+    request.args = *args;
+  }
+  return request;
+}
+
+Json answer_json(const Result<Json>& outcome) {
+  if (outcome.ok()) return Json{{"ok", true}, {"value", outcome.value()}};
+  return Json{{"ok", false}, {"error", outcome.error()}};
+}
+
+std::string config_script(const HostConfig& config) {
+  Json value{{"serviceBase", config.service_base},
+             {"weatherBase", config.weather_base},
+             {"geocodeBase", config.geocode_base},
+             {"photoBase", config.photo_base}};
+  return "window.__HM_CONFIG__ = " + value.dump(-1, ' ', true, Json::error_handler_t::replace) +
+         ";\n";
+}
+
+std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,
+                                                std::chrono::steady_clock::time_point now) {
+  using std::chrono::milliseconds;
+  auto elapsed = std::chrono::duration_cast<milliseconds>(now - startup);
+  auto remaining = milliseconds(3200) - elapsed;
+  return remaining.count() > 0 ? remaining : milliseconds(0);
+}
+
+storage::Corner default_corner(const std::optional<Monitor>& monitor, CornerRow row) {
+  if (!monitor || monitor->scale <= 0) return {900, 400};
+  struct Row {
+    int width, height, right_gap, bottom_gap;
+  };
+  Row r{};
+  switch (row) {
+    case CornerRow::kCardAtStart:
+      r = {372, 560, 40, 320};
+      break;
+    case CornerRow::kPetShown:
+      r = {220, 250, 40, 60};
+      break;
+    case CornerRow::kCardShown:
+      r = {340, 470, 40, 320};
+      break;
+  }
+  int width = static_cast<int>(std::trunc(monitor->width_px / monitor->scale));
+  int height = static_cast<int>(std::trunc(monitor->height_px / monitor->scale));
+  int x = width - r.width - r.right_gap;
+  int y = height - (r.height + r.bottom_gap);
+  return {std::max(x, 0), std::max(y, 0)};
+}
+
+}  // namespace hm::desktop

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/command_table.h"
+#include "shell/config.h"
+#include "storage/placement_files.h"
+
+// The desktop shell's decisions, kept apart from GTK so tests can drive them directly.
+namespace hm::desktop {
+
+// The names of HM_OPEN_WINDOWS to show at start, in list order: each comma-separated piece is
+// trimmed and kept only when it is exactly "pet" or "card".
+std::vector<std::string> parse_open_windows(std::string_view value);
+
+// A link activation as the web view reports it.
+struct LinkClick {
+  std::string_view uri;
+  unsigned button = 1;      // 1 is the primary button
+  bool new_window = false;  // the link targets another browsing context ("_blank")
+  bool ctrl_or_shift = false;
+  bool meta_or_alt = false;
+};
+
+// True when the click is taken over: the page does not navigate and the address goes to the
+// default program. Only http, https, mailto and tel addresses qualify.
+bool takes_over_link(const LinkClick& click);
+
+enum class CloseAction { kHide, kClose };
+
+// A close request hides the window unless it is the splash or quitting has begun.
+CloseAction close_action(std::string_view label, bool quitting);
+
+// The script that hands one event to a page; name and payload are JSON-encoded, so no text of
+// the payload can end the string or the call.
+std::string event_script(std::string_view name, const Json& payload);
+
+// One message from a page: {kind: "cmd" | "bridge", name, args}.
+struct BridgeRequest {
+  enum class Kind { kCommand, kBridge };
+  Kind kind = Kind::kCommand;
+  std::string name;
+  Json args = Json::object();
+};
+
+Result<BridgeRequest> parse_bridge_message(const Json& message);
+
+// {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+Json answer_json(const Result<Json>& outcome);
+
+// window.__HM_CONFIG__ for the pages.
+std::string config_script(const HostConfig& config);
+
+// How long the splash must still show: 3200 ms minus the time since start-up, never below 0.
+std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,
+                                                std::chrono::steady_clock::time_point now);
+
+// The primary monitor's full size in physical pixels and its scale factor.
+struct Monitor {
+  int width_px = 0;
+  int height_px = 0;
+  double scale = 1.0;
+};
+
+enum class CornerRow { kCardAtStart, kPetShown, kCardShown };
+
+// The default top-left corner (logical pixels) of a desk window near the bottom-right of the
+// primary monitor; (900, 400) when there is no primary monitor.
+storage::Corner default_corner(const std::optional<Monitor>& monitor, CornerRow row);
+
+}  // namespace hm::desktop

@@ -1,0 +1,320 @@
+// The desktop program end to end: a fresh installation under Xvfb with openbox, its windows
+// read with xdotool / xwininfo / xprop / wmctrl and its debug.log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "desktop_session.h"
+
+namespace hm::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+constexpr const char* kMain = "禾苗桌面助手";
+constexpr const char* kSplash = "hm-splash";
+constexpr const char* kPet = "zi";
+constexpr const char* kCard = "禾苗 · 桌面卡片";
+constexpr const char* kTrayTooltip = "禾苗桌面助手 · 点我回来";
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = std::string("hm-desktop-e2e-") + std::to_string(getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root_ = std::filesystem::temp_directory_path() / name;
+  }
+  void TearDown() override {
+    if (!HasFailure()) std::filesystem::remove_all(root_);
+  }
+
+  void close_window(const DesktopHost& host, const std::string& title) {
+    auto w = host.window(title);
+    ASSERT_TRUE(w) << title;
+    x_.x({"wmctrl", "-i", "-c", w->id});
+  }
+
+  std::filesystem::path root_;
+  XSession x_;
+};
+
+TEST_F(DesktopTest, CreatesTheFourWindowsHiddenAndMapsOnlyTheSplash) {
+  DesktopHost host(x_, root_, test_page("{}"));
+  ASSERT_TRUE(wait_until([&] { return host.mapped(kSplash) && host.windows().size() >= 5; }, 10s));
+  auto windows = host.windows();
+  struct Row {
+    const char* title;
+    int width, height;
+    bool mapped;
+    int depth;  // 32 for the transparent windows
+  };
+  const Row rows[] = {
+      {kMain, 1320, 860, false, 24},
+      {kSplash, 400, 320, true, 32},
+      {kPet, 220, 250, false, 32},
+      {kCard, 372, 560, false, 24},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    ASSERT_TRUE(windows.count(row.title));
+    const auto& w = windows[row.title];
+    EXPECT_EQ(w.width, row.width);
+    EXPECT_EQ(w.height, row.height);
+    EXPECT_EQ(w.mapped, row.mapped);
+    EXPECT_EQ(w.depth, row.depth);
+  }
+  // The splash is centred on the 1920×1080 screen.
+  EXPECT_EQ(windows[kSplash].x, 760);
+  EXPECT_EQ(windows[kSplash].y, 380);
+  // Without a StatusNotifier watcher the tray is a GtkStatusIcon.
+  EXPECT_TRUE(windows.count(kTrayTooltip));
+  // Main, pet and card load index.html at the same time and each gets its own label.
+  for (const char* label : {"main", "pet", "deskcard"}) {
+    EXPECT_TRUE(host.wait_for_log(std::string("[js] loaded ") + label + " ", 10s)) << label;
+  }
+}
+
+// Main maps no earlier than `earliest_ms` after start, and within a margin after the later of
+// the splash floor and the moment the page actually called app_ready (a loaded machine can
+// delay the page); a page that never calls it relies on the six-second fail-safe.
+struct HandOverCase {
+  const char* name;
+  const char* scenario;
+  int earliest_ms;
+  bool desk_windows_open;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* out) { *out << c.name; }
+
+class HandOverTest : public DesktopTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
+  const auto& c = GetParam();
+  DesktopHost host(x_, root_, test_page(c.scenario));
+  auto mapped_after = host.time_until_mapped(kMain, 15s);
+  ASSERT_TRUE(mapped_after);
+  EXPECT_GE(mapped_after->count(), c.earliest_ms);
+  if (c.desk_windows_open) {
+    auto ready = host.logged_after_ms("[js] calling app_ready");
+    ASSERT_TRUE(ready) << host.debug_log();
+    EXPECT_LE(mapped_after->count(), std::max<std::int64_t>(3200, *ready) + 1500);
+  } else {
+    EXPECT_FALSE(host.log_has("calling app_ready"));
+    EXPECT_LE(mapped_after->count(), 9000);
+  }
+  EXPECT_TRUE(wait_until([&] { return !host.mapped(kSplash); }, 2s));
+  ASSERT_TRUE(host.running());
+  auto main = host.window(kMain);
+  ASSERT_TRUE(main);
+  EXPECT_NE(host.property(*main, "WM_NORMAL_HINTS").find("minimum size: 1080 by 700"),
+            std::string::npos);
+  if (c.desk_windows_open) {
+    // First start: no placement files, so both open at their default corners.
+    ASSERT_TRUE(host.wait_for_log("card opened", 3s));
+    EXPECT_TRUE(host.log_has("pet opened"));
+    ASSERT_TRUE(wait_until([&] { return host.mapped(kPet) && host.mapped(kCard); }, 3s));
+    auto pet = host.window(kPet);
+    auto card = host.window(kCard);
+    ASSERT_TRUE(pet && card);
+    EXPECT_EQ(std::make_pair(pet->x, pet->y), std::make_pair(1660, 770));
+    EXPECT_EQ(std::make_pair(card->x, card->y), std::make_pair(1540, 290));
+    EXPECT_NE(host.property(*pet, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+    for (const auto& w : {*pet, *card}) {
+      EXPECT_NE(host.property(w, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
+          << w.title;
+    }
+    EXPECT_EQ(host.property(*main, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+    // The move of each window to its corner is recorded.
+    EXPECT_TRUE(wait_until(
+        [&] {
+          std::ifstream in(host.per_user_folder() / "windows.json");
+          std::string text((std::istreambuf_iterator<char>(in)), {});
+          return text.find("1660") != std::string::npos && text.find("1540") != std::string::npos;
+        },
+        3s));
+  } else {
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(host.mapped(kPet));
+    EXPECT_FALSE(host.mapped(kCard));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOverTest,
+    ::testing::Values(HandOverCase{"ReadyAfterOneSecond", "{readyAfterMs: 1000}", 3200, true},
+                      HandOverCase{"ReadyAfterFiveSeconds", "{readyAfterMs: 5000}", 5000, true},
+                      HandOverCase{"NeverReady", "{}", 6000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopTest, CloseHidesWindowsUntilQuitAppEndsTheProcessWithCodeZero) {
+  DesktopHost host(x_, root_, test_page("{readyAfterMs: 0, quitAfterMs: 8000}"));
+  ASSERT_TRUE(host.time_until_mapped(kMain, 6s));
+  ASSERT_TRUE(wait_until([&] { return host.mapped(kPet); }, 3s));
+  for (const auto& title : {kMain, kPet}) {
+    SCOPED_TRACE(title);
+    close_window(host, title);
+    EXPECT_TRUE(wait_until([&] { return !host.mapped(title); }, 3s));
+    EXPECT_TRUE(host.window(title)) << "hidden, not destroyed";
+  }
+  EXPECT_TRUE(host.running());
+  EXPECT_EQ(host.wait_for_exit(10s), 0);
+}
+
+struct OpenWindowsCase {
+  const char* name;
+  const char* value;
+  bool shown;
+};
+
+void PrintTo(const OpenWindowsCase& c, std::ostream* out) { *out << c.name; }
+
+class OpenWindowsTest : public DesktopTest,
+                        public ::testing::WithParamInterface<OpenWindowsCase> {};
+
+TEST_P(OpenWindowsTest, ShowsTheNamedWindowsDuringSetUp) {
+  const auto& c = GetParam();
+  DesktopHost host(x_, root_, test_page("{}"), {std::string("HM_OPEN_WINDOWS=") + c.value});
+  ASSERT_TRUE(wait_until([&] { return host.mapped(kSplash); }, 10s));
+  bool both = wait_until([&] { return host.mapped(kPet) && host.mapped(kCard); }, 2s);
+  EXPECT_EQ(both, c.shown);
+  EXPECT_TRUE(host.mapped(kSplash)) << "still during the splash";
+  EXPECT_FALSE(host.mapped(kMain));
+  if (!c.shown) {
+    EXPECT_FALSE(host.mapped(kPet));
+    EXPECT_FALSE(host.mapped(kCard));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenWindowsTest,
+                         ::testing::Values(OpenWindowsCase{"PetAndCard", " pet , card ", true},
+                                           OpenWindowsCase{"CapitalisedName", "Pet", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopTest, PagesReachTheCommandTableAndShareLocalStorage) {
+  {
+    DesktopHost host(x_, root_, test_page(R"({commands: [["hm_log", {msg: "hello"}],
+                                             ["usage_list", {since: "soon"}],
+                                             ["no_such_command", {}]],
+                                  writeStorageAfterMs: 1500, quitAfterMs: 4000})"));
+    ASSERT_TRUE(host.wait_for_log("answer no_such_command", 10s)) << host.debug_log();
+    auto log = host.debug_log();
+    EXPECT_NE(log.find("[js] hello"), std::string::npos);
+    EXPECT_NE(log.find("answer hm_log ok=true value=null"), std::string::npos);
+    std::smatch bad;
+    ASSERT_TRUE(std::regex_search(log, bad, std::regex("answer usage_list ok=false [^\n]*")));
+    EXPECT_NE(bad.str().find("since"), std::string::npos) << bad.str();
+    EXPECT_NE(bad.str().find("usage_list"), std::string::npos) << bad.str();
+    EXPECT_NE(log.find("answer no_such_command ok=false"), std::string::npos);
+
+    // The other windows see main's write as a storage event; main itself does not.
+    EXPECT_TRUE(host.wait_for_log("storage hm.e2e written-by-main deskcard", 5s));
+    EXPECT_TRUE(host.wait_for_log("storage hm.e2e written-by-main pet", 2s));
+    EXPECT_FALSE(host.log_has("storage hm.e2e written-by-main main"));
+    EXPECT_EQ(host.wait_for_exit(10s), 0);
+  }
+  // Local storage lives in the per-user folder and survives the restart.
+  DesktopHost again(x_, root_, test_page("{}"), {}, /*fresh=*/false);
+  EXPECT_TRUE(again.wait_for_log("loaded main stored=written-by-main", 10s)) << again.debug_log();
+}
+
+TEST_F(DesktopTest, LinksToOutsideAddressesOpenInTheDefaultProgram) {
+  // A stand-in xdg-open records what it was asked to open.
+  auto bin = std::filesystem::temp_directory_path() / (root_.filename().string() + "-bin");
+  std::filesystem::create_directories(bin);
+  auto opened = bin / "opened.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\necho \"$@\" >> '" << opened.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  DesktopHost host(x_, root_, test_page(R"({readyAfterMs: 0, link: "https://example.test/page"})"),
+                   {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+  ASSERT_TRUE(host.time_until_mapped(kMain, 6s));
+  std::this_thread::sleep_for(500ms);
+  auto main = host.window(kMain);
+  ASSERT_TRUE(main);
+  x_.x({"xdotool", "mousemove", std::to_string(main->x + 100), std::to_string(main->y + 100),
+        "click", "1"});
+  EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(opened); }, 5s));
+  std::ifstream in(opened);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "https://example.test/page");
+  std::this_thread::sleep_for(500ms);
+  // The page did not navigate: main loaded once.
+  auto log = host.debug_log();
+  EXPECT_EQ(log.find("loaded main"), log.rfind("loaded main"));
+  std::filesystem::remove_all(bin);
+}
+
+// The tray through its exported menu: a private session bus with a stand-in watcher, and the
+// menu items clicked over com.canonical.dbusmenu as a StatusNotifier host would.
+TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
+  std::filesystem::create_directories(root_.string() + "-bus");
+  StatusNotifierBus bus(HM_WATCHER, std::filesystem::path(root_.string() + "-bus") / "watcher.log");
+  DesktopHost host(x_, root_, test_page("{}"), {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  ASSERT_TRUE(wait_until([&] { return bus.registered_item().has_value(); }, 10s));
+  std::string item = *bus.registered_item();
+  const std::string item_path = "/org/ayatana/NotificationItem/hm_tray";
+  auto property = [&](const char* name) {
+    return bus.call({"--dest", item, "--object-path", item_path, "--method",
+                     "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name});
+  };
+  EXPECT_NE(property("Id").find("'hm-tray'"), std::string::npos);
+  EXPECT_NE(property("Title").find(kTrayTooltip), std::string::npos);
+  std::smatch menu_match;
+  std::string menu_text = property("Menu");
+  ASSERT_TRUE(std::regex_search(menu_text, menu_match, std::regex("objectpath '([^']+)'")))
+      << menu_text;
+  std::string menu = menu_match[1];
+
+  std::string layout = bus.call({"--dest", item, "--object-path", menu, "--method",
+                                 "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"});
+  std::vector<std::pair<std::string, std::string>> items;  // id, label
+  std::regex entry(R"(\((\d+), \{[^}]*'label': <'([^']*)'>)");
+  for (auto it = std::sregex_iterator(layout.begin(), layout.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    items.emplace_back((*it)[1], (*it)[2]);
+  }
+  std::vector<std::string> labels;
+  for (const auto& [id, label] : items) labels.push_back(label);
+  ASSERT_EQ(labels, (std::vector<std::string>{"显示主界面", "打开桌面卡片", "叫出桌面桌宠",
+                                              "退出禾苗助手"}))
+      << layout;
+  auto click = [&](int index) {
+    bus.call({"--dest", item, "--object-path", menu, "--method", "com.canonical.dbusmenu.Event",
+              "--", items[index].first, "clicked", "<int32 0>", "0"});
+  };
+
+  click(2);  // 叫出桌面桌宠
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kPet); }, 3s));
+  EXPECT_TRUE(host.wait_for_log("pet shown (native)", 2s));
+
+  ASSERT_TRUE(host.time_until_mapped(kMain, 10s));  // the fail-safe: this page is never ready
+  close_window(host, kMain);
+  ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
+  click(0);  // 显示主界面
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
+
+  close_window(host, kMain);
+  ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
+  click(1);  // 打开桌面卡片: main first, then the event to every window
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
+  for (const char* label : {"main", "pet", "deskcard"}) {
+    EXPECT_TRUE(host.wait_for_log(std::string("event open-desk-card ") + label, 3s)) << label;
+  }
+
+  click(3);  // 退出禾苗助手
+  EXPECT_EQ(host.wait_for_exit(5s), 0);
+  std::filesystem::remove_all(root_.string() + "-bus");
+}
+
+}  // namespace
+}  // namespace hm::testing

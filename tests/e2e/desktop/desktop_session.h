@@ -1,0 +1,129 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hm::testing {
+
+// Runs a program to its end and returns its standard output ("" when it could not start).
+std::string capture(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Polls `done` every 20 ms until it holds or `timeout` passes; true when it held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// A child process that is killed (by its id) when the owner goes away.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        int keep_fd = -1);
+  ~Child();
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // The exit code, or -1 when it was killed by a signal or still runs after `timeout`.
+  int wait_for_exit(std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// An Xvfb display with openbox on it, for one test.
+class XSession {
+ public:
+  XSession();
+  const std::string& display() const { return display_; }
+  std::vector<std::string> env() const { return {"DISPLAY=" + display_}; }
+  std::string x(const std::vector<std::string>& argv) const { return capture(argv, env()); }
+
+ private:
+  Child server_;
+  Child window_manager_;
+  std::string display_;
+};
+
+// A private session bus with a stand-in StatusNotifier watcher on it; the bus socket sits beside
+// `log`, where the watcher writes one "registered SENDER SERVICE" line per item.
+class StatusNotifierBus {
+ public:
+  explicit StatusNotifierBus(const std::filesystem::path& watcher_binary,
+                             const std::filesystem::path& log);
+  const std::string& address() const { return address_; }
+  // The bus name that registered an item, once one did.
+  std::optional<std::string> registered_item() const;
+  std::string call(const std::vector<std::string>& gdbus_args) const;
+
+ private:
+  std::string address_;
+  Child daemon_;
+  Child watcher_;
+  std::filesystem::path log_;
+};
+
+struct XWindow {
+  std::string id;
+  std::string title;
+  bool mapped = false;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+};
+
+// A fresh installation of hmdesktop under `root`: the executable copied to root/app, the
+// per-user folder under root/config, the test's pages in root/pages (served with HM_ASSET_DIR).
+class DesktopHost {
+ public:
+  // `fresh` false keeps the per-user folder of an earlier run under the same root.
+  DesktopHost(const XSession& x, const std::filesystem::path& root, const std::string& index_html,
+              const std::vector<std::string>& extra_env = {}, bool fresh = true);
+
+  std::chrono::steady_clock::time_point started() const { return started_; }
+  // Milliseconds from start until the host logged a line holding `line_part`.
+  std::optional<std::int64_t> logged_after_ms(const std::string& line_part) const;
+  pid_t pid() const { return child_.pid(); }
+  bool running() { return child_.running(); }
+  int wait_for_exit(std::chrono::milliseconds timeout) { return child_.wait_for_exit(timeout); }
+
+  std::filesystem::path per_user_folder() const;
+  std::string debug_log() const;
+  bool log_has(const std::string& line_part) const;
+  bool wait_for_log(const std::string& line_part, std::chrono::milliseconds timeout) const;
+
+  std::map<std::string, XWindow> windows() const;  // by title
+  std::optional<XWindow> window(const std::string& title) const;
+  bool mapped(const std::string& title) const;
+  // xprop's text for one property of a window.
+  std::string property(const XWindow& window, const std::string& name) const;
+  // Time from start until `title` maps; nothing when it did not within `timeout`.
+  std::optional<std::chrono::milliseconds> time_until_mapped(const std::string& title,
+                                                             std::chrono::milliseconds timeout);
+
+ private:
+  XWindow describe(const std::string& id) const;
+
+  const XSession& x_;
+  std::filesystem::path root_;
+  std::chrono::steady_clock::time_point started_;
+  std::int64_t started_epoch_ms_ = 0;
+  Child child_;
+  mutable std::map<std::string, std::string> ids_by_title_;
+};
+
+// The test page served as index.html: `scenario` is a JavaScript object literal read by the
+// page (see test_page.cc).
+std::string test_page(const std::string& scenario);
+
+}  // namespace hm::testing

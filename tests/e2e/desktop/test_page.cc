@@ -1,0 +1,50 @@
+#include "desktop_session.h"
+
+namespace hm::testing {
+
+// Every window logs through hm_log what it sees: "loaded LABEL stored=VALUE", "event NAME LABEL",
+// "storage KEY VALUE LABEL", "answer NAME ok=… value=… error=…". The main window follows the
+// scenario: readyAfterMs, quitAfterMs, writeStorageAfterMs, commands (a list of [name, args]),
+// link (an address shown as a large target="_blank" link at the top left of the page).
+std::string test_page(const std::string& scenario) {
+  return R"html(<!doctype html>
+<html><head><meta charset="utf-8"><title>test</title>
+<style>html,body{margin:0;background:#e8f4dc;font:16px sans-serif}
+#out{display:block;width:600px;height:200px;background:#9c6;font-size:40px}</style></head>
+<body><div id="label"></div>
+<script>
+const SCENARIO = )html" +
+         scenario + R"html(;
+const hm = (kind, name, args) =>
+  window.webkit.messageHandlers.hm.postMessage({ kind, name, args: args || {} });
+const log = (msg) => hm("cmd", "hm_log", { msg });
+let label = "?";
+window.__hmEvent = (name, payload) => log("event " + name + " " + label);
+window.addEventListener("storage", (e) => log("storage " + e.key + " " + e.newValue + " " + label));
+const at = (ms, fn) => setTimeout(fn, Math.max(0, ms - performance.now()));
+(async () => {
+  label = (await hm("bridge", "window_label")).value;
+  document.getElementById("label").textContent = label;
+  await log("loaded " + label + " stored=" + localStorage.getItem("hm.e2e"));
+  if (label !== "main") return;
+  if (SCENARIO.link) {
+    const a = document.createElement("a");
+    a.id = "out"; a.href = SCENARIO.link; a.target = "_blank"; a.textContent = "out";
+    document.body.prepend(a);
+  }
+  for (const [name, args] of SCENARIO.commands || []) {
+    const r = await hm("cmd", name, args);
+    await log("answer " + name + " ok=" + r.ok + " value=" + JSON.stringify(r.value) + " error=" + r.error);
+  }
+  if (SCENARIO.readyAfterMs != null) {
+    at(SCENARIO.readyAfterMs, () => log("calling app_ready").then(() => hm("cmd", "app_ready")));
+  }
+  if (SCENARIO.writeStorageAfterMs != null)
+    at(SCENARIO.writeStorageAfterMs, () => localStorage.setItem("hm.e2e", "written-by-main"));
+  if (SCENARIO.quitAfterMs != null) at(SCENARIO.quitAfterMs, () => hm("cmd", "quit_app"));
+})();
+</script></body></html>
+)html";
+}
+
+}  // namespace hm::testing
