@@ -5,13 +5,16 @@ import { fileURLToPath } from "node:url";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 
-// Every page carries the early theme script inline where it says <!-- early-theme -->, ahead of
-// every other script.
+// The UI page carries the early theme script inline where it says <!-- early-theme -->, ahead of
+// every other script. The splash is a static page without any script.
 const earlyTheme = {
   name: "hm-early-theme",
-  transformIndexHtml(html: string) {
+  transformIndexHtml(html: string, ctx: { filename: string }) {
     const script = readFileSync(`${here}assets/theme-early.js`, "utf8").trim();
-    if (!html.includes("<!-- early-theme -->")) throw new Error("page without <!-- early-theme -->");
+    if (!html.includes("<!-- early-theme -->")) {
+      if (ctx.filename.endsWith("index.html")) throw new Error("index.html without <!-- early-theme -->");
+      return html;
+    }
     return html.replace("<!-- early-theme -->", `<script>\n${script}\n    </script>`);
   },
 };

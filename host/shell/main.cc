@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "shell/bridge_ops.h"
+#include "shell/desktop/desktop_app.h"
 #include "shell/host_app.h"
 #include "shell/serve_transport.h"
 
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
     options.serve = true;
   }
   if (!options.serve) {
-    // The desktop windows come with the GTK shell; until then every start is serve mode.
-    options.serve = true;
+    hm::BridgeOps bridge(native.autostart(), native.platform().launcher);
+    return hm::run_desktop(app, bridge, argc, argv);
   }
   return run_serve(app, native, options.port);
 }

@@ -62,9 +62,11 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     root.render(<StoreContext.Provider value={store}>{kind === "card" ? <CardView /> : <MainShell />}</StoreContext.Provider>),
   );
   if (kind === "main") {
-    win.requestAnimationFrame(() => {
-      win.setTimeout(() => void h.command("app_ready"), APP_READY_DELAY_MS);
-    });
+    // The window starts hidden behind the splash, and a hidden web view draws no frames, so
+    // requestAnimationFrame would wait for the fail-safe. The first frame was rendered above.
+    const ready = () => win.setTimeout(() => void h.command("app_ready"), APP_READY_DELAY_MS);
+    if (win.document.visibilityState === "hidden") ready();
+    else win.requestAnimationFrame(ready);
   }
   return kind;
 }
