@@ -43,6 +43,8 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
 
   const root = createRoot(win.document.getElementById("root")!);
   if (kind === "pet") {
+    // The pet window itself is transparent; only the figure should show on the desktop.
+    win.document.body.classList.add("transparent");
     flushSync(() => root.render(<PetView readSettings={() => persistence.loadState().settings} />));
     return kind;
   }
