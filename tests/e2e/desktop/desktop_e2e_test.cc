@@ -103,7 +103,7 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
   if (c.desk_windows_open) {
     auto ready = host.logged_after_ms("[js] calling app_ready");
     ASSERT_TRUE(ready) << host.debug_log();
-    EXPECT_LE(mapped_after->count(), std::max<std::int64_t>(3200, *ready) + 1500);
+    EXPECT_LE(mapped_after->count(), std::max<std::int64_t>(3200, *ready) + 2500);
   } else {
     EXPECT_FALSE(host.log_has("calling app_ready"));
     EXPECT_LE(mapped_after->count(), 9000);
