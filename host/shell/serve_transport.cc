@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -149,38 +150,24 @@ void ServeTransport::install_routes() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  auto parse_args = [](const httplib::Request& req, Json& args) -> bool {
-    if (req.body.empty()) {
-      args = Json::object();
-      return true;
-    }
-    args = Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-    return args.is_object();
+  // Both POST routes take a JSON object body (empty means {}) and answer the envelope.
+  using Call = std::function<Result<Json>(const std::string& name, Json args)>;
+  auto answer_post = [](Call call) {
+    return [call = std::move(call)](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      Json args = req.body.empty() ? Json::object()
+                                   : Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+      auto result = args.is_object() ? call(req.matches[1].str(), std::move(args))
+                                     : Result<Json>(Failure{"请求体必须是 JSON 对象"});
+      res.set_content(answer_text(result), "application/json; charset=utf-8");
+    };
   };
-
-  server.Post(R"(/api/cmd/([^/]+))", [this, parse_args](const httplib::Request& req,
-                                                        httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    Json args;
-    if (!parse_args(req, args)) {
-      res.set_content(answer_text(Failure{"请求体必须是 JSON 对象"}), "application/json");
-      return;
-    }
-    auto result = app_.runner().call(req.matches[1].str(), std::move(args));
-    res.set_content(answer_text(result), "application/json; charset=utf-8");
-  });
-
-  server.Post(R"(/api/bridge/([^/]+))", [this, parse_args](const httplib::Request& req,
-                                                           httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    Json args;
-    if (!parse_args(req, args)) {
-      res.set_content(answer_text(Failure{"请求体必须是 JSON 对象"}), "application/json");
-      return;
-    }
-    res.set_content(answer_text(bridge_.call(req.matches[1].str(), args)),
-                    "application/json; charset=utf-8");
-  });
+  server.Post(R"(/api/cmd/([^/]+))", answer_post([this](const std::string& name, Json args) {
+                return app_.runner().call(name, std::move(args));
+              }));
+  server.Post(R"(/api/bridge/([^/]+))", answer_post([this](const std::string& name, Json args) {
+                return bridge_.call(name, args);
+              }));
 
   server.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
     auto queue = std::make_shared<EventQueue>();
