@@ -452,6 +452,8 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   w->sink = app_.events().subscribe([w](const std::string& name, const Json& payload) {
     post_to_main([w, script = event_script(name, payload)] {
       if (w->view == nullptr) return;
+      const char* page = webkit_web_view_get_uri(w->view);
+      if (page == nullptr || !is_app_page(page)) return;  // events are for our own pages only
       webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                           nullptr, nullptr);
     });
@@ -524,6 +526,11 @@ gboolean DesktopShell::on_message(WebKitUserContentManager*, JSCValue* value,
 void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
                                   WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  const char* page = webkit_web_view_get_uri(window.view);
+  if (page == nullptr || !is_app_page(page)) {
+    pending->answer(answer_json(Failure{"只有本程序的页面可以调用宿主"}));
+    return;
+  }
   gchar* text = jsc_value_to_json(value, 0);
   Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
   g_free(text);

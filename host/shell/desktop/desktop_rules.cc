@@ -45,6 +45,8 @@ bool takes_over_link(const LinkClick& click) {
   return std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
 }
 
+bool is_app_page(std::string_view uri) { return uri.starts_with("hm://app/"); }
+
 CloseAction close_action(std::string_view label, bool quitting) {
   if (label == "splash" || quitting) return CloseAction::kClose;
   return CloseAction::kHide;

@@ -31,6 +31,10 @@ struct LinkClick {
 // default program. Only http, https, mailto and tel addresses qualify.
 bool takes_over_link(const LinkClick& click);
 
+// True for a page of this program (served by its own scheme, "hm://app/…"). Only such pages
+// may send commands: a window that navigated to an outside page loses the bridge.
+bool is_app_page(std::string_view uri);
+
 enum class CloseAction { kHide, kClose };
 
 // A close request hides the window unless it is the splash or quitting has begun.

@@ -55,6 +55,26 @@ TEST(LinkRule, TakesOverOnlyPrimaryClicksToOutsideSchemes) {
   }
 }
 
+TEST(AppPage, OnlyPagesOfTheOwnSchemeMaySendCommands) {
+  struct Case {
+    const char* uri;
+    bool app;
+  };
+  const Case cases[] = {
+      {"hm://app/index.html", true},
+      {"hm://app/index.html?pet=1#x", true},
+      {"hm://application/index.html", false},
+      {"https://example.com/hm://app/", false},
+      {"http://127.0.0.1:17863/index.html", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(is_app_page(c.uri), c.app);
+  }
+}
+
 TEST(CloseRule, HidesUntilQuittingExceptTheSplash) {
   struct Case {
     const char* label;
