@@ -31,7 +31,15 @@ class DesktopTest : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() / name;
   }
   void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(root_);
+    if (HasFailure()) return;  // keep the folder to look at
+    // WebKit's helper processes may still be writing their data folder for a moment after the
+    // host is gone; a folder that cannot be removed yet is left behind, not a failure.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::error_code ec;
+      std::filesystem::remove_all(root_, ec);
+      if (!ec) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   void close_window(const DesktopHost& host, const std::string& title) {
