@@ -264,6 +264,7 @@ describe("whole documents", () => {
   it("import with empty tasks succeeds and fills the rest with defaults", () => {
     expect(store.ops.importState(JSON.stringify({ tasks: [] }))).toBe(true);
     expect(store.state.tasks).toEqual([]);
+    expect(Object.keys(store.state.logs)).toEqual([TODAY]);
     expect(store.state.settings.monthlySalary).toBe(12000);
     expect(sync.push).not.toHaveBeenCalled();
   });
