@@ -6,7 +6,7 @@ import { Icon } from "../components/icons";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
-import { SECTIONS, type SectionKey } from "./sections";
+import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
 
 export interface UpdateOffer {
@@ -56,7 +56,7 @@ export function ShellFrame(p: ShellFrameProps) {
         <main className="content" data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
-            <p data-testid="section.subtitle">{section.subtitle}</p>
+            <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
             {section.key === "about" && <AboutVersionChip />}
           </div>
           <SectionBody active={section.key} state={p.state} />

@@ -1,4 +1,5 @@
 import type { IconName } from "../components/icons";
+import type { Settings } from "../state/document";
 
 export type SectionKey =
   | "dashboard" | "plan" | "calendar" | "sticky" | "projects" | "logs" | "stats"
@@ -30,5 +31,10 @@ export const SECTIONS: readonly Section[] = [
   { key: "help", label: "帮助", icon: "book", title: "帮助", subtitle: "从打开到收工，一条线走一遍，五分钟就会了" },
   { key: "settings", label: "设置", icon: "settings", title: "设置", subtitle: "改完即时生效，不用保存" },
 ];
+
+/** The line under a section's title; the weather section's names the chosen city first. */
+export function sectionSubtitle(section: Section, settings: Pick<Settings, "cityName">): string {
+  return section.key === "weather" ? `${settings.cityName} · ${section.subtitle}` : section.subtitle;
+}
 
 export const UI_VERSION = "1.0";

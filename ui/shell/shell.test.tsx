@@ -89,6 +89,11 @@ describe("shell frame", () => {
     expect(html).not.toContain("dashboard.footer");
   });
 
+  it("the weather section's line names the chosen city", () => {
+    const html = renderToStaticMarkup(<ShellFrame {...base} active="weather" />);
+    expect(html).toContain("乌鲁木齐 · 数据来自 open-meteo，只读、不上报");
+  });
+
   it("shows the in-window pet unless the desktop pet takes its place", () => {
     expect(renderToStaticMarkup(<ShellFrame {...base} />)).toContain("layer.pet");
     expect(renderToStaticMarkup(<ShellFrame {...base} hostPresent />)).not.toContain("layer.pet");

@@ -103,7 +103,18 @@ describe("normalizeState", () => {
   it.each([[5], ["text"], [[1, 2]]])("gives defaults for the non-object %j", (value) => {
     const s = normalizeState(value, NOW);
     expect(s.tasks).toEqual([]);
-    expect(s.logs).toEqual({});
+    expect(s.logs).toEqual({ "2026-03-05": createDayLog("2026-03-05") });
     expect(s.settings.monthlySalary).toBe(12000);
+  });
+
+  it.each([
+    ["missing", {}, ["2026-03-05"]],
+    ["null", { logs: null }, ["2026-03-05"]],
+    ["stored empty", { logs: {} }, []],
+    ["stored for another day", { logs: { "2026-01-02": { date: "2026-01-02" } } }, ["2026-01-02"]],
+  ])("logs %s: today's empty record only as the default of a missing key", (_name, value, keys) => {
+    const s = normalizeState(value, NOW);
+    expect(Object.keys(s.logs)).toEqual(keys);
+    if (keys[0] === "2026-03-05") expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
   });
 });

@@ -294,8 +294,11 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
     } as unknown as Sticky;
   });
 
+  // A missing `logs` takes the new document's default (today's empty day record); stored
+  // logs are kept as they are, without an entry added for today.
+  const storedLogs = given(raw.logs) ? asRecord(raw.logs) : { [dateKey(now)]: createDayLog(dateKey(now)) };
   const logs: Record<string, DayLog> = {};
-  for (const [key, entry] of Object.entries(asRecord(raw.logs))) {
+  for (const [key, entry] of Object.entries(storedLogs)) {
     const r = asRecord(entry);
     logs[key] = {
       ...r,

@@ -155,6 +155,7 @@ export const operations = {
   },
 
   toggleSubtask(s: AppState, _c: OpContext, taskId: string, subtaskId: string): OpOutcome {
+    if (!s.tasks.some((t) => t.id === taskId && t.subtasks.some((x) => x.id === subtaskId))) return same(s, undefined);
     const r = replaceTask(s, taskId, (t) => ({
       ...t,
       subtasks: t.subtasks.map((x) => (x.id === subtaskId ? { ...x, done: !x.done } : x)),

@@ -150,6 +150,22 @@ describe("loadState", () => {
     expect(host.saves.map((x) => x[0])).toEqual([aside, DB_KEY]);
   });
 
+  it("after keeping an unreadable database text, later loads follow the mirror instead of starting over", async () => {
+    const host = fakeHost(true, { [DB_KEY]: "{broken" });
+    const p = make(host);
+    await p.initDb();
+    const first = p.loadState();
+    const changed = normalizeState({ ...first, tasks: [{ id: "t_after", title: "启动后记下的" }] }, NOW);
+    p.writeState(changed);
+    vi.advanceTimersByTime(500);
+    // Another window writes the mirror, or the pet draws again: the load reads the newest text.
+    expect(p.loadState().tasks.map((t) => t.id)).toEqual(["t_after"]);
+    vi.advanceTimersByTime(SAVE_DELAY_MS);
+    expect(host.saves.filter(([k]) => k.startsWith(UNREADABLE_DB_PREFIX))).toHaveLength(1);
+    expect(JSON.parse(host.db[DB_KEY]).tasks.map((t: { id: string }) => t.id)).toEqual(["t_after"]);
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+
   it("keeps an unreadable mirror text in local storage", async () => {
     const p = make(fakeHost(false));
     storage.setItem(MIRROR_KEY, JSON.stringify({ tasks: {} }));

@@ -28,6 +28,12 @@ export class Persistence {
   private dbReady = false;
   private pending: string | null = null;
   private armed = false;
+  /**
+   * The unreadable database text this window already kept under a key of its own. While the
+   * cache still holds it, loads read the mirror: a later load (a mirror change, the pet's next
+   * drawing) must not set it aside again and throw away the document the window went on with.
+   */
+  private keptAside: string | null = null;
   private readonly clock: () => number;
   private readonly setTimer: (fn: () => void, ms: number) => unknown;
   private readonly log: Logger;
@@ -74,7 +80,7 @@ export class Persistence {
   /** The database text, else the mirror's, normalised; else a new default document, written. */
   loadState(): AppState {
     const cached = this.readDbCache();
-    const fromDb = cached !== null;
+    const fromDb = cached !== null && cached !== this.keptAside;
     const text = fromDb ? cached : this.readMirror();
     if (text !== null) {
       try {
@@ -118,6 +124,7 @@ export class Persistence {
     if (fromDb) {
       const key = UNREADABLE_DB_PREFIX + stamp;
       void this.deps.host.stateSave(key, text);
+      this.keptAside = text;
       this.log.warn(`[db] stored state is unreadable (${reason}); kept in the database under "${key}", starting from a new document`);
       const mirror = this.readMirror();
       if (mirror !== null && mirror !== text) {

@@ -123,6 +123,13 @@ describe("tasks and the timer", () => {
     store.ops.toggleSubtask(a, sub.id);
     expect(task(a).subtasks[0].done).toBe(true);
     expect(task(a).updatedAt).toBe(START);
+    const before = store.state;
+    const written = writes.length;
+    sync.push.mockClear();
+    store.ops.toggleSubtask(a, "sub_missing");
+    expect(store.state).toBe(before);
+    expect(writes).toHaveLength(written);
+    expect(sync.push).not.toHaveBeenCalled();
   });
 
   it("setTop3 touches only the tasks of that day", () => {
@@ -264,6 +271,7 @@ describe("whole documents", () => {
   it("import with empty tasks succeeds and fills the rest with defaults", () => {
     expect(store.ops.importState(JSON.stringify({ tasks: [] }))).toBe(true);
     expect(store.state.tasks).toEqual([]);
+    expect(Object.keys(store.state.logs)).toEqual([TODAY]);
     expect(store.state.settings.monthlySalary).toBe(12000);
     expect(sync.push).not.toHaveBeenCalled();
   });
