@@ -4,11 +4,30 @@ namespace hm::net {
 
 namespace {
 
+// PowerShell ends a single-quoted string at the typographic single quotes too (U+2018 to
+// U+201B), so each of them is doubled like the apostrophe, or a path holding one would break out
+// of its string.
+constexpr std::string_view kTypographicQuotes[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
+
 std::string powershell_quote(const std::filesystem::path& path) {
+  // The script is UTF-8, so the path goes in as UTF-8 whatever the system's narrow encoding.
+  const std::u8string utf8 = path.u8string();
+  std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
   std::string out = "'";
-  for (char c : path.string()) {
-    out += c;
-    if (c == '\'') out += '\'';
+  while (!text.empty()) {
+    std::string_view quote;
+    if (text.front() == '\'') quote = text.substr(0, 1);
+    for (std::string_view typographic : kTypographicQuotes) {
+      if (text.starts_with(typographic)) quote = typographic;
+    }
+    if (quote.empty()) {
+      out += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    out += quote;
+    out += quote;
+    text.remove_prefix(quote.size());
   }
   out += '\'';
   return out;

@@ -51,6 +51,29 @@ TEST(PowershellScript, IsComposedByteForByteWithApostrophesDoubled) {
   EXPECT_EQ(compose_powershell_script(paths), expected);
 }
 
+TEST(PowershellScript, EveryKindOfSingleQuoteIsDoubledInsideTheQuotes) {
+  struct Case {
+    const char* backup;
+    const char* quoted;
+  };
+  // PowerShell reads ' and the typographic quotes U+2018 to U+201B alike in single-quoted text.
+  const Case cases[] = {
+      {R"(C:\Users\张三\hm.exe.old)", R"('C:\Users\张三\hm.exe.old')"},
+      {R"(C:\Tom's\hm.exe.old)", R"('C:\Tom''s\hm.exe.old')"},
+      {"C:\\Tom\u2019s\\hm.exe.old", "'C:\\Tom\u2019\u2019s\\hm.exe.old'"},
+      {"C:\\\u2018a\u2019 \u201Ab\u201B\\x",
+       "'C:\\\u2018\u2018a\u2019\u2019 \u201A\u201Ab\u201B\u201B\\x'"},
+      {"C:\\x'\u2019\\y", "'C:\\x''\u2019\u2019\\y'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.backup);
+    const std::string script = compose_powershell_script({"C:\\hm.exe", c.backup, "C:\\new.exe"});
+    const std::string line =
+        "\r\nRemove-Item -LiteralPath " + std::string(c.quoted) + " -Force\r\n";
+    EXPECT_NE(script.find(line), std::string::npos) << script;
+  }
+}
+
 TEST(PowershellScript, StartsPowershellWithTheScriptAsOneArgument) {
   auto installer = powershell_installer();
   EXPECT_EQ(installer.file_name, "apply-update.ps1");

@@ -15,8 +15,31 @@ constexpr std::string_view kReplaced = "\"*/:<>?\\|";
 constexpr int kFirstNumber = 2;
 constexpr int kLastNumber = 998;
 
+// The characters with the Unicode White_Space property, as UTF-8, beyond ASCII: users typing
+// with a Chinese input method often enter the ideographic space U+3000.
+constexpr std::string_view kWideSpaces[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
+                                            "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+                                            "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+                                            "\u2029", "\u202F", "\u205F", "\u3000"};
+
+// True when `text` holds nothing but white space (any Unicode white space character).
 bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+  while (!text.empty()) {
+    if (std::string_view(" \t\n\r\f\v").find(text.front()) != std::string_view::npos) {
+      text.remove_prefix(1);
+      continue;
+    }
+    bool wide = false;
+    for (std::string_view space : kWideSpaces) {
+      if (text.starts_with(space)) {
+        text.remove_prefix(space.size());
+        wide = true;
+        break;
+      }
+    }
+    if (!wide) return false;
+  }
+  return true;
 }
 
 // Anything at all at `path`, a dangling link included. When the path cannot even be looked at
