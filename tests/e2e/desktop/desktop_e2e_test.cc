@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "desktop_session.h"
@@ -314,6 +315,33 @@ TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
   click(3);  // 退出禾苗助手
   EXPECT_EQ(host.wait_for_exit(5s), 0);
   std::filesystem::remove_all(root_.string() + "-bus");
+}
+
+// No single-instance guard: a second start on the same session bus is a process of its own,
+// with its own windows and its own tray item.
+TEST_F(DesktopTest, ASecondStartRunsBesideTheFirst) {
+  const std::filesystem::path bus_dir = root_.string() + "-bus";
+  std::filesystem::create_directories(bus_dir);
+  StatusNotifierBus bus(HM_WATCHER, bus_dir / "watcher.log");
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+  DesktopHost first(x_, root_ / "first", test_page("{}"), env);
+  ASSERT_TRUE(wait_until([&] { return first.mapped(kSplash); }, 10s));
+  DesktopHost second(x_, root_ / "second", test_page("{}"), env);
+  ASSERT_TRUE(wait_until([&] { return second.mapped(kSplash); }, 10s));
+  EXPECT_TRUE(second.windows().count(kMain));
+  auto items = [&] {
+    std::ifstream in(bus_dir / "watcher.log");
+    std::set<std::string> senders;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("registered ", 0) == 0)
+        senders.insert(line.substr(11, line.find(' ', 11) - 11));
+    }
+    return senders.size();
+  };
+  EXPECT_TRUE(wait_until([&] { return items() == 2; }, 10s)) << items();
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(second.running());
+  std::filesystem::remove_all(bus_dir);
 }
 
 }  // namespace
