@@ -131,6 +131,9 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
           << w.title;
     }
     EXPECT_EQ(host.property(*main, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+    // The card never takes the focus; the pet may.
+    EXPECT_NE(host.property(*card, "WM_HINTS").find("input focus: False"), std::string::npos);
+    EXPECT_NE(host.property(*pet, "WM_HINTS").find("input focus: True"), std::string::npos);
     // The move of each window to its corner is recorded.
     EXPECT_TRUE(wait_until(
         [&] {
@@ -303,6 +306,20 @@ TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
   ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
   click(0);  // 显示主界面
   EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
+
+  // A minimised main window is restored and given the focus.
+  auto main = host.window(kMain);
+  ASSERT_TRUE(main);
+  x_.x({"xdotool", "windowminimize", main->id});
+  ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
+  click(0);
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        std::string active = x_.x({"xdotool", "getactivewindow"});
+        return std::stoul("0" + active) == std::stoul(main->id);
+      },
+      3s));
 
   close_window(host, kMain);
   ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
