@@ -32,6 +32,7 @@ void add_command_rows(CommandTable& table) {
       {"update_check", {{"channel", T::kOptionalText}}},
       {"update_download", {{"url", T::kText}, {"sha256", T::kText}, {"version", T::kText}}},
       {"update_install", {{"path", T::kText}}},
+      // `method` may be left out or null: the relay then sends POST.
       {"net_request",
        {{"url", T::kText},
         {"method", T::kOptionalText},

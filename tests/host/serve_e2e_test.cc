@@ -191,6 +191,19 @@ TEST_F(ServeMode, RefusesBodiesOverSixtyFourMebibytes) {
   EXPECT_EQ(res->status, 413);
 }
 
+TEST_F(ServeMode, AcceptsABodyOfExactlySixtyFourMebibytes) {
+  // A JSON object padded with an ignored key to the limit itself.
+  const std::string head = R"({"pad":")";
+  const std::string tail = R"("})";
+  const std::size_t limit = 64u * 1024u * 1024u;
+  std::string body = head + std::string(limit - head.size() - tail.size(), 'a') + tail;
+  ASSERT_EQ(body.size(), limit);
+  auto res = client().Post("/api/cmd/data_dir", with_token(), body, "application/json");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(Json::parse(res->body)["ok"], true);
+}
+
 TEST(ServeModeUsage, ListsAndClearsTheStoredSlices) {
   auto root = fresh_folder("hm-serve-usage");
   const fs::path folder = root / "config" / "cn.hemiao.hmdesktop";

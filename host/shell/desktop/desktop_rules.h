@@ -74,7 +74,9 @@ struct Monitor {
 enum class CornerRow { kCardAtStart, kPetShown, kCardShown };
 
 // The default top-left corner (logical pixels) of a desk window near the bottom-right of the
-// primary monitor; (900, 400) when there is no primary monitor.
+// primary monitor; (900, 400) when there is no primary monitor. The corner is worked out from the
+// monitor's logical size and placed as logical pixels, so it stays at the bottom-right on a
+// scaled monitor too (placing those numbers as physical pixels would put it mid-screen).
 storage::Corner default_corner(const std::optional<Monitor>& monitor, CornerRow row);
 
 }  // namespace hm::desktop

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "desktop_session.h"
@@ -138,6 +139,9 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
           << w.title;
     }
     EXPECT_EQ(host.property(*main, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+    // The card never takes the focus; the pet may.
+    EXPECT_NE(host.property(*card, "WM_HINTS").find("input focus: False"), std::string::npos);
+    EXPECT_NE(host.property(*pet, "WM_HINTS").find("input focus: True"), std::string::npos);
     // The move of each window to its corner is recorded.
     EXPECT_TRUE(wait_until(
         [&] {
@@ -311,6 +315,20 @@ TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
   click(0);  // 显示主界面
   EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
 
+  // A minimised main window is restored and given the focus.
+  auto main = host.window(kMain);
+  ASSERT_TRUE(main);
+  x_.x({"xdotool", "windowminimize", main->id});
+  ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
+  click(0);
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        std::string active = x_.x({"xdotool", "getactivewindow"});
+        return std::stoul("0" + active) == std::stoul(main->id);
+      },
+      3s));
+
   close_window(host, kMain);
   ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
   click(1);  // 打开桌面卡片: main first, then the event to every window
@@ -322,6 +340,33 @@ TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
   click(3);  // 退出禾苗助手
   EXPECT_EQ(host.wait_for_exit(5s), 0);
   std::filesystem::remove_all(root_.string() + "-bus");
+}
+
+// No single-instance guard: a second start on the same session bus is a process of its own,
+// with its own windows and its own tray item.
+TEST_F(DesktopTest, ASecondStartRunsBesideTheFirst) {
+  const std::filesystem::path bus_dir = root_.string() + "-bus";
+  std::filesystem::create_directories(bus_dir);
+  StatusNotifierBus bus(HM_WATCHER, bus_dir / "watcher.log");
+  const std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+  DesktopHost first(x_, root_ / "first", test_page("{}"), env);
+  ASSERT_TRUE(wait_until([&] { return first.mapped(kSplash); }, 10s));
+  DesktopHost second(x_, root_ / "second", test_page("{}"), env);
+  ASSERT_TRUE(wait_until([&] { return second.mapped(kSplash); }, 10s));
+  EXPECT_TRUE(second.windows().count(kMain));
+  auto items = [&] {
+    std::ifstream in(bus_dir / "watcher.log");
+    std::set<std::string> senders;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("registered ", 0) == 0)
+        senders.insert(line.substr(11, line.find(' ', 11) - 11));
+    }
+    return senders.size();
+  };
+  EXPECT_TRUE(wait_until([&] { return items() == 2; }, 10s)) << items();
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(second.running());
+  std::filesystem::remove_all(bus_dir);
 }
 
 }  // namespace
