@@ -33,7 +33,9 @@ Options parse_options(int argc, char** argv) {
       options.serve = true;
     } else if (arg == "--autostart") {
       // Passed by the start-at-login entry; start-up is the same with or without it.
-    } else if (arg == "--port" && i + 1 < argc) {
+    } else if (arg == "--port" && i + 1 == argc) {
+      options.error = "--port 需要 0 到 65535 之间的端口号";
+    } else if (arg == "--port") {
       char* end = nullptr;
       long port = std::strtol(argv[++i], &end, 10);
       if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) {

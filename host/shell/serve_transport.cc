@@ -20,12 +20,16 @@ namespace {
 constexpr std::size_t kMaxBody = 64u * 1024u * 1024u;
 constexpr auto kKeepAliveInterval = std::chrono::seconds(5);
 
-// Events waiting for one SSE connection. The bus pushes; the connection's provider pops.
+// Events waiting for one SSE connection. The bus pushes; the connection's provider pops. A client
+// that stops reading loses its oldest events rather than growing the queue without end.
 class EventQueue {
  public:
+  static constexpr std::size_t kMaxWaiting = 1024;
+
   void push(std::string chunk) {
     {
       std::lock_guard lock(mutex_);
+      if (chunks_.size() >= kMaxWaiting) chunks_.pop_front();
       chunks_.push_back(std::move(chunk));
     }
     wake_.notify_one();
