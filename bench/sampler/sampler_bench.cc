@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/command_rows.h"
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_commands.h"
-#include "shell/command_rows.h"
 
 namespace hm::desktop {
 namespace {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "core/command_rows.h"
 #include "platform/linux/clock_linux.h"
 #include "platform/linux/process_launcher_posix.h"
 #include "platform/linux/system_paths_linux.h"
-#include "shell/command_rows.h"
 #include "storage/storage_commands.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/command_table.h"
 #include "desktop/usage_store.h"
-#include "shell/command_table.h"
 
 namespace hm::desktop {
 

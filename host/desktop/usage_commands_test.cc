@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/command_rows.h"
+#include "core/command_rows.h"
 
 namespace hm::desktop {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
 
 namespace hm::desktop {
 namespace {
@@ -262,7 +262,7 @@ void UsageStore::write_copy(const std::filesystem::path& file,
   if (!text) return;
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  (void)storage::write_file_atomically(file, *text);
+  (void)write_file_atomically(file, *text);
 }
 
 }  // namespace hm::desktop

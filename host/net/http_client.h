@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm::net {
 

@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "core/command_table.h"
+#include "core/config.h"
+#include "core/event_bus.h"
 #include "platform/platform.h"
-#include "shell/command_table.h"
-#include "shell/config.h"
-#include "shell/event_bus.h"
 
 namespace hm {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/command_rows.h"
 #include "net/loopback_test_server.h"
 #include "net/update_client.h"
 #include "platform/fake/fake_platform.h"
-#include "shell/command_rows.h"
 
 namespace hm {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm::net {
 
@@ -21,7 +21,7 @@ struct RelayRequest {
 // Performs the request and answers {"status", "body"} for every HTTP status, `body` being the
 // reply decoded as JSON or null. Only a request that cannot be carried out fails, with
 // "网络连接失败：" and the transport's text. Keeps no state between calls.
-Result<nlohmann::ordered_json> relay_request(const RelayRequest& request,
-                                     std::chrono::milliseconds time_limit = kRelayTimeLimit);
+Result<nlohmann::ordered_json> relay_request(
+    const RelayRequest& request, std::chrono::milliseconds time_limit = kRelayTimeLimit);
 
 }  // namespace hm::net

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "net/installer_script.h"
 #include "platform/platform.h"
-#include "shell/result.h"
 
 namespace hm::net {
 

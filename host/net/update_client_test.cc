@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
+#include "core/config.h"
 #include "net/http_client.h"
 #include "net/loopback_test_server.h"
 #include "platform/fake/fake_platform.h"
-#include "shell/config.h"
 
 namespace hm::net {
 namespace {

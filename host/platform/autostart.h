@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm {
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "core/command_table.h"
 #include "platform/autostart.h"
 #include "platform/process_launcher.h"
-#include "shell/command_table.h"
 
 namespace hm {
 

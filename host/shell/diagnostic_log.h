@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "core/command_table.h"
 #include "platform/clock.h"
 #include "platform/system_paths.h"
-#include "shell/command_table.h"
 
 namespace hm {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "core/command_rows.h"
 #include "platform/fake/fake_platform.h"
-#include "shell/command_rows.h"
 
 namespace hm {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/command_rows.h"
 #include "desktop/usage_commands.h"
 #include "net/net_commands.h"
-#include "shell/command_rows.h"
 #include "shell/diagnostic_log.h"
 #include "storage/backups.h"
 #include "storage/data_directory.h"

@@ -5,14 +5,14 @@
 #include <functional>
 #include <memory>
 
+#include "core/command_runner.h"
+#include "core/command_table.h"
+#include "core/config.h"
+#include "core/event_bus.h"
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_store.h"
 #include "platform/foreground_probe.h"
 #include "platform/platform.h"
-#include "shell/command_runner.h"
-#include "shell/command_table.h"
-#include "shell/config.h"
-#include "shell/event_bus.h"
 #include "storage/placement_files.h"
 
 namespace hm {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "core/result.h"
 #include "shell/bridge_ops.h"
 #include "shell/host_app.h"
-#include "shell/result.h"
 
 namespace httplib {
 class Server;

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
 
 namespace hm::storage {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/testing/test_folder.h"
 #include "platform/fake/fake_platform.h"
-#include "storage/test_folder.h"
 
 namespace hm::storage {
 namespace {

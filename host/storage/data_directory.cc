@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
 
 namespace hm::storage {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "core/testing/test_folder.h"
 #include "platform/fake/fake_platform.h"
-#include "storage/test_folder.h"
 
 namespace hm::storage {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
 
 namespace hm::storage {
 

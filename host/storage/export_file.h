@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm::storage {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/test_folder.h"
+#include "core/testing/test_folder.h"
 
 namespace hm::storage {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm::storage {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "storage/test_folder.h"
+#include "core/testing/test_folder.h"
 
 namespace hm::storage {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "shell/command_table.h"
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
+#include "core/command_table.h"
 
 namespace hm::storage {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "core/command_rows.h"
+#include "core/testing/test_folder.h"
 #include "platform/fake/fake_platform.h"
-#include "shell/command_rows.h"
-#include "storage/test_folder.h"
 
 namespace hm::storage {
 namespace {

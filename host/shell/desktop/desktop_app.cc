@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "platform/system_paths.h"
 #include "shell/bridge_ops.h"
 #include "shell/desktop/desktop_rules.h"
@@ -22,7 +23,6 @@
 #include "shell/desktop/window_table.h"
 #include "shell/diagnostic_log.h"
 #include "shell/embedded_assets.h"
-#include "storage/atomic_file.h"
 
 namespace hm {
 namespace desktop {
@@ -631,7 +631,7 @@ std::optional<std::filesystem::path> DesktopShell::write_icon_file() {
   if (read_file(file) == std::optional<std::string>(kIconSvg)) return dir;
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
-  if (!storage::write_file_atomically(file, kIconSvg)) return std::nullopt;
+  if (!write_file_atomically(file, kIconSvg)) return std::nullopt;
   return dir;
 }
 

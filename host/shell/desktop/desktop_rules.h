@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/command_table.h"
-#include "shell/config.h"
+#include "core/command_table.h"
+#include "core/config.h"
 #include "storage/placement_files.h"
 
 // The desktop shell's decisions, kept apart from GTK so tests can drive them directly.

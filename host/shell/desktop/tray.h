@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm::desktop {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "shell/result.h"
+#include "core/result.h"
 
-namespace hm::storage {
+namespace hm {
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so a crash never
 // leaves half a file. The failure text is the system's error message.
@@ -15,4 +15,4 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 Result<void> copy_file_atomically(const std::filesystem::path& from,
                                   const std::filesystem::path& to);
 
-}  // namespace hm::storage
+}  // namespace hm

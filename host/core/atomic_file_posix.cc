@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
 
-namespace hm::storage {
+namespace hm {
 
 namespace {
 
@@ -134,4 +134,4 @@ Result<void> copy_file_atomically(const std::filesystem::path& from,
   return {};
 }
 
-}  // namespace hm::storage
+}  // namespace hm

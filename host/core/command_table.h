@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/result.h"
+#include "core/result.h"
 
 namespace hm {
 

@@ -1,4 +1,4 @@
-#include "shell/command_runner.h"
+#include "core/command_runner.h"
 
 namespace hm {
 

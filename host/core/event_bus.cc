@@ -1,4 +1,4 @@
-#include "shell/event_bus.h"
+#include "core/event_bus.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "shell/command_rows.h"
+#include "core/command_rows.h"
 
 namespace hm {
 

@@ -1,10 +1,10 @@
-#include "storage/atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <gtest/gtest.h>
 
-#include "storage/test_folder.h"
+#include "core/testing/test_folder.h"
 
-namespace hm::storage {
+namespace hm {
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,4 +68,4 @@ TEST(CopyFileAtomically, CopiesBytesAndReportsAMissingSource) {
 }
 
 }  // namespace
-}  // namespace hm::storage
+}  // namespace hm

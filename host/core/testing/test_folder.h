@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-namespace hm::storage::testing {
+namespace hm::testing {
 
 // A new, empty folder under the system temp folder, removed with everything in it at the end.
 class TestFolder {
@@ -57,4 +57,4 @@ inline void write_file(const std::filesystem::path& path, std::string_view conte
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-}  // namespace hm::storage::testing
+}  // namespace hm::testing

@@ -1,8 +1,8 @@
-#include "shell/command_table.h"
+#include "core/command_table.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/command_rows.h"
+#include "core/command_rows.h"
 
 namespace hm {
 namespace {

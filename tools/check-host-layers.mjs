@@ -1,0 +1,69 @@
+#!/usr/bin/env node
+// The include rule of the host's folders (paths under host/):
+//   core       the result type, command table, runner, event bus, configuration, file writer:
+//              includes core and the platform interfaces only;
+//   platform   the interfaces and their back ends: includes platform and core;
+//   storage, net, desktop (the domains): include core, platform and their own folder, never the
+//              shell or another domain;
+//   shell      the composition root: includes everything.
+// Exits 1 and lists every include that breaks the rule.
+
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { dirname, join, relative, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ALLOWED = {
+  core: ["core", "platform"],
+  platform: ["platform", "core"],
+  storage: ["core", "platform", "storage"],
+  net: ["core", "platform", "net"],
+  desktop: ["core", "platform", "desktop"],
+  shell: ["core", "platform", "storage", "net", "desktop", "shell"],
+};
+
+const INCLUDE_RE = /^\s*#\s*include\s*"([^"]+)"/gm;
+
+function sourcesOf(dir) {
+  let out = [];
+  for (const name of readdirSync(dir)) {
+    const p = join(dir, name);
+    if (statSync(p).isDirectory()) out = out.concat(sourcesOf(p));
+    else if (/\.(h|cc|cpp|hpp|in)$/.test(name)) out.push(p);
+  }
+  return out;
+}
+
+/** Returns the list of violations for the host folder `hostRoot`. */
+export function checkHostLayers(hostRoot) {
+  const problems = [];
+  for (const layer of Object.keys(ALLOWED)) {
+    let files = [];
+    try {
+      files = sourcesOf(join(hostRoot, layer));
+    } catch {
+      continue;
+    }
+    for (const file of files) {
+      for (const m of readFileSync(file, "utf8").matchAll(INCLUDE_RE)) {
+        const target = m[1].split("/")[0];
+        // Includes without a folder are generated files or headers beside the includer.
+        if (!m[1].includes("/") || !(target in ALLOWED)) continue;
+        if (!ALLOWED[layer].includes(target)) {
+          problems.push(`host/${relative(hostRoot, file)}: ${layer} may not include ${m[1]}`);
+        }
+      }
+    }
+  }
+  return problems;
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const hostRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..", "host");
+  const problems = checkHostLayers(hostRoot);
+  for (const p of problems) console.error(p);
+  if (problems.length) {
+    console.error(`host layering: ${problems.length} include(s) break the folder rule`);
+    process.exit(1);
+  }
+  console.log("host layering: ok");
+}
