@@ -2,6 +2,7 @@
 
 import type { ReactNode } from "react";
 import type { AppState } from "../state/document";
+import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
@@ -40,6 +41,7 @@ export function resolveWallpaper(value: string | null): string | null {
 function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "my") return <AccountView />;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
