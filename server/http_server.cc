@@ -46,11 +46,13 @@ HttpServer::HttpServer(SyncService& service, SyncStore& store)
   server_->set_payload_max_length(kMaxBody);
   server_->set_keep_alive_max_count(1000);
   // Address reuse only: the library's default also shares the port (SO_REUSEPORT), so a second
-  // server on a taken port would start silently instead of saying the port is in use.
+  // server on a taken port would start silently instead of saying the port is in use. No Nagle
+  // delay: a reply's head and body are written apart and would otherwise wait for an ACK.
   server_->set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
   });
+  server_->set_tcp_nodelay(true);
   install_routes();
 }
 

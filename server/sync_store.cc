@@ -124,6 +124,16 @@ Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec) {
 SyncStore::SyncStore(Dialect dialect, ConnectionOpener opener)
     : dialect_(dialect), pool_(std::move(opener), kIdleConnections) {}
 
+std::unique_lock<std::mutex> SyncStore::write_lock() {
+  return dialect_ == Dialect::kSqlite ? std::unique_lock(sqlite_writer_)
+                                      : std::unique_lock<std::mutex>();
+}
+
+Result<SqlRows> SyncStore::write(std::string_view sql, std::initializer_list<SqlValue> params) {
+  auto lock = write_lock();
+  return run(sql, params);
+}
+
 Result<SqlRows> SyncStore::run(std::string_view sql, std::initializer_list<SqlValue> params) {
   auto connection = pool_.lease();
   if (!connection) return Failure{connection.error()};
@@ -134,7 +144,7 @@ Result<std::optional<Account>> SyncStore::create_account(const std::string& phon
                                                          const std::string& nickname,
                                                          const std::string& password_hash,
                                                          std::int64_t now) {
-  auto rows = run(
+  auto rows = write(
       "INSERT INTO accounts (phone, nickname, password_hash, create_time) VALUES ($1, $2, $3, $4) "
       "ON CONFLICT (phone) DO NOTHING RETURNING id",
       {phone, nickname, password_hash, now});
@@ -162,13 +172,14 @@ Result<std::optional<Account>> SyncStore::account_by_id(std::int64_t id) {
 }
 
 Result<void> SyncStore::set_nickname(std::int64_t account, const std::string& nickname) {
-  auto rows = run("UPDATE accounts SET nickname = $2 WHERE id = $1", {account, nickname});
+  auto rows = write("UPDATE accounts SET nickname = $2 WHERE id = $1", {account, nickname});
   if (!rows) return Failure{rows.error()};
   return {};
 }
 
 Result<void> SyncStore::add_token(const std::string& token_hash, std::int64_t account,
                                   std::int64_t now, std::int64_t expire_time) {
+  auto lock = write_lock();
   auto connection = pool_.lease();
   if (!connection) return Failure{connection.error()};
   SqlConnection& db = *connection.value();
@@ -200,7 +211,7 @@ Result<std::optional<Account>> SyncStore::account_for_token(const std::string& t
 }
 
 Result<void> SyncStore::remove_token(const std::string& token_hash) {
-  auto rows = run("DELETE FROM tokens WHERE token_hash = $1", {token_hash});
+  auto rows = write("DELETE FROM tokens WHERE token_hash = $1", {token_hash});
   if (!rows) return Failure{rows.error()};
   return {};
 }
@@ -213,17 +224,17 @@ Result<LoginFailures> SyncStore::login_failures(const std::string& phone) {
 }
 
 Result<void> SyncStore::count_login_failure(const std::string& phone, std::int64_t now) {
-  auto rows =
-      run("INSERT INTO login_failures (phone, failures, last_time) VALUES ($1, 1, $2) "
-          "ON CONFLICT (phone) DO UPDATE SET failures = login_failures.failures + 1, "
-          "last_time = excluded.last_time",
-          {phone, now});
+  auto rows = write(
+      "INSERT INTO login_failures (phone, failures, last_time) VALUES ($1, 1, $2) "
+      "ON CONFLICT (phone) DO UPDATE SET failures = login_failures.failures + 1, "
+      "last_time = excluded.last_time",
+      {phone, now});
   if (!rows) return Failure{rows.error()};
   return {};
 }
 
 Result<void> SyncStore::clear_login_failures(const std::string& phone) {
-  auto rows = run("DELETE FROM login_failures WHERE phone = $1", {phone});
+  auto rows = write("DELETE FROM login_failures WHERE phone = $1", {phone});
   if (!rows) return Failure{rows.error()};
   return {};
 }
@@ -231,24 +242,24 @@ Result<void> SyncStore::clear_login_failures(const std::string& phone) {
 Result<void> SyncStore::save_record(std::int64_t account, const std::string& type,
                                     const std::string& id, const std::string& data,
                                     std::int64_t now) {
-  auto rows =
-      run("INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
-          "VALUES ($1, $2, $3, $4, 0, $5, $5) "
-          "ON CONFLICT (account_id, type, id) DO UPDATE SET data = excluded.data, deleted = 0, "
-          "update_time = excluded.update_time",
-          {account, type, id, data, now});
+  auto rows = write(
+      "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
+      "VALUES ($1, $2, $3, $4, 0, $5, $5) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = excluded.data, deleted = 0, "
+      "update_time = excluded.update_time",
+      {account, type, id, data, now});
   if (!rows) return Failure{rows.error()};
   return {};
 }
 
 Result<void> SyncStore::delete_record(std::int64_t account, const std::string& type,
                                       const std::string& id, std::int64_t now) {
-  auto rows =
-      run("INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
-          "VALUES ($1, $2, $3, '', 1, $4, $4) "
-          "ON CONFLICT (account_id, type, id) DO UPDATE SET data = '', deleted = 1, "
-          "update_time = excluded.update_time",
-          {account, type, id, now});
+  auto rows = write(
+      "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
+      "VALUES ($1, $2, $3, '', 1, $4, $4) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = '', deleted = 1, "
+      "update_time = excluded.update_time",
+      {account, type, id, now});
   if (!rows) return Failure{rows.error()};
   return {};
 }
@@ -272,6 +283,7 @@ Result<std::vector<StoredRecord>> SyncStore::records_since(std::int64_t account,
 
 Result<std::int64_t> SyncStore::add_release(
     const Release& release, const std::function<Result<std::string>()>& next_piece) {
+  auto lock = write_lock();
   auto connection = pool_.lease();
   if (!connection) return Failure{connection.error()};
   SqlConnection& db = *connection.value();

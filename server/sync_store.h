@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,9 +105,16 @@ class SyncStore {
  private:
   SyncStore(Dialect dialect, ConnectionOpener opener);
   Result<SqlRows> run(std::string_view sql, std::initializer_list<SqlValue> params = {});
+  // A statement that changes data; see write_lock().
+  Result<SqlRows> write(std::string_view sql, std::initializer_list<SqlValue> params = {});
+  // SQLite lets one writer in at a time and makes the others sleep and retry; writers of this
+  // process queue here instead, which keeps their waits short (other processes still meet the
+  // busy timeout). Holds nothing for PostgreSQL.
+  std::unique_lock<std::mutex> write_lock();
 
   Dialect dialect_;
   ConnectionPool pool_;
+  std::mutex sqlite_writer_;
 };
 
 }  // namespace hm::sync

@@ -63,7 +63,7 @@ std::optional<std::string> PostgresCluster::impossible_here() {
   return std::nullopt;
 }
 
-Result<std::unique_ptr<PostgresCluster>> PostgresCluster::start() {
+Result<std::unique_ptr<PostgresCluster>> PostgresCluster::start(bool durable) {
   if (auto why = impossible_here()) return Failure{*why};
   std::unique_ptr<PostgresCluster> cluster(new PostgresCluster());
   cluster->bin_ = *server_bin();
@@ -87,8 +87,8 @@ Result<std::unique_ptr<PostgresCluster>> PostgresCluster::start() {
     cluster->port_ = free_loopback_port();
     std::string settings =
         "-c listen_addresses=127.0.0.1 -c port=" + std::to_string(cluster->port_) +
-        " -c unix_socket_directories='' -c fsync=off -c synchronous_commit=off"
-        " -c full_page_writes=off -c max_connections=200";
+        " -c unix_socket_directories='' -c max_connections=200";
+    if (!durable) settings += " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
     auto started = cluster->run(
         "pg_ctl", {"-D", "data", "-l", "server.log", "-w", "-t", "60", "-o", settings, "start"});
     cluster->running_ = started.code == 0;

@@ -20,8 +20,9 @@ class PostgresCluster {
   // Why no cluster can run on this machine at all (not installed; root without a postgres
   // user), or nothing when one can.
   static std::optional<std::string> impossible_here();
-  // Fails with a line that says what went wrong.
-  static Result<std::unique_ptr<PostgresCluster>> start();
+  // Fails with a line that says what went wrong. Tests run without fsync; `durable` keeps
+  // PostgreSQL's default of syncing every commit (for figures).
+  static Result<std::unique_ptr<PostgresCluster>> start(bool durable = false);
   ~PostgresCluster();
   PostgresCluster(const PostgresCluster&) = delete;
   PostgresCluster& operator=(const PostgresCluster&) = delete;
