@@ -21,6 +21,7 @@ class ServedHost {
   ServedHost(const ServedHost&) = delete;
   ServedHost& operator=(const ServedHost&) = delete;
 
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   const std::filesystem::path& app_dir() const { return app_dir_; }
