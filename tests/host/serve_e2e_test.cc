@@ -314,5 +314,33 @@ TEST(ServeModeStart, RemovesTheTemporaryFilesOfWritesCutShortInEarlierRuns) {
   fs::remove_all(root);
 }
 
+TEST(ServeModeUpdate, InstallsNothingButADownloadedFileAndKeepsRunning) {
+  auto root = fresh_folder("hm-serve-install");
+  const fs::path staging = staging_folder(root / "tmp");
+  fs::create_directories(staging / "hemiao-2.0.exe");
+  std::ofstream(root / "tmp" / "hemiao-3.0.exe") << "not downloaded";
+  {
+    ServedHost host(HM_BINARY, root, {"TMPDIR=" + (root / "tmp").string()});
+    httplib::Client c("127.0.0.1", host.port());
+    auto call = [&](const std::string& name, const Json& args) {
+      auto res = c.Post(("/api/cmd/" + name).c_str(), {{"X-HM-Token", host.token()}}, args.dump(),
+                        "application/json");
+      EXPECT_TRUE(res);
+      return res ? Json::parse(res->body) : Json();
+    };
+    for (const fs::path& path :
+         {host.app_dir(), staging, staging / "hemiao-2.0.exe", root / "tmp" / "hemiao-3.0.exe"}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(call("update_install", {{"path", path.string()}}),
+                Json::parse(R"({"ok":false,"error":"新版本文件不存在，请重新下载"})"));
+    }
+    EXPECT_EQ(host.wait_for_exit(1000), -1);
+    EXPECT_EQ(call("data_dir", Json::object())["ok"], true);
+    EXPECT_TRUE(fs::is_regular_file(host.app_dir() / "hmdesktop"));
+    EXPECT_FALSE(fs::exists(staging / "apply-update.sh"));
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace hm::testing
