@@ -10,7 +10,6 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "host_process.h"
 
@@ -19,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-fs::path fresh_folder(const char* name) {
-  std::random_device seed;
-  auto dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(seed()));
-  fs::create_directories(dir);
-  return dir;
-}
 
 class ServeMode : public ::testing::Test {
  protected:
