@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "shell/embedded_assets.h"
 
@@ -23,6 +24,9 @@ constexpr auto kKeepAliveInterval = std::chrono::seconds(5);
 // How often a quiet event stream looks whether its client is still there, so that a stream whose
 // client has gone gives its place back soon.
 constexpr auto kClientCheckInterval = std::chrono::seconds(1);
+constexpr std::string_view kKeepAliveComment = ": keep-alive\n\n";
+
+}  // namespace
 
 // Events waiting for one SSE connection. The bus pushes; the connection's provider takes them.
 // A client that stops reading loses its oldest events rather than growing the queue without end.
@@ -65,8 +69,6 @@ class EventQueue {
   std::deque<std::string> chunks_;
   bool closed_ = false;
 };
-
-}  // namespace
 
 // The open event streams, at most kMaxEventStreams of them.
 class EventStreams {
@@ -237,7 +239,9 @@ void ServeTransport::install_routes() {
         [queue](std::size_t, httplib::DataSink& sink) {
           for (std::chrono::milliseconds quiet{0}; !queue->closed();
                quiet += kClientCheckInterval) {
-            if (quiet >= kKeepAliveInterval) return sink.write(": keep-alive\n\n", 14);
+            if (quiet >= kKeepAliveInterval) {
+              return sink.write(kKeepAliveComment.data(), kKeepAliveComment.size());
+            }
             if (auto chunk = queue->take(kClientCheckInterval)) {
               return sink.write(chunk->data(), chunk->size());
             }
