@@ -29,6 +29,7 @@ class ServeLimits : public ::testing::Test {
   void SetUp() override {
     root_ = fresh_folder("hm-serve-limits");
     host_ = std::make_unique<ServedHost>(HM_BINARY, root_);
+    peak_at_start_ = peak_memory_of(host_->pid());
   }
   void TearDown() override {
     host_.reset();
@@ -50,8 +51,12 @@ class ServeLimits : public ::testing::Test {
     return res && res->status == 200 ? Json::parse(res->body) : Json();
   }
 
+  // How much the host's peak memory grew since it started.
+  std::uint64_t peak_growth() const { return peak_memory_of(host_->pid()) - peak_at_start_; }
+
   fs::path root_;
   std::unique_ptr<ServedHost> host_;
+  std::uint64_t peak_at_start_ = 0;
 };
 
 TEST_F(ServeLimits, AChunkedBodyOverTheLimitIsRefusedWhileItArrives) {
@@ -66,7 +71,7 @@ TEST_F(ServeLimits, AChunkedBodyOverTheLimitIsRefusedWhileItArrives) {
 
   EXPECT_EQ(status_of(answer), 413) << answer.substr(0, 200);
   EXPECT_LT(sent, offered / 2) << "answered only after the body had been read";
-  EXPECT_LT(peak_memory_of(host_->pid()), 160 * kMiB);
+  EXPECT_LT(peak_growth(), 128 * kMiB);
   EXPECT_EQ(command("data_dir", Json::object())["ok"], true);
 }
 
@@ -100,7 +105,7 @@ TEST_F(ServeLimits, ACompressedBodyIsMeasuredAfterItIsUnpacked) {
                          R"({"msg":"x","pad":")" + padding + R"("})", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 413);
-  EXPECT_LT(peak_memory_of(host_->pid()), 160 * kMiB);
+  EXPECT_LT(peak_growth(), 128 * kMiB);
 
   auto small = client.Post("/api/cmd/state_save", {{"X-HM-Token", host_->token()}},
                            R"({"key":"k","value":"packed"})", "application/json");
@@ -131,7 +136,7 @@ TEST_F(ServeLimits, AnEndlessRequestHeadIsRefusedEarly) {
     EXPECT_EQ(status_of(answer), 431) << answer.substr(0, 200);
     EXPECT_LT(sent, 16 * kMiB);
   }
-  EXPECT_LT(peak_memory_of(host_->pid()), 64 * kMiB);
+  EXPECT_LT(peak_growth(), 16 * kMiB);
   EXPECT_EQ(command("data_dir", Json::object())["ok"], true);
 }
 
