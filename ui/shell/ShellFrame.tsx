@@ -3,6 +3,9 @@
 import type { ReactNode } from "react";
 import type { AppState } from "../state/document";
 import { Icon } from "../components/icons";
+import { SECTION_TOOLS_ID } from "../components/SectionTools";
+import { CalendarView } from "../widgets/calendar/CalendarView";
+import { WeatherView } from "../widgets/weather/WeatherView";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -37,9 +40,11 @@ export function resolveWallpaper(value: string | null): string | null {
   return null;
 }
 
-function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
+function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
+  if (active === "calendar") return <CalendarView state={state} now={now} />;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
@@ -58,8 +63,9 @@ export function ShellFrame(p: ShellFrameProps) {
             <h1 data-testid="section.title">{section.title}</h1>
             <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
             {section.key === "about" && <AboutVersionChip />}
+            <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} />
+          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} />
         </main>
         {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
       </div>
