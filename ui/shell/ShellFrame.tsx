@@ -1,10 +1,10 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
 import { Icon } from "../components/icons";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
-import { CalendarView } from "../widgets/calendar/CalendarView";
+import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
@@ -40,11 +40,23 @@ export function resolveWallpaper(value: string | null): string | null {
   return null;
 }
 
+// The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
+const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
+
 function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "dashboard") {
+    return (
+      <div className="section-body" data-testid="section.dashboard.body">
+        <div className="dashboard-left">
+          <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
+        </div>
+      </div>
+    );
+  }
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
-  if (active === "calendar") return <CalendarView state={state} now={now} />;
+  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 

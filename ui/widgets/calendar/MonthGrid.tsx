@@ -28,7 +28,6 @@ function DayCell({ c, onSelect, onMove }: { c: CellModel } & Pick<MonthGridProps
       type="button"
       className={`cal-cell cal-bg-${c.background}`}
       aria-pressed={c.background === "selected"}
-      aria-label={c.key}
       data-date={c.key}
       data-testid="calendar.day"
       onClick={() => onSelect(c.key)}
@@ -37,10 +36,15 @@ function DayCell({ c, onSelect, onMove }: { c: CellModel } & Pick<MonthGridProps
       <span className="cal-line1">
         <span className={`cal-num${c.isToday ? " cal-num-today" : c.rest ? " cal-num-rest" : ""}`}>{c.day}</span>
         {c.badge && <span className={`cal-badge cal-badge-${c.badge.text === "休" ? "off" : "work"}`} title={c.badge.title} data-testid="calendar.badge">{c.badge.text}</span>}
-        {c.todayBadge && <span className="cal-badge cal-badge-today">今天</span>}
+        {c.todayBadge && (
+          <span className="cal-badge cal-badge-today" title="今天">
+            <span className="cal-today-long">今天</span>
+            <span className="cal-today-short" aria-hidden="true">今</span>
+          </span>
+        )}
         {c.hasLog && <span className="cal-log" title="有日志" data-testid="calendar.log"><Icon name="book" size={12} /></span>}
       </span>
-      <span className={`cal-label cal-label-${c.label?.kind ?? "none"}`} data-testid="calendar.label">{c.label?.text ?? ""}</span>
+      <span className={`cal-label cal-label-${c.label?.kind ?? "none"}`} title={c.label?.text} data-testid="calendar.label">{c.label?.text ?? ""}</span>
       <span className="cal-line3">
         {c.figures ? (
           <>

@@ -36,13 +36,13 @@ export function WeatherCard({ city, onOpenWeather, onOpenSettings, deps }: Weath
       </div>
       {record ? (
         <>
-          <div className="wx-now">
-            <span className="wx-emoji wx-float" aria-hidden="true">{codeEmoji(record.code)}</span>
-            <span className="wx-temp" data-testid="weather.temp">{record.temp}°</span>
-            <div className="wx-now-text">
-              <div className="wx-code">{codeText(record.code)}</div>
-              <div className="muted">{rangeLine(record)}</div>
+          <div>
+            <div className="wx-now">
+              <span className="wx-emoji wx-float" aria-hidden="true">{codeEmoji(record.code)}</span>
+              <span className="wx-temp" data-testid="weather.temp">{record.temp}°</span>
+              <span className="wx-code">{codeText(record.code)}</span>
             </div>
+            <div className="muted wx-range">{rangeLine(record)}</div>
           </div>
           <div className="wx-advice" data-testid="weather.advice">{adviceLine(record)}</div>
           <div className="wx-tiles">
