@@ -4,7 +4,9 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createDefaultState } from "../state/document";
 import { CalendarView } from "./calendar/CalendarView";
-import { CityPicker } from "./weather/CityPicker";
+import { StoreContext } from "../components/useStore";
+import { Store } from "../state/store";
+import { CityPicker, WeatherCitySection } from "./weather/CityPicker";
 import { WeatherCard } from "./weather/WeatherCard";
 import type { WeatherSourceDeps } from "./weather/weatherSource";
 
@@ -79,6 +81,18 @@ describe("city picker", () => {
     answer = async () => Promise.reject(new Error("offline"));
     await click(byTestId(view, "weather.citySearch")!);
     expect(byTestId(view, "weather.cityMessage")?.textContent).toBe("网络没连上，先用下面的常用城市吧");
+  });
+});
+
+describe("weather city section", () => {
+  it("stores a preset city in the settings and shows it as the current one", async () => {
+    const store = new Store({ initial: createDefaultState(0) });
+    const view = await render(<StoreContext.Provider value={store}><WeatherCitySection geocode={async () => ({})} /></StoreContext.Provider>);
+    expect(byTestId(view, "settings.weatherCity.current")?.textContent).toBe("当前 · 乌鲁木齐");
+    await click(button(view, "上海"));
+    expect(store.state.settings).toMatchObject({ cityName: "上海", cityLat: 31.2304, cityLon: 121.4737 });
+    expect(byTestId(view, "settings.weatherCity.current")?.textContent).toBe("当前 · 上海");
+    expect(button(view, "上海").getAttribute("aria-pressed")).toBe("true");
   });
 });
 

@@ -4,6 +4,7 @@
  */
 
 import { useEffect, useRef, useState } from "react";
+import { useAppState, useStore } from "../../components/useStore";
 import { liveGeocode, placeLabel, PRESET_CITIES, SEARCH_TEXTS, searchPlaces, switchedTo, type Geocode } from "./citySearch";
 import type { FoundPlace, Place } from "./weatherApi";
 import "./weather.css";
@@ -82,14 +83,20 @@ export function CityPicker({ cityName, onChoose, geocode }: CityPickerProps) {
 }
 
 /** The whole "天气城市" section body: the current city, the picker and the privacy footnote. */
-export function WeatherCitySection({ cityName, onChoose, geocode }: CityPickerProps) {
+export function WeatherCitySection({ geocode }: { geocode?: Geocode }) {
+  const store = useStore();
+  const { cityName } = useAppState().settings;
   return (
     <div className="wx-city-section" data-testid="settings.weatherCity">
       <div className="wx-city-section-head">
         <strong>天气城市</strong>
-        <span className="muted">当前 · {cityName}</span>
+        <span className="muted" data-testid="settings.weatherCity.current">当前 · {cityName}</span>
       </div>
-      <CityPicker cityName={cityName} onChoose={onChoose} geocode={geocode} />
+      <CityPicker
+        cityName={cityName}
+        onChoose={(p) => store.ops.updateSettings({ cityName: p.name, cityLat: p.lat, cityLon: p.lon })}
+        geocode={geocode}
+      />
       <p className="muted wx-footnote">{SEARCH_TEXTS.footnote}</p>
     </div>
   );
