@@ -66,8 +66,11 @@ export function PetView({ readSettings, refreshSettings = async () => {} }: {
     return () => clearTimeout(id);
   }, [visible, speak]);
 
+  // Shown again: the settings may have changed meanwhile (the start itself has just loaded them).
+  const shownBefore = useRef(visible);
   useEffect(() => {
-    if (visible) void refresh();
+    if (visible && shownBefore.current !== visible) void refresh();
+    shownBefore.current = visible;
     reread();
   }, [visible, refresh, reread]);
 
