@@ -1,26 +1,15 @@
 /**
- * A small reader of the cached weather record "hma.weather.v1" (written by the weather views).
- * The pet only reads it: for its temperature pill and the cold suffix of stand-up lines.
+ * What the pet takes from the cached weather record (written by the weather views): the
+ * temperature for its pill and the cold suffix of stand-up lines, and the code's emoji.
  */
 
-export const WEATHER_KEY = "hma.weather.v1";
+import { readWeatherCache, type WeatherRecord } from "../state/weatherRecord";
 
-export interface CachedWeather {
-  temp: number;
-  code: number;
-}
+export type CachedWeather = Pick<WeatherRecord, "temp" | "code">;
 
 /** The cached current weather, or null when there is no usable record. */
 export function readCachedWeather(storage: Pick<Storage, "getItem"> | null): CachedWeather | null {
-  try {
-    const v: unknown = JSON.parse(storage?.getItem(WEATHER_KEY) ?? "null");
-    if (typeof v !== "object" || v === null) return null;
-    const r = v as { temp?: unknown; code?: unknown; days?: unknown };
-    if (typeof r.temp !== "number" || !Number.isFinite(r.temp) || !Array.isArray(r.days)) return null;
-    return { temp: r.temp, code: typeof r.code === "number" ? r.code : 0 };
-  } catch {
-    return null;
-  }
+  return readWeatherCache(storage);
 }
 
 const EMOJI: Record<number, string> = {

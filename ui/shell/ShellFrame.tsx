@@ -1,6 +1,6 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
 import { Icon } from "../components/icons";
 import { InWindowPet } from "../companion/InWindowPet";
@@ -8,6 +8,9 @@ import { QuickNote } from "../companion/QuickNote";
 import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
+import { SECTION_TOOLS_ID } from "../components/SectionTools";
+import { WeatherCard } from "../widgets/weather/WeatherCard";
+import { WeatherView } from "../widgets/weather/WeatherView";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -42,11 +45,25 @@ export function resolveWallpaper(value: string | null): string | null {
   return null;
 }
 
-function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
+// The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
+const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
+
+function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
+  if (active === "dashboard") {
+    return (
+      <div className="section-body" data-testid="section.dashboard.body">
+        <div className="dashboard-left">
+          <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
+        </div>
+      </div>
+    );
+  }
+  if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
+  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
@@ -65,8 +82,9 @@ export function ShellFrame(p: ShellFrameProps) {
             <h1 data-testid="section.title">{section.title}</h1>
             <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
             {section.key === "about" && <AboutVersionChip />}
+            <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} />
+          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} />
         </main>
         {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
       </div>
