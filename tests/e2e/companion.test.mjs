@@ -235,3 +235,44 @@ test("the card shows 3/3 and praise when today's plan is done", async () => {
   await card.close();
   await main.close();
 });
+
+test("the in-window pet: a press that moves 2 px is a click, a drag is stored and kept inside the window", async () => {
+  const main = await browser.newPage();
+  await main.setViewportSize({ width: 1080, height: 700 });
+  await main.goto(host.url);
+  await waitForShell(main);
+  await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true }));
+  const pet = main.getByTestId("inpet");
+  const body = main.getByTestId("inpet.body");
+  await body.waitFor();
+  const box = async () => pet.evaluate((el) => ({ x: el.offsetLeft, y: el.offsetTop }));
+  assert.deepEqual(await box(), { x: 978, y: 602 });
+
+  const press = async (dx, dy) => {
+    const b = await body.boundingBox();
+    await main.mouse.move(b.x + 30, b.y + 30);
+    await main.mouse.down();
+    await main.mouse.move(b.x + 30 + dx, b.y + 30 + dy, { steps: 4 });
+    await main.mouse.up();
+  };
+  await press(2, -2);
+  await main.getByTestId("inpet.panel").waitFor();
+  assert.equal((await record(main)).x, null, "a click stores no position");
+  assert.match(await main.getByTestId("inpet.lines").innerText(), /喝水提醒：约 \d+ 分钟后\n起身提醒：约 \d+ 分钟后/);
+  await main.getByRole("button", { name: "静音 1 小时" }).click();
+  await main.getByTestId("inpet.panel").waitFor({ state: "detached" });
+  assert.ok((await record(main)).mutedUntil > Date.now() + 59 * MIN);
+  assert.equal(await main.getByTestId("inpet.dot").getAttribute("class"), "pet-dot muted");
+
+  await press(-2000, -2000);
+  await until(async () => (await record(main)).x !== null, { what: "the stored position" });
+  assert.deepEqual(await record(main).then((r) => ({ x: r.x, y: r.y })), { x: 18, y: 18 });
+  await until(async () => JSON.stringify(await box()) === JSON.stringify({ x: 18, y: 18 }), { what: "the pet in the top-left corner" });
+  assert.equal(await pet.getAttribute("data-align"), "left");
+  assert.equal(await pet.getAttribute("data-side"), "below", "near the top the panel opens below the pet");
+
+  await press(1, 1);
+  await main.getByTestId("inpet.panel").getByRole("button", { name: "改提醒间隔 / 换外观" }).click();
+  assert.equal(await main.getByTestId("section.title").innerText(), "设置");
+  await main.close();
+});

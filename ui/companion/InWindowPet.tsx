@@ -7,7 +7,7 @@ import { usePageVisible } from "../components/usePageVisible";
 import type { Settings } from "../state/document";
 import { pickLine } from "./lines";
 import {
-  bubbleAlign, clampPetPlace, IN_WINDOW_HELLO_MS, IN_WINDOW_HIDE_MS, IN_WINDOW_SIZE, isMove, panelLines, petPlace, type Point,
+  bubbleAlign, bubbleSide, clampPetPlace, IN_WINDOW_HELLO_MS, IN_WINDOW_HIDE_MS, IN_WINDOW_SIZE, isMove, panelLines, petPlace, type Point,
 } from "./petRules";
 import { CHECK_EVERY_MS, runCheck } from "./reminderCheck";
 import { isMuted, mute, updateRecord } from "./reminderRecord";
@@ -118,10 +118,11 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
   };
 
   const align = bubbleAlign(place.x);
+  const side = bubbleSide(place.y);
   const muted = isMuted(voice.record, now);
   const weather = voice.bubble || panelOpen ? null : readCachedWeather(storage);
   const [line1, line2] = panelLines(voice.record, settings, now);
-  const side = align === "left" ? { left: 0 } : { right: 0 };
+  const edge = align === "left" ? { left: 0 } : { right: 0 };
 
   return (
     <div
@@ -129,12 +130,13 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
       style={{ left: place.x, top: place.y, width: IN_WINDOW_SIZE, height: IN_WINDOW_SIZE }}
       data-testid="inpet"
       data-align={align}
+      data-side={side}
     >
       {voice.bubble && !panelOpen && (
-        <SpeechBubble bubble={voice.bubble} onAnswer={voice.answer} className={`in-window-bubble ${align}`} style={side} />
+        <SpeechBubble bubble={voice.bubble} onAnswer={voice.answer} className={`in-window-bubble ${align} ${side}`} style={edge} />
       )}
       {panelOpen && (
-        <div className="pet-panel card" style={side} data-testid="inpet.panel">
+        <div className={`pet-panel card ${side}`} style={edge} data-testid="inpet.panel">
           <div className="pet-panel-head">
             <strong>zi</strong><span className="muted">桌面小伙伴</span>
             <button type="button" className="pet-panel-close" aria-label="关闭" onClick={() => setPanelOpen(false)}>×</button>

@@ -44,7 +44,16 @@ export function switchDeskPet(on: boolean, h: Commands, ops: SettingsOps): void 
   }
 }
 
-/** Opens the card as a browser window of its own (the "open-desk-card" event, browser mode). */
+/**
+ * The tray's "open-desk-card": the desktop program has its own card window and shows it; elsewhere
+ * the card opens as a web window of its own.
+ */
+export function openDeskCard(h: Commands & Pick<Host, "mode">, win: Window, storage: Pick<Storage, "getItem"> | null): void {
+  if (h.mode === "desktop") void h.command("show_card_window");
+  else openCardWindow(win, storage);
+}
+
+/** Opens the card as a web window of its own, where it last stood or beside the main window. */
 export function openCardWindow(win: Window, storage: Pick<Storage, "getItem"> | null): Window | null {
   const pos = readCardPos(storage) ?? { x: win.screenX + 60, y: win.screenY + 80 };
   const features = `width=340,height=460,left=${pos.x},top=${pos.y},menubar=no,toolbar=no,location=no,status=no,resizable=yes`;

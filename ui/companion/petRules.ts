@@ -69,6 +69,13 @@ export function bubbleAlign(x: number): "left" | "right" {
   return x < ALIGN_RIGHT_FROM_X ? "left" : "right";
 }
 
+/** Room the panel needs above the pet; a pet dragged higher opens its bubble and panel below. */
+export const OPEN_ABOVE_FROM_Y = 260;
+
+export function bubbleSide(y: number): "above" | "below" {
+  return y < OPEN_ABOVE_FROM_Y ? "below" : "above";
+}
+
 /** The panel's two lines: the mute's end while muted, else the minutes to each next reminder. */
 export function panelLines(record: ReminderRecord, s: Pick<Settings, "waterEveryMin" | "standEveryMin">, now: number): [string, string] {
   const minutesUntil = (at: number) => Math.max(0, Math.ceil((at - now) / 60_000));

@@ -2,9 +2,9 @@ import { describe, expect, it } from "vitest";
 import { colorFilter, markBox, moodLook } from "../components/petLook";
 import { createDefaultState, type AppState, type Sticky, type Task } from "../state/document";
 import { cardDate, cardFooter, cardOpacity, cardTime, planSummary, readCardPos, readTab, tabLabels } from "./cardRules";
-import { seedDeskWindows, switchDeskPet, SEEDED_KEY } from "./deskWindows";
+import { openDeskCard, seedDeskWindows, switchDeskPet, SEEDED_KEY } from "./deskWindows";
 import { displayOrder, newestNotes, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
-import { bubbleAlign, bubbleButtons, clampPetPlace, defaultPetPlace, isMove, panelLines, petPlace, pressStartsDrag } from "./petRules";
+import { bubbleAlign, bubbleButtons, bubbleSide, clampPetPlace, defaultPetPlace, isMove, panelLines, petPlace, pressStartsDrag } from "./petRules";
 import { freshRecord } from "./reminderRecord";
 import { goalPercent, lastAndNext, readInterval, timeOrDash } from "./remindRules";
 
@@ -42,9 +42,11 @@ describe("the pet views", () => {
     expect(bubbleButtons("hello")).toEqual({ main: "好", snooze: false });
   });
 
-  it("aligns the bubble left below 220 px and right from 220 px", () => {
+  it("aligns the bubble left below 220 px and right from 220 px, and opens it below a pet near the top", () => {
     expect(bubbleAlign(219)).toBe("left");
     expect(bubbleAlign(220)).toBe("right");
+    expect(bubbleSide(602)).toBe("above");
+    expect(bubbleSide(18)).toBe("below");
   });
 
   it("puts the pet in the bottom-right corner until it is moved, and never closer than 18 px to an edge", () => {
@@ -108,6 +110,20 @@ describe("desktop pet on and off", () => {
     const off = fakes();
     switchDeskPet(false, off.h, off.ops);
     expect(off.calls).toEqual(['settings {"deskPetEnabled":false}', "hide_pet_window"]);
+  });
+
+  it("opens the card window where it last stood, else beside the main window; the desktop program shows its own", () => {
+    const opened: unknown[][] = [];
+    const win = { screenX: 100, screenY: 50, location: { pathname: "/" }, open: (...a: unknown[]) => (opened.push(a), null) } as unknown as Window;
+    const serve = fakes();
+    openDeskCard({ ...serve.h, mode: "serve" }, win, store({}));
+    openDeskCard({ ...serve.h, mode: "browser" }, win, store({ "hma.card.pos": '{"x":5,"y":6}' }));
+    const features = (x: number, y: number) => `width=340,height=460,left=${x},top=${y},menubar=no,toolbar=no,location=no,status=no,resizable=yes`;
+    expect(opened).toEqual([["/?widget=1", "hma-desk-card", features(160, 130)], ["/?widget=1", "hma-desk-card", features(5, 6)]]);
+    const desktop = fakes();
+    openDeskCard({ ...desktop.h, mode: "desktop" }, win, store({}));
+    expect(desktop.calls).toEqual(["show_card_window"]);
+    expect(opened).toHaveLength(2);
   });
 });
 

@@ -2,7 +2,7 @@
 
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { isSignedIn, onAccountChange } from "../account/session";
-import { openCardWindow, seedDeskWindows } from "../companion/deskWindows";
+import { openDeskCard, seedDeskWindows } from "../companion/deskWindows";
 import { ReminderBanner } from "../companion/ReminderBanners";
 import { useReminderBanners } from "../companion/useReminderBanners";
 import { useAppState, useStore } from "../components/useStore";
@@ -74,7 +74,7 @@ export function MainShell() {
   useEffect(() => {
     if (!h.present) return;
     seedDeskWindows(h, store.ops, store.state.settings, localStorageOrNull());
-    return h.on("open-desk-card", () => openCardWindow(window, localStorageOrNull()));
+    return h.on("open-desk-card", () => openDeskCard(h, window, localStorageOrNull()));
   }, [h, store]);
 
   useEffect(() => {
