@@ -14,7 +14,7 @@ import { useCardPosition } from "./deskWindows";
 import { displayOrder, stickyLook } from "./noteRules";
 import { pressStartsDrag } from "./petRules";
 import { StatusMark } from "./StatusMark";
-import { localStore } from "./usePetVoice";
+import { localStore } from "./localStore";
 import type { Sticky } from "../state/document";
 import "./card.css";
 

@@ -12,7 +12,8 @@ import {
 import { CHECK_EVERY_MS, runCheck } from "./reminderCheck";
 import { isMuted, mute, updateRecord } from "./reminderRecord";
 import { SpeechBubble } from "./SpeechBubble";
-import { localStore, usePetVoice } from "./usePetVoice";
+import { localStore } from "./localStore";
+import { usePetVoice } from "./usePetVoice";
 import { coldSuffix, readCachedWeather, weatherEmoji } from "./weatherCache";
 import "./pet.css";
 

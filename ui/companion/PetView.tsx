@@ -15,7 +15,8 @@ import { PET_WINDOW_HELLO_MS, PET_WINDOW_HIDE_MS, pressStartsDrag } from "./petR
 import { CHECK_EVERY_MS, petWindowChecks, runCheck } from "./reminderCheck";
 import { isMuted } from "./reminderRecord";
 import { SpeechBubble } from "./SpeechBubble";
-import { localStore, usePetVoice } from "./usePetVoice";
+import { localStore } from "./localStore";
+import { usePetVoice } from "./usePetVoice";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
 import "./pet.css";
 

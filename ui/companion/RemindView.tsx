@@ -9,7 +9,7 @@ import { IntervalField } from "./IntervalField";
 import { acknowledge, DAILY_GOAL, readRecord, updateRecord, type ReminderKind, type ReminderRecord } from "./reminderRecord";
 import { clockStatus, CONFIRM_MS, goalPercent, lastAndNext, REREAD_MS, STAND_PRESETS, timeOrDash, WATER_PRESETS } from "./remindRules";
 import { Toggle } from "./Toggle";
-import { localStore } from "./usePetVoice";
+import { localStore } from "./localStore";
 import "./remind.css";
 
 function Tile({ label, count, unit, testId }: { label: string; count: number; unit: string; testId: string }) {

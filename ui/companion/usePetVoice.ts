@@ -7,14 +7,6 @@ import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, type
 
 export type Answer = "main" | "snooze" | "mute";
 
-export function localStore(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
 export function usePetVoice({ storage, hideMs, interval }: {
   storage: RecordStorage;
   hideMs: number;

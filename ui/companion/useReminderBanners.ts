@@ -8,7 +8,7 @@ import type { AppState } from "../state/document";
 import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
 import { bannerSchedulerRuns, CHECK_EVERY_MS, runCheck } from "./reminderCheck";
 import { acknowledge, updateRecord } from "./reminderRecord";
-import { localStore } from "./usePetVoice";
+import { localStore } from "./localStore";
 
 export function useReminderBanners({ state, now, hostPresent, onClockIn, onEndOfDay }: {
   state: AppState;

@@ -3,6 +3,7 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { isSignedIn, onAccountChange } from "../account/session";
 import { openDeskCard, seedDeskWindows } from "../companion/deskWindows";
+import { localStore } from "../companion/localStore";
 import { ReminderBanner } from "../companion/ReminderBanners";
 import { useReminderBanners } from "../companion/useReminderBanners";
 import { useAppState, useStore } from "../components/useStore";
@@ -19,14 +20,6 @@ export function quickNoteKey(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey
   if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "k") return "open";
   if (e.key === "Escape") return "close";
   return null;
-}
-
-function localStorageOrNull(): Storage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
 }
 
 function useNow(): number {
@@ -73,8 +66,8 @@ export function MainShell() {
   // Once at start, with the host: the desktop pet and card, and the tray's request for the card.
   useEffect(() => {
     if (!h.present) return;
-    seedDeskWindows(h, store.ops, store.state.settings, localStorageOrNull());
-    return h.on("open-desk-card", () => openDeskCard(h, window, localStorageOrNull()));
+    seedDeskWindows(h, store.ops, store.state.settings, localStore());
+    return h.on("open-desk-card", () => openDeskCard(h, window, localStore()));
   }, [h, store]);
 
   useEffect(() => {
