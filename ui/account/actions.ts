@@ -44,10 +44,11 @@ export class CloudAccount {
     );
   }
 
-  /** Removes both keys whatever the service answers. */
+  /** Removes both keys whatever the service answers, without waiting for it (the request has its token already). */
   async logout(): Promise<void> {
-    await this.request("logout", {});
+    const sent = this.request("logout", {});
     this.session.signOut();
+    await sent;
   }
 
   /** The account's user, stored for later; null when signed out or on failure. */
