@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { CloudReply } from "./client";
-import { accountWith, fakeService } from "./testing";
+import { createRequestClient, type CloudReply, type RelayRequest } from "./client";
+import { CloudAccount } from "./actions";
+import { AccountSession } from "./session";
+import { accountWith, fakeService, memoryStorage } from "./testing";
 
 const reply = (code: number, data: unknown = null, msg = ""): CloudReply => ({ code, msg, data });
 
@@ -102,5 +104,25 @@ describe("account actions", () => {
 
     const refused = accountWith(fakeService(() => reply(0)).request).account;
     expect(await refused.nickname("x")).toEqual({ ok: false, msg: "改不了" });
+  });
+
+  it("logout still carries the token although the keys go at once", async () => {
+    const storage = memoryStorage({ "hmc.token": "tok", "hmc.user": "{}" });
+    const session = new AccountSession(() => storage, undefined);
+    const sent: RelayRequest[] = [];
+    let answer: (v: { status: number; body: unknown }) => void = () => {};
+    const request = createRequestClient({
+      serviceBase: () => "",
+      token: () => session.token(),
+      relay: (r) => {
+        sent.push(r);
+        return new Promise((res) => (answer = res));
+      },
+    });
+    const done = new CloudAccount(request, session).logout();
+    expect(session.isSignedIn()).toBe(false);
+    answer({ status: 200, body: { code: 1 } });
+    await done;
+    expect(sent.map((r) => [r.url, r.token])).toEqual([["/index.php/api/hm/logout", "tok"]]);
   });
 });
