@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/command_rows.h"
+#include "desktop/desk_commands.h"
 #include "desktop/testing/memory_desk_placement.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_window_system.h"
@@ -292,6 +294,38 @@ TEST_F(DeskWindowsTest, OnlyTheDeskWindowsMovesAreRecorded) {
   EXPECT_EQ(placement_.read_position("pet"), (Point{10, 20}));
   EXPECT_EQ(placement_.read_position("deskcard"), (Point{30, 40}));
   EXPECT_EQ(placement_.records(), 2);
+}
+
+TEST_F(DeskWindowsTest, TheCommandsAnswerAtOnceAsTheTableSays) {
+  CommandTable table;
+  add_command_rows(table);
+  install_desk_commands(table, desk_);
+  struct Case {
+    const char* name;
+    Json args;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"show_pet_window", Json::object(), nullptr},  {"show_card_window", Json::object(), nullptr},
+      {"hide_card_window", Json::object(), nullptr}, {"drag_end", Json::object(), nullptr},
+      {"drag_begin", Json{{"which", "pet"}}, false},  // the pointer cannot be read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = table.dispatch(c.name, c.args);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer.value(), c.answer);
+  }
+  EXPECT_TRUE(desktop_.window(pet_).visible);
+  EXPECT_FALSE(desktop_.window(card_).visible);
+  EXPECT_FALSE(placement_.read_on_off("card"));
+
+  desktop_.set_pointer(Point{1700, 800}, false);
+  EXPECT_EQ(table.dispatch("drag_begin", Json{{"which", "pet"}}).value(), true);
+  desk_.join_drags();
+  auto missing = table.dispatch("drag_begin", Json::object());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("which"), std::string::npos);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ class NativePlatform {
 };
 
 // The native back end's window system; `toolkit` (may be null, must outlive it) is used where
-// the back end needs its toolkit. Make it after the toolkit opened its display.
+// the back end needs its toolkit. It reaches the window system at its first call: make that call
+// after the toolkit opened its own display.
 std::unique_ptr<WindowSystem> make_window_system(ToolkitWindows* toolkit);
 
 }  // namespace hm
