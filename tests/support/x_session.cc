@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -147,6 +148,12 @@ XSession::XSession() {
       },
       std::chrono::seconds(10));
   if (!ready) throw std::runtime_error("openbox did not start");
+}
+
+void XSession::screenshot(const std::string& name) const {
+  const char* dir = std::getenv("HM_SCREENSHOT_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  x({HM_X_SCREENSHOT, std::string(dir) + "/" + name + ".png"});
 }
 
 }  // namespace hm::testing

@@ -44,6 +44,8 @@ class XSession {
   const std::string& display() const { return display_; }
   std::vector<std::string> env() const { return {"DISPLAY=" + display_}; }
   std::string x(const std::vector<std::string>& argv) const { return capture(argv, env()); }
+  // Saves the screen as HM_SCREENSHOT_DIR/NAME.png when that variable names a folder.
+  void screenshot(const std::string& name) const;
 
  private:
   Child server_;
