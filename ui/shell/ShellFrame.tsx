@@ -8,6 +8,8 @@ import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
+import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
+import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
 
 export interface UpdateOffer {
   version: string;
@@ -31,15 +33,10 @@ export interface ShellFrameProps {
   onUpdateGo: () => void;
 }
 
-/** The picture a `wallpaper` setting stands for; built-in pictures come with the gallery. */
-export function resolveWallpaper(value: string | null): string | null {
-  if (value && /^https?:\/\//.test(value)) return value;
-  return null;
-}
-
 function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "wallpaper") return <WallpaperView />;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
