@@ -16,11 +16,8 @@ namespace hm::desktop {
 namespace {
 
 using Call = fake::FakeDesktop::Call;
+using fake::sized;
 constexpr std::int64_t kStart = 1'700'000'000'000;
-
-Rect sized(int left, int top, int width, int height) {
-  return {left, top, left + width, top + height};
-}
 
 TEST(DefaultCorner, SitsAtTheBottomRightOfThePrimaryMonitor) {
   struct Case {

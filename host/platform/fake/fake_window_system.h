@@ -11,6 +11,11 @@
 
 namespace hm::fake {
 
+// The rectangle of a window at (left, top) of the given size.
+inline Rect sized(int left, int top, int width, int height) {
+  return {left, top, left + width, top + height};
+}
+
 struct FakeWindow {
   std::string title;
   Rect rect;

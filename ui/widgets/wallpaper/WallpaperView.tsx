@@ -4,8 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../components/icons";
 import { useAppState, useStore } from "../../components/useStore";
 import { hostConfig } from "../../state/config";
-import { host } from "../../state/host";
-import { offerDownload, openInNewTab } from "./download";
+import { downloadUrl, host } from "../../state/host";
 import { downloadPicture, makeDesktopWallpaper, type GalleryDeps } from "./galleryActions";
 import { BUILTIN_WALLPAPERS, type WallpaperGroup } from "./pictures";
 import { setDesktopWallpaper } from "./preparePicture";
@@ -37,10 +36,10 @@ export function WallpaperView() {
   const deps: GalleryDeps = {
     hostPresent: h.present,
     now: Date.now,
-    download: (url, name) => offerDownload(url, name),
+    download: (url, name) => downloadUrl(url, name),
     openOnline: async (url) => {
       // The desktop program has no tabs: the system's browser opens the photo there.
-      if (!(h.mode === "desktop" && (await h.openDefault(url)))) openInNewTab(url);
+      if (!(h.mode === "desktop" && (await h.openDefault(url)))) window.open(url, "_blank", "noopener");
     },
     setDesktop: (url) => setDesktopWallpaper(url, h),
   };
