@@ -88,6 +88,8 @@ class ToolkitWindows {
   virtual void place(WindowId window, Layer layer, std::optional<Point> top_left) = 0;
   virtual void show_without_focus(WindowId window) = 0;
   virtual void hide(WindowId window) = 0;
+  // The scale the toolkit draws the windows at, when it knows it. Callable from any thread.
+  virtual std::optional<double> scale() const = 0;
 };
 
 }  // namespace hm

@@ -246,7 +246,9 @@ std::optional<MonitorInfo> X11WindowSystem::primary_monitor() {
   Session* s = session();
   if (s == nullptr) return std::nullopt;
   double scale = 1.0;
-  if (const char* gdk_scale = std::getenv("GDK_SCALE")) {
+  if (auto known = toolkit_ != nullptr ? toolkit_->scale() : std::nullopt; known && *known > 0) {
+    scale = *known;
+  } else if (const char* gdk_scale = std::getenv("GDK_SCALE")) {
     const int value = std::atoi(gdk_scale);
     if (value >= 1) scale = value;
   }

@@ -20,7 +20,8 @@ namespace hm {
 //   stacking         _NET_CLIENT_LIST_STACKING, reversed
 //   cursor, button   XQueryPointer
 //   primary monitor  the RandR primary output (else the first lit one, else the screen); the
-//                    scale is GDK_SCALE (a whole number, as GTK reads it on X11), else 1
+//                    scale is the toolkit's, else GDK_SCALE (a whole number, as GTK reads it),
+//                    else 1
 //   place, show,     through `toolkit` when one is given; else Xlib itself: _NET_WM_STATE_ABOVE /
 //   hide             _BELOW with a raise or a lower, a move, a map with _NET_WM_USER_TIME 0 (so
 //                    the window manager gives no focus), a withdraw

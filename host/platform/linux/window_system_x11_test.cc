@@ -195,6 +195,40 @@ TEST_F(X11Test, ConcurrentLookupsEachFindTheirOwnWindow) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// A toolkit that records what it was handed.
+class RecordingToolkit final : public ToolkitWindows {
+ public:
+  std::vector<std::string> calls;
+  void place(WindowId window, Layer layer, std::optional<Point> top_left) override {
+    calls.push_back(
+        "place " + std::to_string(window) + (layer == Layer::kTopmost ? " top" : " bottom") +
+        (top_left ? " " + std::to_string(top_left->x) + "," + std::to_string(top_left->y) : ""));
+  }
+  void show_without_focus(WindowId window) override {
+    calls.push_back("show " + std::to_string(window));
+  }
+  void hide(WindowId window) override { calls.push_back("hide " + std::to_string(window)); }
+  std::optional<double> scale() const override { return 1.5; }
+};
+
+TEST_F(X11Test, HandsOurWindowsToTheToolkitAndTakesItsScale) {
+  RecordingToolkit toolkit;
+  X11WindowSystem windows(&toolkit, session_.display());
+  const Window pet = make_window("zi", 0, 0, 20, 20, false);
+  windows.place(pet, Layer::kTopmost, Point{5, 6});
+  windows.place(pet, Layer::kBottom, std::nullopt);
+  windows.show_without_focus(pet);
+  windows.hide(pet);
+  const std::string id = std::to_string(pet);
+  EXPECT_EQ(toolkit.calls,
+            (std::vector<std::string>{"place " + id + " top 5,6", "place " + id + " bottom",
+                                      "show " + id, "hide " + id}));
+  EXPECT_FALSE(windows_.visible(pet)) << "the toolkit does the showing, not Xlib";
+  auto monitor = windows.primary_monitor();
+  ASSERT_TRUE(monitor);
+  EXPECT_EQ(monitor->scale, 1.5);
+}
+
 TEST(X11WithoutDisplay, AnswersNothingAndDoesNothing) {
   X11WindowSystem windows(nullptr, ":9999");
   EXPECT_EQ(windows.find_own_window("zi"), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -58,6 +59,20 @@ class DeskHost::GtkToolkit final : public ToolkitWindows {
     });
   }
 
+  std::optional<double> scale() const override {
+    const int known = scale_.load();
+    if (known <= 0) return std::nullopt;
+    return known;
+  }
+
+  // Main loop only. GTK draws every window of a display at the primary monitor's scale on X11.
+  void remember_scale() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr) scale_.store(gdk_monitor_get_scale_factor(monitor));
+  }
+
  private:
   // Main loop only.
   static GtkWindow* find(WindowId window) {
@@ -77,6 +92,7 @@ class DeskHost::GtkToolkit final : public ToolkitWindows {
 
   PostToMain post_;
   std::map<WindowId, Layer> layers_;  // main loop only
+  std::atomic<int> scale_{0};         // 0 until remembered
 };
 
 DeskHost::DeskHost(const storage::PlacementFiles& files, const Clock& clock, Logger log,
@@ -92,8 +108,9 @@ DeskHost::~DeskHost() = default;
 
 void DeskHost::install_commands(CommandTable& table) { install_desk_commands(table, desk_); }
 
-void DeskHost::start_keeper() {
+void DeskHost::start() {
   if (keeper_) return;
+  toolkit_->remember_scale();
   keeper_ =
       std::make_unique<CardKeeperThread>(*windows_, placement_, clock_, desk_.drag_state(), log_);
 }

@@ -29,8 +29,9 @@ class DeskHost {
   DeskWindows& desk() { return desk_; }
   // Fills the handlers of the drag and the show and hide commands.
   void install_commands(CommandTable& table);
-  // Starts the card keeper's thread (once; later calls do nothing).
-  void start_keeper();
+  // On the main loop, once the windows exist: remembers the scale GTK draws at and starts the
+  // card keeper's thread (once; later calls do nothing).
+  void start();
 
  private:
   class GtkToolkit;

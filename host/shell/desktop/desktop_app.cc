@@ -290,7 +290,7 @@ void DesktopShell::set_up(GtkApplication* gtk_app) {
   gdk_display_sync(gdk_display_get_default());
   app_.run_storage_setup();
   if (GtkWidget* splash = find_widget("splash")) gtk_widget_show(splash);
-  desk_host_.start_keeper();
+  desk_host_.start();
   if (!build_tray()) {
     exit_status_ = 1;
     g_application_quit(G_APPLICATION(gtk_app));
