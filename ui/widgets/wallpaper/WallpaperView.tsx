@@ -2,6 +2,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../components/icons";
+import { SectionTools } from "../../components/SectionTools";
 import { useAppState, useStore } from "../../components/useStore";
 import { hostConfig } from "../../state/config";
 import { downloadUrl, host } from "../../state/host";
@@ -70,11 +71,11 @@ export function WallpaperView() {
 
   return (
     <div className="section-body wp-view" data-testid="wallpaper">
-      <div className="wp-bar">
+      <SectionTools>
         <button type="button" className="btn btn-ghost" disabled={busy} onClick={fetchOnline} data-testid="wallpaper.fetch">
           <Icon name="refresh" />{busy ? "取图…" : "联网换一张"}
         </button>
-      </div>
+      </SectionTools>
       {message && <div className="wp-message" role="status" data-testid="wallpaper.message">{message}</div>}
       <div className="wp-columns">
         <div className="wp-groups">
