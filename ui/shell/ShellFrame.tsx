@@ -12,6 +12,8 @@ import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
 import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
+import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
+import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -40,12 +42,6 @@ export interface ShellFrameProps {
   onUpdateGo: () => void;
 }
 
-/** The picture a `wallpaper` setting stands for; built-in pictures come with the gallery. */
-export function resolveWallpaper(value: string | null): string | null {
-  if (value && /^https?:\/\//.test(value)) return value;
-  return null;
-}
-
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
@@ -53,6 +49,7 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "my") return <AccountView />;
+  if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
   if (active === "dashboard") {
