@@ -3,6 +3,9 @@
 import type { ReactNode } from "react";
 import type { AppState } from "../state/document";
 import { Icon } from "../components/icons";
+import { PlanView } from "../work/PlanView";
+import { ProjectsView } from "../work/ProjectsView";
+import { TodayTimeAxis } from "../work/TodayTimeAxis";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -37,7 +40,10 @@ export function resolveWallpaper(value: string | null): string | null {
   return null;
 }
 
-function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
+function SectionBody({ active, state, now }: { active: SectionKey; state: AppState; now: number }) {
+  if (active === "dashboard") return <div className="section-body" data-testid="section.dashboard.body"><TodayTimeAxis now={now} /></div>;
+  if (active === "plan") return <PlanView state={state} now={now} />;
+  if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
@@ -59,7 +65,7 @@ export function ShellFrame(p: ShellFrameProps) {
             <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
             {section.key === "about" && <AboutVersionChip />}
           </div>
-          <SectionBody active={section.key} state={p.state} />
+          <SectionBody active={section.key} state={p.state} now={p.now} />
         </main>
         {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
       </div>
