@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { hostBinary, launchBrowser, startHost, waitForShell } from "./harness.mjs";
-import { card, column, dragOnto, openSection, quickAdd, storedWhen, taskNamed, todayKey } from "./work.mjs";
+import { card, column, dragOnto, openSection, pressOnCard, quickAdd, storedWhen, taskNamed, todayKey } from "./work.mjs";
 
 let browser;
 let host;
@@ -52,14 +52,14 @@ test("a quick task gets a timer; switching to another task banks its minutes", a
   await quickAdd(page, "整理本周宣传素材");
   assert.equal(await page.getByTestId("plan.count.todo").innerText(), "待完成\n2");
 
-  await card(page, "核对门户网站改版清单").getByRole("button", { name: "开始计时" }).click();
+  await pressOnCard(page, "核对门户网站改版清单", "开始计时");
   await column(page, "doing").getByText("核对门户网站改版清单").waitFor();
   assert.match(await page.getByTestId("header.running").innerText(), /核对门户网站改版清单/);
 
   await page.clock.fastForward(12 * 60_000);
-  await card(page, "整理本周宣传素材").getByRole("button", { name: "开始计时" }).click();
-  await card(page, "核对门户网站改版清单").getByRole("button", { name: "开始计时" }).waitFor();
-  assert.match(await page.getByTestId("header.running").innerText(), /整理本周宣传素材/);
+  await pressOnCard(page, "整理本周宣传素材", "开始计时");
+  await page.getByTestId("header.running").getByText("整理本周宣传素材").waitFor();
+  await card(page, "整理本周宣传素材").getByRole("button", { name: "暂停计时" }).waitFor();
   assert.equal(await card(page, "核对门户网站改版清单").getByTestId("board.card.spent").innerText(), "12min");
 
   await page.clock.runFor(1500);
@@ -95,9 +95,11 @@ test("dragging a card: to 已完成 and back clears doneAt, to 进行中 starts 
   assert.equal(doc.running, null);
 
   // 顺延 once by its button, then once more by dropping the card back on its own column.
-  await c.getByRole("button", { name: "顺延" }).click();
+  await pressOnCard(page, "机房巡检记录归档", "顺延");
   await column(page, "postponed").getByText("机房巡检记录归档").waitFor();
-  assert.equal(await c.getByRole("button", { name: "顺延" }).count(), 0);
+  await c.hover();
+  const buttons = await c.getByRole("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("aria-label")).filter(Boolean));
+  assert.deepEqual(buttons, ["开始计时", "标记完成", "编辑", "删除"], "a postponed card offers no 顺延");
   await dragOnto(page, c, "postponed");
   await c.getByTestId("board.card.postponed").getByText("顺延2").waitFor();
   doc = await storedWhen(host, (d) => taskNamed(d, "机房巡检记录归档")?.postponeCount === 2, "two postponements in the database");
@@ -148,13 +150,31 @@ test("the editor: Ctrl+Enter with an empty title saves nothing; a card is delete
   await page.keyboard.press("Escape");
   await c.waitFor();
 
-  await c.getByRole("button", { name: "删除" }).click();
+  await pressOnCard(page, "写本周周报", "删除");
   await c.getByText("删除这条？").waitFor();
   await c.getByRole("button", { name: "算了" }).click();
-  await c.getByRole("button", { name: "删除" }).click();
-  await c.getByRole("button", { name: "删除" }).click();
+  await pressOnCard(page, "写本周周报", "删除");
+  await c.getByRole("button", { name: "删除", exact: true }).click();
   await c.waitFor({ state: "detached" });
   await storedWhen(host, (d) => d.tasks.length === 0, "the deletion in the database");
+  await page.close();
+});
+
+test("without a mouse: a focused card shows its buttons, and the editor moves it to another status", async () => {
+  const page = await freshPage();
+  await openSection(page, "plan");
+  await quickAdd(page, "回复用印申请");
+  const c = card(page, "回复用印申请");
+  await c.focus();
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), "回复用印申请");
+  await c.getByRole("button", { name: "标记完成" }).waitFor();
+  await page.keyboard.press("Enter");
+  await page.getByTestId("editor").waitFor();
+  await page.getByTestId("editor.status").focus();
+  await page.getByTestId("editor.status").selectOption({ label: "已完成" });
+  await page.keyboard.press("Control+Enter");
+  await column(page, "done").getByText("回复用印申请").waitFor();
   await page.close();
 });
 
@@ -188,7 +208,7 @@ test("projects: one carried category is preselected; removing a category keeps i
   await ask.getByRole("button", { name: "删除" }).click();
   await page.getByText("还没有分类，点右上角「新建分类」加一个").waitFor();
   assert.match(await projectCard.getByTestId("projects.section").innerText(), /未选分类\s*1 条[\s\S]*核对改版清单/);
-  const doc = await storedWhen(host, (d) => d.groups.length === 0 && d.tasks.length === 1, "the removal in the database");
+  const doc = await storedWhen(host, (d) => d.groups.length === 0 && !!taskNamed(d, "核对改版清单"), "the removal in the database");
   assert.equal(taskNamed(doc, "核对改版清单").groupId, null);
   assert.deepEqual(doc.projects[0].groupIds, []);
   await page.close();

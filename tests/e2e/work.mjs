@@ -14,6 +14,13 @@ export async function openSection(page, key) {
 /** The board card with this title. */
 export const card = (page, title) => page.getByTestId("board.card").filter({ has: page.getByTestId("board.card.title").getByText(title, { exact: true }) });
 
+/** Presses one of a card's buttons; they show while the pointer is on the card. */
+export async function pressOnCard(page, title, name) {
+  const c = card(page, title);
+  await c.hover();
+  await c.getByRole("button", { name, exact: true }).click();
+}
+
 /** The board column of a status ("todo", "doing", "done", "postponed"). */
 export const column = (page, status) => page.getByTestId(`board.col.${status}`);
 

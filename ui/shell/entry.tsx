@@ -6,6 +6,7 @@ import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
+import { afterPaintWhenIdle } from "../state/afterPaint";
 import { Persistence } from "../state/persistence";
 import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
@@ -34,7 +35,19 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
 
-  const persistence = new Persistence({ host: h, storage: localStorageOf(win) });
+  // The main window writes the mirror once the frame that shows a change is painted, so a large
+  // document's write does not hold that frame back; leaving the page writes a waiting text at once.
+  const persistence = new Persistence({
+    host: h,
+    storage: localStorageOf(win),
+    deferMirror: kind === "main" ? (write) => afterPaintWhenIdle(write, win) : undefined,
+  });
+  if (kind === "main") {
+    win.addEventListener("pagehide", () => persistence.flushMirror());
+    win.document.addEventListener("visibilitychange", () => {
+      if (win.document.visibilityState === "hidden") persistence.flushMirror();
+    });
+  }
   try {
     await persistence.initDb();
   } catch (e) {
@@ -55,6 +68,8 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     write: (state) => persistence.writeState(state),
   });
   store.persist();
+  // The first text goes to the mirror before the first frame, as a window's start always did.
+  persistence.flushMirror();
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.

@@ -23,6 +23,10 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
   const store = useStore();
   const [asking, setAsking] = useState(false);
   const [stepsOpen, setStepsOpen] = useState(false);
+  // The buttons are drawn while the pointer or the focus is on the card (and always for the
+  // running one): a board of hundreds of cards then stays light to draw.
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
   const t = p.task;
   const f = cardFacts(t, p.project, p.liveMin);
   const done = t.status === "done";
@@ -42,6 +46,12 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
         p.onDragStart(t.id);
       }}
       onDragEnd={p.onDragEnd}
+      onMouseOver={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+      onFocus={() => setFocused(true)}
+      onBlur={(e) => {
+        if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setFocused(false);
+      }}
     >
       <div className="board-card-title">
         <span className="dot" style={f.projectColor ? { background: f.projectColor } : undefined} />
@@ -76,7 +86,7 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
           <button type="button" className="btn btn-danger small" onClick={() => store.ops.removeTask(t.id)}>删除</button>
           <button type="button" className="btn btn-quiet small" onClick={() => setAsking(false)}>算了</button>
         </div>
-      ) : (
+      ) : (hovered || focused || p.isRunning) && (
         <div className="board-card-buttons">
           {!done && (
             p.isRunning
