@@ -45,7 +45,11 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
         e.dataTransfer.effectAllowed = "move";
         p.onDragStart(t.id);
       }}
-      onDragEnd={p.onDragEnd}
+      onDragEnd={() => {
+        // No pointer events reach the page during a drag, so the card never heard the pointer leave.
+        setHovered(false);
+        p.onDragEnd();
+      }}
       onMouseOver={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       onFocus={() => setFocused(true)}
@@ -86,29 +90,40 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
           <button type="button" className="btn btn-danger small" onClick={() => store.ops.removeTask(t.id)}>删除</button>
           <button type="button" className="btn btn-quiet small" onClick={() => setAsking(false)}>算了</button>
         </div>
-      ) : (hovered || focused || p.isRunning) && (
+      ) : (
         <div className="board-card-buttons">
-          {!done && (
-            p.isRunning
-              ? <CardButton icon="pause" label="暂停计时" on onClick={() => store.ops.stopTimer()} />
-              : <CardButton icon="play" label="开始计时" onClick={() => store.ops.startTimer(t.id)} />
-          )}
-          {!done && (
-            <CardButton icon="check" label="标记完成" onClick={() => {
-              store.ops.setStatus(t.id, "done");
-              p.celebrate(t.id);
-            }} />
-          )}
-          {!done && t.status !== "postponed" && <CardButton icon="refresh" label="顺延" onClick={() => store.ops.setStatus(t.id, "postponed")} />}
-          {done && <CardButton icon="undo" label="撤回" onClick={() => store.ops.setStatus(t.id, "todo")} />}
-          <span className="grow" />
-          <CardButton icon="pen" label="编辑" onClick={() => p.onEdit(t)} />
-          <CardButton icon="trash" label="删除" onClick={() => setAsking(true)} />
+          {(hovered || focused || p.isRunning) && <CardButtons {...p} onAsk={() => setAsking(true)} />}
         </div>
       )}
     </article>
   );
 });
+
+function CardButtons(p: BoardCardProps & { onAsk: () => void }) {
+  const store = useStore();
+  const t = p.task;
+  const done = t.status === "done";
+  return (
+    <>
+      {!done && (
+        p.isRunning
+          ? <CardButton icon="pause" label="暂停计时" on onClick={() => store.ops.stopTimer()} />
+          : <CardButton icon="play" label="开始计时" onClick={() => store.ops.startTimer(t.id)} />
+      )}
+      {!done && (
+        <CardButton icon="check" label="标记完成" onClick={() => {
+          store.ops.setStatus(t.id, "done");
+          p.celebrate(t.id);
+        }} />
+      )}
+      {!done && t.status !== "postponed" && <CardButton icon="refresh" label="顺延" onClick={() => store.ops.setStatus(t.id, "postponed")} />}
+      {done && <CardButton icon="undo" label="撤回" onClick={() => store.ops.setStatus(t.id, "todo")} />}
+      <span className="grow" />
+      <CardButton icon="pen" label="编辑" onClick={() => p.onEdit(t)} />
+      <CardButton icon="trash" label="删除" onClick={p.onAsk} />
+    </>
+  );
+}
 
 function CardButton({ icon, label, on, onClick }: { icon: IconName; label: string; on?: boolean; onClick: () => void }) {
   return (
