@@ -2,6 +2,7 @@
 
 import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
+import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { InWindowPet } from "../companion/InWindowPet";
 import { QuickNote } from "../companion/QuickNote";
@@ -56,6 +57,7 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
   if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "my") return <AccountView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
   if (active === "dashboard") {
