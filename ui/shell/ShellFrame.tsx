@@ -14,6 +14,9 @@ import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
 import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
+import { PlanView } from "../work/PlanView";
+import { ProjectsView } from "../work/ProjectsView";
+import { TodayTimeAxis } from "../work/TodayTimeAxis";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -46,6 +49,8 @@ export interface ShellFrameProps {
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
 function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
+  if (active === "plan") return <PlanView state={state} now={now} />;
+  if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "my") return <AccountView />;
@@ -58,6 +63,7 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
         <div className="dashboard-left">
           <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
         </div>
+        <TodayTimeAxis now={now} />
       </div>
     );
   }
