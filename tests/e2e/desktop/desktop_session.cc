@@ -1,5 +1,7 @@
 #include "desktop_session.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -159,6 +162,24 @@ XSession::XSession() {
       },
       std::chrono::seconds(10));
   if (!ready) throw std::runtime_error("openbox did not start");
+}
+
+std::optional<std::uint32_t> XSession::pixel(const std::string& window_id, int x, int y) const {
+  std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(display_.c_str()),
+                                                      &XCloseDisplay);
+  if (!display) return std::nullopt;
+  Window window = std::stoul(window_id, nullptr, 0);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display.get(), window, &attributes) ||
+      attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(display.get(), window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  auto value = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
+  XDestroyImage(image);
+  if (attributes.depth != 32) value |= 0xff000000U;
+  return value;
 }
 
 // ---- StatusNotifierBus ------------------------------------------------------------------------

@@ -46,6 +46,9 @@ class XSession {
   const std::string& display() const { return display_; }
   std::vector<std::string> env() const { return {"DISPLAY=" + display_}; }
   std::string x(const std::vector<std::string>& argv) const { return capture(argv, env()); }
+  // The pixel at (x, y) of a mapped window as 0xAARRGGBB, read from the window's own contents
+  // (alpha is 0xff for a window without one); nothing when it cannot be read.
+  std::optional<std::uint32_t> pixel(const std::string& window_id, int x, int y) const;
 
  private:
   Child server_;
