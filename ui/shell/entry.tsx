@@ -4,6 +4,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
+import { installMotion } from "../components/motion";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
 import { Persistence } from "../state/persistence";
@@ -23,6 +24,7 @@ function localStorageOf(win: Window): Storage | null {
 }
 
 export async function startWindow(win: Window = window): Promise<WindowKind> {
+  installMotion(win);
   const h = host();
   if (h.present) installLinkTakeover(win, (target) => h.openDefault(target));
 
