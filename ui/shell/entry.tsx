@@ -2,6 +2,8 @@
 
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { cloudAccount } from "../account/cloudAccount";
+import { cloudSyncHook } from "../account/cloudSync";
 import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
 import { installMotion } from "../components/motion";
@@ -47,7 +49,9 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   if (kind === "pet") {
     // The pet window itself is transparent; only the figure should show on the desktop.
     win.document.body.classList.add("transparent");
-    flushSync(() => root.render(<PetView readSettings={() => persistence.loadState().settings} />));
+    flushSync(() =>
+      root.render(<PetView readSettings={() => persistence.loadState().settings} refreshSettings={() => persistence.refreshDb()} />),
+    );
     return kind;
   }
 
@@ -57,6 +61,8 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     write: (state) => persistence.writeState(state),
   });
   store.persist();
+  // Changes made in the main window go to the cloud account while one is signed in.
+  if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.
