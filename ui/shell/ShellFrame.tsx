@@ -9,6 +9,7 @@ import { WeatherView } from "../widgets/weather/WeatherView";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
+import { SettingsView } from "./settings/SettingsView";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
 
@@ -46,6 +47,7 @@ const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then(
 function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "settings") return <SettingsView />;
   if (active === "dashboard") {
     return (
       <div className="section-body" data-testid="section.dashboard.body">

@@ -11,6 +11,7 @@ import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
 import { installLinkTakeover } from "./links";
 import { MainShell } from "./MainShell";
+import { flushWhenHidden, SaveFlushContext } from "./saveFlush";
 
 export const APP_READY_DELAY_MS = 120;
 
@@ -60,8 +61,15 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   // A handle for diagnostics from the developer console and for the end-to-end tests.
   (win as Window & { __HM_STORE__?: Store }).__HM_STORE__ = store;
 
+  const flush = () => persistence.flush();
+  if (kind === "main") flushWhenHidden(win, flush);
+
   flushSync(() =>
-    root.render(<StoreContext.Provider value={store}>{kind === "card" ? <CardView /> : <MainShell />}</StoreContext.Provider>),
+    root.render(
+      <StoreContext.Provider value={store}>
+        <SaveFlushContext.Provider value={flush}>{kind === "card" ? <CardView /> : <MainShell />}</SaveFlushContext.Provider>
+      </StoreContext.Provider>,
+    ),
   );
   if (kind === "main") {
     // The window starts hidden behind the splash, and a hidden web view draws no frames, so
