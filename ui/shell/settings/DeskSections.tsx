@@ -23,7 +23,7 @@ export function DeskSections({ settings: s, update, hostPresent, onDeskPet, onCa
         <p>zi会自己跑到电脑桌面右下角，透明底、不挡任务栏，喝水久坐照样提醒。</p>
         <p className="set-note">按住zi就能拖到任意位置，位置下次记住；鼠标移上去点右上角小 × 收走。</p>
         <div className="set-actions">
-          <Switch on={s.deskPetEnabled} label={s.deskPetEnabled ? "已叫到桌面 · 点我收走" : "叫到桌面 · 已收起"} onToggle={onDeskPet} testId="settings.deskPet" />
+          <Switch on={s.deskPetEnabled} label={s.deskPetEnabled ? "已叫到桌面 · 点我收走" : "叫到桌面 · 已收起"} onToggle={onDeskPet} testId="settings.deskPetSwitch" />
           <button type="button" className="btn btn-ghost" onClick={onCallPet} disabled={!hostPresent}>现在叫出来</button>
         </div>
         <p className="set-note">应用里那只zi会自动让位，不会出现两只</p>
@@ -33,7 +33,7 @@ export function DeskSections({ settings: s, update, hostPresent, onDeskPet, onCa
         <p>开一个小窗口贴在工作桌面上，显示今日计划完成情况和便利签。</p>
         <p className="set-note">窗口能随便拖，位置会记住。</p>
         <div className="set-actions">
-          <Switch on={s.deskCardEnabled} label={s.deskCardEnabled ? "已开启 · 点我关闭" : "已关闭 · 点我开启"} onToggle={onDeskCard} testId="settings.deskCard" />
+          <Switch on={s.deskCardEnabled} label={s.deskCardEnabled ? "已开启 · 点我关闭" : "已关闭 · 点我开启"} onToggle={onDeskCard} testId="settings.deskCardSwitch" />
           <button type="button" className="btn btn-mint" onClick={onOpenCard} data-testid="settings.openCard">打开桌面卡片</button>
           <span className="set-note">关掉直接在卡片右上角点 ×</span>
         </div>

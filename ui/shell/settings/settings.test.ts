@@ -125,7 +125,7 @@ describe("backup check", () => {
 describe("data actions", () => {
   const file = (content: string, size = content.length) => ({ size, text: vi.fn(async () => content) });
 
-  it("imports a valid backup through importState, settings included", async () => {
+  it("imports a valid backup (as the host exports it, with a byte-order mark) through importState, settings included", async () => {
     const before = createDefaultState(NOW);
     const saved = { ...createDefaultState(NOW), settings: { ...NEW_SETTINGS, theme: "dark", monthlySalary: 8000 } };
     let doc = before;
@@ -134,7 +134,7 @@ describe("data actions", () => {
       doc = out.state;
       return out.result;
     };
-    expect(await importBackup(file(JSON.stringify(saved, null, 2)), importState)).toEqual({ text: "导入成功，数据已替换" });
+    expect(await importBackup(file("\uFEFF" + JSON.stringify(saved, null, 2)), importState)).toEqual({ text: "导入成功，数据已替换" });
     expect(doc.settings).toMatchObject({ theme: "dark", monthlySalary: 8000 });
   });
 

@@ -63,7 +63,8 @@ export async function importBackup(file: Pick<Blob, "size" | "text">, importStat
   if (!size.ok) return refused(size.reason);
   let content: string;
   try {
-    content = await file.text();
+    // Exports of the host begin with a byte-order mark.
+    content = (await file.text()).replace(/^\uFEFF/, "");
   } catch {
     return refused("文件读不出来");
   }
