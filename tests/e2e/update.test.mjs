@@ -106,6 +106,8 @@ test("a forced update shows its box and the banner; a package with the wrong dig
   assert.equal(await banner.count(), 0);
   const card = page.getByTestId("update.card");
   await card.getByTestId("update.forced").waitFor();
+  const inView = () => card.evaluate((e) => e.getBoundingClientRect().top >= 0 && e.getBoundingClientRect().bottom <= window.innerHeight);
+  await until(inView, { what: "the card scrolled into view" });
   assert.equal(await card.getByTestId("update.forced").innerText(), "这个版本是必须更新的，跳过会影响正常使用。");
   assert.equal(await card.getByTestId("update.notes").count(), 0);
 

@@ -8,6 +8,7 @@ import { dateKey } from "../state/dates";
 import { host } from "../state/host";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
+import { revealUpdateCard } from "./update/UpdateCard";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
 
@@ -85,6 +86,7 @@ export function MainShell() {
       onUpdateGo={() => {
         setActive("settings");
         setUpdate(null);
+        revealUpdateCard();
       }}
     />
   );

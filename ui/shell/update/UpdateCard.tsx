@@ -7,6 +7,13 @@ import { checkForUpdate, downloadUpdate, installUpdate, openUpdateCard, type Upd
 import { INITIAL_UPDATE_STATE, UPDATE_TEXTS, updateCardModel, updateReducer } from "./updateRules";
 import "./update.css";
 
+const CARD_ID = "update-card";
+
+/** Scrolls the card into view once the settings view shows it (the update banner leads here). */
+export function revealUpdateCard(win: Window = window): void {
+  win.requestAnimationFrame(() => win.document.getElementById(CARD_ID)?.scrollIntoView({ block: "start" }));
+}
+
 export function UpdateCard({ updateHost }: { updateHost?: UpdateHost }) {
   const h = updateHost ?? host();
   const flush = useSaveFlush();
@@ -22,7 +29,7 @@ export function UpdateCard({ updateHost }: { updateHost?: UpdateHost }) {
   };
 
   return (
-    <section className="card upd-card" aria-label="版本与更新" data-testid="update.card">
+    <section id={CARD_ID} className="card upd-card" aria-label="版本与更新" data-testid="update.card">
       <div className="upd-head">
         <h3 className="set-title">版本与更新</h3>
         <span className={m.chip.fresh ? "upd-chip fresh" : "upd-chip"} data-testid="update.chip">{m.chip.text}</span>
