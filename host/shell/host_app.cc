@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/atomic_file.h"
 #include "core/command_rows.h"
 #include "desktop/usage_commands.h"
 #include "net/net_commands.h"
+#include "net/update_client.h"
 #include "shell/diagnostic_log.h"
 #include "storage/backups.h"
 #include "storage/data_directory.h"
@@ -22,6 +24,15 @@ CommandHandler run_hook(std::function<void()> hook) {
     if (hook) hook();
     return Json(nullptr);
   };
+}
+
+// A write cut short by a kill leaves its temporary file behind, and nothing else ever removes it.
+// Runs before the start-up backups, so their copies find the space those files took.
+void remove_stale_temporary_files_of_earlier_runs(
+    const SystemPaths& paths, const std::optional<std::filesystem::path>& database) {
+  if (database) remove_stale_temporary_files(database->parent_path());
+  if (auto folder = paths.per_user_folder()) remove_stale_temporary_files(*folder);
+  remove_stale_temporary_files(paths.temp_dir() / net::kStagingFolder);
 }
 
 }  // namespace
@@ -52,9 +63,9 @@ void HostApp::install_commands(LifecycleHooks hooks) {
 }
 
 void HostApp::run_storage_setup() {
-  if (auto database = storage::resolve_database_path(platform_.paths)) {
-    storage::make_startup_backups(*database, platform_.clock);
-  }
+  auto database = storage::resolve_database_path(platform_.paths);
+  remove_stale_temporary_files_of_earlier_runs(platform_.paths, database);
+  if (database) storage::make_startup_backups(*database, platform_.clock);
   if (auto folder = platform_.paths.per_user_folder()) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);

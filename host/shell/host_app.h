@@ -45,8 +45,8 @@ class HostApp {
 
   // Fills every handler of the command table; the lifecycle rows use `hooks`.
   void install_commands(LifecycleHooks hooks);
-  // The set-up steps both modes share: data directory, start-up backups, per-user folder and
-  // the activity sampler.
+  // The set-up steps both modes share: data directory, removal of the temporary files of writes
+  // cut short in earlier runs, start-up backups, per-user folder and the activity sampler.
   void run_storage_setup();
   // Starts the command thread; call after install_commands.
   CommandRunner& start_runner();

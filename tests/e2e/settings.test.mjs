@@ -106,9 +106,14 @@ test("the desktop switches send their commands; the pet switch off leaves the in
   await page.getByTestId("settings.deskCardSwitch").click();
   await until(() => sent(calls, "hide_card_window") === 1, { what: "hide_card_window" });
   assert.equal((await settings(page)).deskCardEnabled, false);
-  await page.getByTestId("settings.openCard").click();
-  await until(() => sent(calls, "show_card_window") === 1, { what: "show_card_window" });
+  // Serve mode has no native card window: the card opens as a web window of its own.
+  const [popup] = await Promise.all([page.waitForEvent("popup"), page.getByTestId("settings.openCard").click()]);
+  assert.equal(new URL(popup.url()).search, "?widget=1");
+  await popup.close();
   assert.equal((await settings(page)).deskCardEnabled, true);
+  await page.getByTestId("settings.deskCardSwitch").click();
+  await page.getByTestId("settings.deskCardSwitch").click();
+  await until(() => sent(calls, "show_card_window") === 1, { what: "show_card_window" });
 
   await page.getByRole("button", { name: "显示便利签" }).click();
   assert.equal((await settings(page)).deskCardShowSticky, false);

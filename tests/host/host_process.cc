@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -16,8 +17,37 @@ namespace hm::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Starts `argv` with `env`, its standard output and error going to `out` and `err` (-1: kept).
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, int out, int err) {
+  std::vector<char*> c_argv, c_env;
+  for (auto& a : argv) c_argv.push_back(a.data());
+  c_argv.push_back(nullptr);
+  for (auto& e : env) c_env.push_back(e.data());
+  c_env.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    execve(c_argv[0], c_argv.data(), c_env.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
+fs::path fresh_folder(const char* name) {
+  std::random_device seed;
+  auto dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(seed()));
+  fs::create_directories(dir);
+  return dir;
+}
+
 ServedHost::ServedHost(const fs::path& executable, const fs::path& root,
-                       const std::vector<std::string>& extra_env)
+                       const std::vector<std::string>& extra_env, int port)
     : app_dir_(root / "app"), config_home_(root / "config") {
   fs::create_directories(app_dir_);
   fs::create_directories(config_home_);
@@ -35,25 +65,11 @@ ServedHost::ServedHost(const fs::path& executable, const fs::path& root,
   }
   env.push_back("XDG_CONFIG_HOME=" + config_home_.string());
   for (const auto& e : extra_env) env.push_back(e);
-
-  std::vector<std::string> argv = {copy.string(), "--serve", "--port", "0"};
-  std::vector<char*> c_argv, c_env;
-  for (auto& a : argv) c_argv.push_back(a.data());
-  c_argv.push_back(nullptr);
-  for (auto& e : env) c_env.push_back(e.data());
-  c_env.push_back(nullptr);
+  env_ = env;
 
   int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execve(c_argv[0], c_argv.data(), c_env.data());
-    _exit(127);
-  }
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = spawn({copy.string(), "--serve", "--port", std::to_string(port)}, env, out[1], -1);
   close(out[1]);
 
   // Read until the HM_URL line arrives (at most 10 s).
@@ -91,6 +107,46 @@ int ServedHost::wait_for_exit(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
+}
+
+std::pair<int, std::string> ServedHost::run_again(const std::vector<std::string>& args,
+                                                  int timeout_ms) {
+  std::vector<std::string> argv = {(app_dir_ / "hmdesktop").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int err[2];
+  if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int null_out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t pid = spawn(argv, env_, null_out, err[1]);
+  close(null_out);
+  close(err[1]);
+  std::string text;
+  int status = 0;
+  bool ended = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{err[0], POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char buffer[512];
+      ssize_t got = read(err[0], buffer, sizeof buffer);
+      if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  for (;;) {
+    char buffer[512];
+    ssize_t got = read(err[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(err[0]);
+  return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
 ServedHost::~ServedHost() {

@@ -5,22 +5,27 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hm::testing {
+
+// A new, empty folder under the system temp folder named `name` and a random number.
+std::filesystem::path fresh_folder(const char* name);
 
 // A copy of the built hmdesktop in a fresh folder of its own, started in serve mode with its
 // per-user folder under the same folder, so every run is a new installation.
 class ServedHost {
  public:
-  // Copies the executable into `root`/app and starts `hmdesktop --serve --port 0` with
+  // Copies the executable into `root`/app and starts `hmdesktop --serve --port PORT` with
   // XDG_CONFIG_HOME=`root`/config plus `extra_env` ("NAME=value").
   ServedHost(const std::filesystem::path& executable, const std::filesystem::path& root,
-             const std::vector<std::string>& extra_env = {});
+             const std::vector<std::string>& extra_env = {}, int port = 0);
   ~ServedHost();
   ServedHost(const ServedHost&) = delete;
   ServedHost& operator=(const ServedHost&) = delete;
 
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   const std::filesystem::path& app_dir() const { return app_dir_; }
@@ -30,12 +35,17 @@ class ServedHost {
   // `timeout_ms`.
   int wait_for_exit(int timeout_ms);
 
+  // Starts the copy again as a second process with `args` and waits up to `timeout_ms` for it to
+  // end; its exit code (-1 when it had to be killed) and what it wrote to standard error.
+  std::pair<int, std::string> run_again(const std::vector<std::string>& args, int timeout_ms);
+
  private:
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;
   std::filesystem::path app_dir_;
   std::filesystem::path config_home_;
+  std::vector<std::string> env_;
 };
 
 }  // namespace hm::testing

@@ -3,6 +3,11 @@
 import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
 import { Icon } from "../components/icons";
+import { InWindowPet } from "../companion/InWindowPet";
+import { QuickNote } from "../companion/QuickNote";
+import { inWindowPetShown } from "../companion/reminderCheck";
+import { RemindView } from "../companion/RemindView";
+import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
 import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
@@ -48,6 +53,8 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "settings") return <SettingsView />;
+  if (active === "sticky") return <StickyPage />;
+  if (active === "remind") return <RemindView />;
   if (active === "dashboard") {
     return (
       <div className="section-body" data-testid="section.dashboard.body">
@@ -65,7 +72,7 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
 export function ShellFrame(p: ShellFrameProps) {
   const section = SECTIONS.find((s) => s.key === p.active) ?? SECTIONS[0];
   const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
-  const showInWindowPet = p.state.settings.petEnabled && !(p.hostPresent && p.state.settings.deskPetEnabled);
+  const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
   return (
     <div className="app" data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
@@ -96,15 +103,20 @@ export function ShellFrame(p: ShellFrameProps) {
         </div>
       )}
       <div className="dialog-slot" data-testid="layer.dialogs">
-        {p.quickNoteOpen && (
-          <div className="card" role="dialog" aria-label="记一笔" data-testid="dialog.quickNote" style={{ position: "absolute", right: 16, bottom: 16, width: 268 }}>
-            <strong>记一笔</strong>
-            <button type="button" className="btn btn-quiet" onClick={() => p.onQuickNote(false)}>收起</button>
-          </div>
-        )}
+        {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
         {p.endOfDayOpen && <div role="dialog" aria-label="收工" data-testid="dialog.endOfDay" />}
       </div>
-      {showInWindowPet && <div className="pet-slot" data-testid="layer.pet" />}
+      {showInWindowPet && (
+        <div className="pet-slot" data-testid="layer.pet">
+          <InWindowPet
+            settings={p.state.settings}
+            onOpenSettings={() => {
+              p.onQuickNote(false);
+              p.onSelect("settings");
+            }}
+          />
+        </div>
+      )}
     </div>
   );
 }

@@ -46,7 +46,9 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   if (kind === "pet") {
     // The pet window itself is transparent; only the figure should show on the desktop.
     win.document.body.classList.add("transparent");
-    flushSync(() => root.render(<PetView readSettings={() => persistence.loadState().settings} />));
+    flushSync(() =>
+      root.render(<PetView readSettings={() => persistence.loadState().settings} refreshSettings={() => persistence.refreshDb()} />),
+    );
     return kind;
   }
 

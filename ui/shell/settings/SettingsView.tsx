@@ -1,18 +1,19 @@
 /** The settings section: every setting takes effect as it changes; there is no save button. */
 
 import { useEffect, useRef, useState } from "react";
+import { openDeskCard, switchDeskPet } from "../../companion/deskWindows";
+import { localStore } from "../../companion/localStore";
 import { useAppState, useStore } from "../../components/useStore";
 import type { Settings } from "../../state/document";
 import { host } from "../../state/host";
 import { WeatherCitySection } from "../../widgets/weather/CityPicker";
-import { openCardWindow } from "../deskCardWindow";
 import { useSaveFlush } from "../saveFlush";
 import { PetSection, StartupSection } from "./CompanionSections";
 import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { ProfileSections } from "./ProfileSections";
 import { DATA_TEXTS, exportBackup, importBackup, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
-import { toggleDeskCard, toggleDeskPet } from "./settingsRules";
+import { toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
 import "./settings.css";
 
@@ -72,11 +73,7 @@ export function SettingsView() {
           settings={s}
           update={update}
           hostPresent={h.present}
-          onDeskPet={() => {
-            const t = toggleDeskPet(s);
-            update(t.changes);
-            send(t.command);
-          }}
+          onDeskPet={() => switchDeskPet(!s.deskPetEnabled, h, store.ops)}
           onCallPet={() => send("show_pet_window")}
           onDeskCard={() => {
             const t = toggleDeskCard(s);
@@ -84,8 +81,8 @@ export function SettingsView() {
             send(t.command);
           }}
           onOpenCard={() => {
-            if (h.present) send("show_card_window");
-            else openCardWindow();
+            // The desktop program shows its own card window; elsewhere the card opens as a web window.
+            openDeskCard(h, window, localStore());
             update({ deskCardEnabled: true });
           }}
         />

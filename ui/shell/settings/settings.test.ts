@@ -3,7 +3,7 @@ import { createDefaultState, normalizeState, NEW_SETTINGS, type AppState } from 
 import { operations } from "../../state/operations";
 import { checkBackupSize, checkBackupText, MAX_BACKUP_BYTES } from "./backupCheck";
 import { exportBackup, importBackup, quitApp, readAutostart, switchAutostart } from "./settingsActions";
-import { backupName, dataSummary, numberFieldValue, payConversion, toggleDeskCard, toggleDeskPet, type NumberKey } from "./settingsRules";
+import { backupName, dataSummary, numberFieldValue, payConversion, toggleDeskCard, type NumberKey } from "./settingsRules";
 
 const NOW = new Date(2026, 2, 5, 9, 0).getTime();
 
@@ -38,13 +38,7 @@ describe("number fields", () => {
   });
 });
 
-describe("desk switches", () => {
-  it("turning the desktop pet off keeps the in-window pet on; turning it on turns both on", () => {
-    expect(toggleDeskPet({ deskPetEnabled: true, petEnabled: true })).toEqual({ changes: { deskPetEnabled: false, petEnabled: true }, command: "hide_pet_window" });
-    expect(toggleDeskPet({ deskPetEnabled: true, petEnabled: false })).toEqual({ changes: { deskPetEnabled: false, petEnabled: false }, command: "hide_pet_window" });
-    expect(toggleDeskPet({ deskPetEnabled: false, petEnabled: false })).toEqual({ changes: { deskPetEnabled: true, petEnabled: true }, command: "show_pet_window" });
-  });
-
+describe("desk card switch", () => {
   it("the card switch flips the setting and names the command", () => {
     expect(toggleDeskCard({ deskCardEnabled: true })).toEqual({ changes: { deskCardEnabled: false }, command: "hide_card_window" });
     expect(toggleDeskCard({ deskCardEnabled: false })).toEqual({ changes: { deskCardEnabled: true }, command: "show_card_window" });

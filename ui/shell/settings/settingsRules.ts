@@ -56,18 +56,12 @@ export const PET_COLORS = [
 
 export const MOOD_ROW = ["idle", "happy", "thirsty", "tired", "sleepy"] as const;
 
-export type DeskCommand = "show_pet_window" | "hide_pet_window" | "show_card_window" | "hide_card_window";
+export type DeskCommand = "show_card_window" | "hide_card_window";
 
 export interface SwitchOutcome {
   changes: Partial<Settings>;
   /** The command to send when the host is present. */
   command: DeskCommand;
-}
-
-/** The desktop pet switch: turning it off leaves the in-window pet on where it was on. */
-export function toggleDeskPet(s: Pick<Settings, "deskPetEnabled" | "petEnabled">): SwitchOutcome {
-  const on = !s.deskPetEnabled;
-  return { changes: { deskPetEnabled: on, petEnabled: on || s.petEnabled }, command: on ? "show_pet_window" : "hide_pet_window" };
 }
 
 export function toggleDeskCard(s: Pick<Settings, "deskCardEnabled">): SwitchOutcome {
