@@ -87,24 +87,28 @@ test("number fields store what their rule gives, as the user types", async () =>
 test("the desktop switches send their commands; the pet switch off leaves the in-window pet on", async () => {
   const { page, calls } = await openSettings();
   await ops(page, "updateSettings", { deskPetEnabled: true, petEnabled: true, deskCardEnabled: true });
+  // The shell shows the desk windows at start; count what the clicks add.
+  await sleep(300);
+  const before = Object.fromEntries(["show_pet_window", "hide_pet_window", "show_card_window", "hide_card_window"].map((n) => [n, sent(calls, n)]));
+  const more = (name) => sent(calls, name) - before[name];
   const petSwitch = page.getByTestId("settings.deskPetSwitch");
   assert.equal(await petSwitch.innerText(), "已叫到桌面 · 点我收走");
   assert.equal(await page.getByTestId("layer.pet").count(), 0, "with the desktop pet on, the in-window pet makes way");
 
   await petSwitch.click();
-  await until(() => sent(calls, "hide_pet_window") === 1, { what: "hide_pet_window" });
+  await until(() => more("hide_pet_window") === 1, { what: "hide_pet_window" });
   assert.deepEqual([(await settings(page)).deskPetEnabled, (await settings(page)).petEnabled], [false, true]);
   assert.equal(await petSwitch.innerText(), "叫到桌面 · 已收起");
   await page.getByTestId("layer.pet").waitFor({ state: "attached" });
 
   await petSwitch.click();
-  await until(() => sent(calls, "show_pet_window") === 1, { what: "show_pet_window" });
+  await until(() => more("show_pet_window") === 1, { what: "show_pet_window" });
   await page.getByRole("button", { name: "现在叫出来" }).click();
-  await until(() => sent(calls, "show_pet_window") === 2, { what: "the second show_pet_window" });
+  await until(() => more("show_pet_window") === 2, { what: "the second show_pet_window" });
   assert.equal((await settings(page)).deskPetEnabled, true);
 
   await page.getByTestId("settings.deskCardSwitch").click();
-  await until(() => sent(calls, "hide_card_window") === 1, { what: "hide_card_window" });
+  await until(() => more("hide_card_window") === 1, { what: "hide_card_window" });
   assert.equal((await settings(page)).deskCardEnabled, false);
   // Serve mode has no native card window: the card opens as a web window of its own.
   const [popup] = await Promise.all([page.waitForEvent("popup"), page.getByTestId("settings.openCard").click()]);
@@ -113,7 +117,7 @@ test("the desktop switches send their commands; the pet switch off leaves the in
   assert.equal((await settings(page)).deskCardEnabled, true);
   await page.getByTestId("settings.deskCardSwitch").click();
   await page.getByTestId("settings.deskCardSwitch").click();
-  await until(() => sent(calls, "show_card_window") === 1, { what: "show_card_window" });
+  await until(() => more("show_card_window") === 1, { what: "show_card_window" });
 
   await page.getByRole("button", { name: "显示便利签" }).click();
   assert.equal((await settings(page)).deskCardShowSticky, false);
