@@ -50,7 +50,7 @@ export function DeskSections({ settings: s, update, hostPresent, onDeskPet, onCa
             </button>
           ))}
         </div>
-        <label className="set-field set-wide">
+        <label className="set-field set-range">
           <span className="set-label">卡片不透明度 · {opacity}%</span>
           <input
             type="range"
