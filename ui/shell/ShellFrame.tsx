@@ -2,6 +2,7 @@
 
 import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
+import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { InWindowPet } from "../companion/InWindowPet";
 import { QuickNote } from "../companion/QuickNote";
@@ -11,6 +12,11 @@ import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
 import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
+import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
+import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
+import { PlanView } from "../work/PlanView";
+import { ProjectsView } from "../work/ProjectsView";
+import { TodayTimeAxis } from "../work/TodayTimeAxis";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -40,19 +46,17 @@ export interface ShellFrameProps {
   onUpdateGo: () => void;
 }
 
-/** The picture a `wallpaper` setting stands for; built-in pictures come with the gallery. */
-export function resolveWallpaper(value: string | null): string | null {
-  if (value && /^https?:\/\//.test(value)) return value;
-  return null;
-}
-
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
 function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
+  if (active === "plan") return <PlanView state={state} now={now} />;
+  if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "settings") return <SettingsView />;
+  if (active === "my") return <AccountView />;
+  if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
   if (active === "dashboard") {
@@ -61,6 +65,7 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
         <div className="dashboard-left">
           <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
         </div>
+        <TodayTimeAxis now={now} />
       </div>
     );
   }

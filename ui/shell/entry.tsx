@@ -2,10 +2,13 @@
 
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { cloudAccount } from "../account/cloudAccount";
+import { cloudSyncHook } from "../account/cloudSync";
 import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
+import { afterPaintWhenIdle } from "../state/afterPaint";
 import { Persistence } from "../state/persistence";
 import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
@@ -35,7 +38,14 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
 
-  const persistence = new Persistence({ host: h, storage: localStorageOf(win) });
+  // The main window writes the mirror once the frame that shows a change is painted, so a large
+  // document's write does not hold that frame back; hiding or leaving the page writes a waiting
+  // text at once and sends the pending save (flushWhenHidden below).
+  const persistence = new Persistence({
+    host: h,
+    storage: localStorageOf(win),
+    deferMirror: kind === "main" ? (write) => afterPaintWhenIdle(write, win) : undefined,
+  });
   try {
     await persistence.initDb();
   } catch (e) {
@@ -58,6 +68,10 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     write: (state) => persistence.writeState(state),
   });
   store.persist();
+  // The first text goes to the mirror before the first frame, as a window's start always did.
+  persistence.flushMirror();
+  // Changes made in the main window go to the cloud account while one is signed in.
+  if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { DB_KEY, Persistence, SAVE_DELAY_MS } from "./persistence";
+import { createDefaultState } from "./document";
+import { DB_KEY, MIRROR_KEY, Persistence, SAVE_DELAY_MS } from "./persistence";
 
 /** A host whose saves stay open until the test answers them. */
 function slowHost() {
@@ -93,5 +94,21 @@ describe("flushing the pending save", () => {
     p.writeDb("good");
     await p.flush();
     expect(host.stateSave.mock.calls.map((c) => c[1])).toEqual(["bad", "good"]);
+  });
+
+  it("with a deferred mirror, writes the waiting mirror text and saves the same text", async () => {
+    const host = slowHost();
+    const mirror = new Map<string, string>();
+    const waiting: (() => void)[] = [];
+    const p = new Persistence({ host, storage: { getItem: (k) => mirror.get(k) ?? null, setItem: (k, v) => void mirror.set(k, v) }, deferMirror: (w) => void waiting.push(w) });
+    const doc = { ...createDefaultState(0), settings: { ...createDefaultState(0).settings, ownerName: "刚改的" } };
+    p.writeState(doc);
+    expect(mirror.has(MIRROR_KEY)).toBe(false);
+    const flushed = p.flush();
+    expect(JSON.parse(mirror.get(MIRROR_KEY)!).settings.ownerName).toBe("刚改的");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.sent.map((s) => s.value)).toEqual([mirror.get(MIRROR_KEY)]);
+    host.sent[0].answer();
+    await flushed;
   });
 });
