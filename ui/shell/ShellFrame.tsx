@@ -20,6 +20,7 @@ import { TodayTimeAxis } from "../work/TodayTimeAxis";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
+import { SettingsView } from "./settings/SettingsView";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
 
@@ -53,6 +54,7 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
   if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "settings") return <SettingsView />;
   if (active === "my") return <AccountView />;
   if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
