@@ -2,6 +2,7 @@
 
 import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
+import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { InWindowPet } from "../companion/InWindowPet";
 import { QuickNote } from "../companion/QuickNote";
@@ -62,6 +63,7 @@ function SectionBody({ active, state, now, onSelect, onEndOfDay }: {
 }) {
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "my") return <AccountView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
   if (active === "dashboard") {

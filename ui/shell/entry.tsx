@@ -2,6 +2,8 @@
 
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { cloudAccount } from "../account/cloudAccount";
+import { cloudSyncHook } from "../account/cloudSync";
 import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
 import { StoreContext } from "../components/useStore";
@@ -57,6 +59,8 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     write: (state) => persistence.writeState(state),
   });
   store.persist();
+  // Changes made in the main window go to the cloud account while one is signed in.
+  if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.

@@ -103,6 +103,15 @@ export class Host {
     return answer.value as T;
   }
 
+  /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
+  async netRequest(request: { url: string; method: string; body: string; token: string }): Promise<{ status: unknown; body: unknown }> {
+    if (!this.transport) throw new Error("没有宿主可以转发请求");
+    const answer = await this.transport.call("cmd", "net_request", request);
+    if (!answer.ok) throw new Error(answer.error);
+    const value = answer.value as { status?: unknown; body?: unknown } | null;
+    return { status: value?.status, body: value?.body ?? null };
+  }
+
   // --- bridge operations beside the command table ----------------------------------------
 
   private async bridge<T>(name: string, args: Record<string, unknown> = {}): Promise<T | null> {
