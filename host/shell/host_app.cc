@@ -8,6 +8,7 @@
 #include "core/atomic_file.h"
 #include "core/command_rows.h"
 #include "desktop/usage_commands.h"
+#include "desktop/wallpaper.h"
 #include "net/net_commands.h"
 #include "net/update_client.h"
 #include "shell/diagnostic_log.h"
@@ -37,12 +38,13 @@ void remove_stale_temporary_files_of_earlier_runs(
 
 }  // namespace
 
-HostApp::HostApp(Platform& platform, ForegroundProbe* probe)
+HostApp::HostApp(Platform& platform, ForegroundProbe* probe, DesktopWallpaper* wallpaper)
     : platform_(platform),
       startup_(platform.clock.monotonic()),
       config_(load_host_config(platform.paths)),
       placement_(platform.paths),
-      probe_(probe) {
+      probe_(probe),
+      wallpaper_(wallpaper) {
   add_command_rows(table_);
 }
 
@@ -59,6 +61,11 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
   desktop::install_usage_commands(table_, usage_);
+  if (wallpaper_ != nullptr) {
+    desktop::install_wallpaper_commands(
+        table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
+                 platform_.clock});
+  }
   install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process));
 }
 

@@ -2,7 +2,8 @@
 // (and the export's download in browser mode).
 
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import { hostBinary, launchBrowser, startHost, startStaticServer, until, waitForShell } from "./harness.mjs";
@@ -26,7 +27,7 @@ const THURSDAY = (h, m = 0) => new Date(2026, 2, 5, h, m);
 const TODAY = "2026-03-05";
 const TOMORROW = "2026-03-06";
 
-/** A fresh installation and the main window at a fixed moment of 2026-03-05. */
+/** A fresh installation and the main window at a fixed moment (the clock is the browser context's). */
 async function openAt(moment, url) {
   const page = await browser.newPage();
   await page.clock.setFixedTime(moment);
@@ -176,4 +177,45 @@ test("confirming a second time moves the clock-out and its overtime", async () =
   const s = await storedWhere((s) => s.logs[TODAY]?.overtimeMin === 107, "the second clock-out");
   assert.equal(s.logs[TODAY].clockOut, THURSDAY(19, 47).getTime());
   assert.equal(s.logs[TODAY].finalSummary, "加了会儿班。");
+});
+
+test("the day card's time axis shows today's sampled slices with clearing, and an earlier day's stored ones", async () => {
+  // Real time here: the host keeps only the last days of samples.
+  const midnight = new Date(new Date().setHours(0, 0, 0, 0));
+  const at = (minutes) => midnight.getTime() + minutes * 60_000;
+  const key = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  const yesterday = new Date(at(-24 * 60));
+  const dir = mkdtempSync(join(tmpdir(), "hm-e2e-logs-"));
+  mkdirSync(join(dir, "cn.hemiao.hmdesktop"));
+  writeFileSync(join(dir, "cn.hemiao.hmdesktop", "usage.json"), JSON.stringify([
+    { id: "u_1", start: at(9 * 60), end: at(9 * 60 + 45), app: "Code", title: "logRules.ts", category: "coding" },
+  ]));
+  host = await startHost({ dir });
+  try {
+    const page = await browser.newPage();
+    // The page clock belongs to the whole browser context: set it back to now.
+    await page.clock.setFixedTime(Date.now());
+    await page.goto(host.url);
+    await waitForShell(page);
+    await page.evaluate((slice) => {
+      const s = window.__HM_STORE__;
+      s.ops.replaceState({ ...s.state, slices: [slice] });
+    }, { id: "s_1", start: at(-24 * 60 + 14 * 60), end: at(-24 * 60 + 15 * 60), app: "WeChat", title: "群聊", category: "chat", taskId: null });
+    await page.getByTestId("nav.logs").click();
+    const axis = page.getByTestId("timeAxis");
+    assert.equal(await axis.locator("h3").innerText(), `${key(midnight).slice(5)} 时间轴`);
+    await axis.getByTestId("timeAxis.row").filter({ hasText: "Code" }).waitFor();
+    await axis.getByTestId("timeAxis.clear").click();
+    await axis.getByTestId("timeAxis.empty").waitFor();
+    assert.equal((await host.command("usage_list", { since: midnight.getTime() })).value, "[]");
+
+    await page.getByTestId(`logs.day.${key(yesterday)}`).click();
+    assert.equal(await axis.locator("h3").innerText(), `${key(yesterday).slice(5)} 时间轴`);
+    assert.match(await axis.getByTestId("timeAxis.row").innerText(), /^14:00–15:00\nWeChat/);
+    assert.equal(await axis.getByTestId("timeAxis.clear").count(), 0);
+  } finally {
+    await host.stop();
+    host = null;
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

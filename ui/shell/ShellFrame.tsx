@@ -12,10 +12,15 @@ import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
 import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
+import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
+import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
 import { EarningsCard } from "../work/earnings/EarningsCard";
 import { EndOfDayBanner } from "../work/endOfDay/EndOfDayBanner";
 import { EndOfDayDialog } from "../work/endOfDay/EndOfDayDialog";
 import { LogsView } from "../work/logs/LogsView";
+import { PlanView } from "../work/PlanView";
+import { ProjectsView } from "../work/ProjectsView";
+import { TodayTimeAxis } from "../work/TodayTimeAxis";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -45,12 +50,6 @@ export interface ShellFrameProps {
   onUpdateGo: () => void;
 }
 
-/** The picture a `wallpaper` setting stands for; built-in pictures come with the gallery. */
-export function resolveWallpaper(value: string | null): string | null {
-  if (value && /^https?:\/\//.test(value)) return value;
-  return null;
-}
-
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
@@ -61,9 +60,12 @@ function SectionBody({ active, state, now, onSelect, onEndOfDay }: {
   onSelect: (key: SectionKey) => void;
   onEndOfDay: () => void;
 }) {
+  if (active === "plan") return <PlanView state={state} now={now} />;
+  if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "my") return <AccountView />;
+  if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
   if (active === "dashboard") {
@@ -74,6 +76,7 @@ function SectionBody({ active, state, now, onSelect, onEndOfDay }: {
           <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
           <EarningsCard settings={state.settings} now={now} onOpenSettings={() => onSelect("settings")} />
         </div>
+        <TodayTimeAxis now={now} />
       </div>
     );
   }

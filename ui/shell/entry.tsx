@@ -8,6 +8,7 @@ import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
+import { afterPaintWhenIdle } from "../state/afterPaint";
 import { Persistence } from "../state/persistence";
 import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
@@ -36,7 +37,19 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
 
-  const persistence = new Persistence({ host: h, storage: localStorageOf(win) });
+  // The main window writes the mirror once the frame that shows a change is painted, so a large
+  // document's write does not hold that frame back; leaving the page writes a waiting text at once.
+  const persistence = new Persistence({
+    host: h,
+    storage: localStorageOf(win),
+    deferMirror: kind === "main" ? (write) => afterPaintWhenIdle(write, win) : undefined,
+  });
+  if (kind === "main") {
+    win.addEventListener("pagehide", () => persistence.flushMirror());
+    win.document.addEventListener("visibilitychange", () => {
+      if (win.document.visibilityState === "hidden") persistence.flushMirror();
+    });
+  }
   try {
     await persistence.initDb();
   } catch (e) {
@@ -59,6 +72,8 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     write: (state) => persistence.writeState(state),
   });
   store.persist();
+  // The first text goes to the mirror before the first frame, as a window's start always did.
+  persistence.flushMirror();
   // Changes made in the main window go to the cloud account while one is signed in.
   if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
   followMirror(win, persistence, (state) => store.follow(state));

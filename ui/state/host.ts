@@ -13,10 +13,9 @@ export interface ExportOutcome {
   path: string | null;
 }
 
-/** Offers a text as a browser download under the given file name. */
-export function downloadText(name: string, content: string, doc: Document | undefined = globalThis.document): void {
+/** Starts a browser download of `url` under the given file name through a temporary link. */
+export function downloadUrl(url: string, name: string, doc: Document | undefined = globalThis.document): void {
   if (!doc) return;
-  const url = URL.createObjectURL(new Blob([content], { type: "text/plain;charset=utf-8" }));
   const a = doc.createElement("a");
   a.href = url;
   a.download = name;
@@ -24,6 +23,13 @@ export function downloadText(name: string, content: string, doc: Document | unde
   doc.body.appendChild(a);
   a.click();
   a.remove();
+}
+
+/** Offers a text as a browser download under the given file name. */
+export function downloadText(name: string, content: string, doc: Document | undefined = globalThis.document): void {
+  if (!doc) return;
+  const url = URL.createObjectURL(new Blob([content], { type: "text/plain;charset=utf-8" }));
+  downloadUrl(url, name, doc);
   setTimeout(() => URL.revokeObjectURL(url), 10_000);
 }
 

@@ -5,7 +5,9 @@ namespace hm::testing {
 // Every window logs through hm_log what it sees: "loaded LABEL stored=VALUE", "event NAME LABEL",
 // "storage KEY VALUE LABEL", "answer NAME ok=… value=… error=…". The main window follows the
 // scenario: readyAfterMs, quitAfterMs, writeStorageAfterMs, commands (a list of [name, args]),
-// link (an address shown as a large target="_blank" link at the top left of the page).
+// link (an address shown as a large target="_blank" link at the top left of the page). With
+// dragOnPress the pet and the card start a drag when the mouse button goes down on them, as
+// their views do, and log "answer drag_begin LABEL ok=… value=…".
 std::string test_page(const std::string& scenario) {
   return R"html(<!doctype html>
 <html><head><meta charset="utf-8"><title>test</title>
@@ -26,6 +28,12 @@ const at = (ms, fn) => setTimeout(fn, Math.max(0, ms - performance.now()));
   label = (await hm("bridge", "window_label")).value;
   document.getElementById("label").textContent = label;
   await log("loaded " + label + " stored=" + localStorage.getItem("hm.e2e"));
+  if (SCENARIO.dragOnPress && label !== "main") {
+    document.addEventListener("mousedown", async () => {
+      const r = await hm("cmd", "drag_begin", { which: label === "pet" ? "pet" : "card" });
+      await log("answer drag_begin " + label + " ok=" + r.ok + " value=" + r.value);
+    });
+  }
   if (label !== "main") return;
   if (SCENARIO.link) {
     const a = document.createElement("a");

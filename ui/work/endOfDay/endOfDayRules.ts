@@ -4,7 +4,7 @@ import { addDays, dateKey, formatDuration, hourOfDay } from "../../state/dates";
 import { dayText } from "../../state/dayText";
 import type { AppState, Task } from "../../state/document";
 import type { StoreOps } from "../../state/store";
-import { splitOf, storedSlicesOfDay } from "../logs/storedSlices";
+import { slicesOfDay, timeSplit } from "../activity";
 
 const UNFINISHED = new Set(["todo", "doing", "postponed"]);
 
@@ -31,7 +31,7 @@ export interface EndOfDayModel {
 
 export function endOfDayModel(state: AppState, now: number): EndOfDayModel {
   const today = dateKey(now);
-  const split = splitOf(storedSlicesOfDay(state, today));
+  const split = timeSplit(slicesOfDay(state.slices, today));
   const saved = state.logs[today]?.finalSummary ?? "";
   return {
     today,

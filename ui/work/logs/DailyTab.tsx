@@ -3,6 +3,7 @@
 import { useState } from "react";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
+import { DayTimeAxis } from "./DayTimeAxis";
 import { clockLine, dailyExport, dayList, doneTasksOf } from "./logRules";
 import { useExport } from "./useExport";
 
@@ -95,8 +96,7 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
               </ul>
             )}
           </section>
-          {/* Slot of the time-axis card: today's usage slices (clearable) or the stored slices of an earlier day. */}
-          <div className="logs-axis-slot" data-testid="logs.timeAxisSlot" data-day={chosen} data-today={chosen === today} />
+          <DayTimeAxis day={chosen} isToday={chosen === today} stored={state.slices} />
         </div>
       </div>
     </div>

@@ -3,7 +3,7 @@
 import { addDays, dateKey, formatClock, formatDurationZh, parseDateKey, weekStart } from "../../state/dates";
 import { weekKeys, weekText } from "../../state/dayText";
 import type { AppState, DayLog, Task } from "../../state/document";
-import { splitOf, storedSlicesOfDay } from "./storedSlices";
+import { slicesOfDay, timeSplit } from "../activity";
 
 export const MAX_DAYS = 21;
 export const RECENT_WEEKS = 5;
@@ -48,7 +48,7 @@ export function weeklyReport(state: AppState, date: Date | number): string {
   const keys = weekKeys(date);
   const days = new Set(keys);
   const done = state.tasks.filter((t) => days.has(t.planDate) && t.status === "done").length;
-  const split = splitOf(keys.flatMap((k) => storedSlicesOfDay(state, k)));
+  const split = timeSplit(keys.flatMap((k) => slicesOfDay(state.slices, k)));
   return `${weekText(state, date)}\n\n本周完成 ${done} 项，深度工作 ${formatDurationZh(split.deep)}、沟通协作 ${formatDurationZh(split.comm)}。`;
 }
 
