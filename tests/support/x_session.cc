@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -154,6 +157,24 @@ void XSession::screenshot(const std::string& name) const {
   const char* dir = std::getenv("HM_SCREENSHOT_DIR");
   if (dir == nullptr || *dir == '\0') return;
   x({HM_X_SCREENSHOT, std::string(dir) + "/" + name + ".png"});
+}
+
+std::optional<std::uint32_t> XSession::pixel(const std::string& window_id, int x, int y) const {
+  std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(display_.c_str()),
+                                                      &XCloseDisplay);
+  if (!display) return std::nullopt;
+  Window window = std::stoul(window_id, nullptr, 0);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display.get(), window, &attributes) ||
+      attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(display.get(), window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  auto value = static_cast<std::uint32_t>(XGetPixel(image, 0, 0));
+  XDestroyImage(image);
+  if (attributes.depth != 32) value |= 0xff000000U;
+  return value;
 }
 
 }  // namespace hm::testing

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ class XSession {
   std::string x(const std::vector<std::string>& argv) const { return capture(argv, env()); }
   // Saves the screen as HM_SCREENSHOT_DIR/NAME.png when that variable names a folder.
   void screenshot(const std::string& name) const;
+  // The pixel at (x, y) of a mapped window as 0xAARRGGBB, read from the window's own contents
+  // (alpha is 0xff for a window without one); nothing when it cannot be read.
+  std::optional<std::uint32_t> pixel(const std::string& window_id, int x, int y) const;
 
  private:
   Child server_;

@@ -6,6 +6,7 @@ import { cloudAccount } from "../account/cloudAccount";
 import { cloudSyncHook } from "../account/cloudSync";
 import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
+import { installMotion } from "../components/motion";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
 import { afterPaintWhenIdle } from "../state/afterPaint";
@@ -26,6 +27,7 @@ function localStorageOf(win: Window): Storage | null {
 }
 
 export async function startWindow(win: Window = window): Promise<WindowKind> {
+  installMotion(win);
   const h = host();
   if (h.present) installLinkTakeover(win, (target) => h.openDefault(target));
 

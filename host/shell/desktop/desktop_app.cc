@@ -205,6 +205,7 @@ class DesktopShell final : public ShellWindows {
   void set_up(GtkApplication* gtk_app);
   bool create_windows(GtkApplication* gtk_app);
   void create_window(GtkApplication* gtk_app, const WindowSpec& spec);
+  WebKitSettings* new_view_settings(const WindowSpec& spec) const;
   std::optional<std::filesystem::path> write_icon_file();
   bool build_tray();
   void tray_choice(std::string_view id);
@@ -338,6 +339,23 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   return true;
 }
 
+WebKitSettings* DesktopShell::new_view_settings(const WindowSpec& spec) const {
+  WebKitSettings* settings = webkit_settings_new();
+  // Our pages change a few words a second: drawn without the compositor they cost far less CPU
+  // and memory (it composites the whole window for every change, on the CPU where there is no
+  // GPU). Only the pet keeps it, for its transparent edge (see WindowSpec::composited).
+  if (!spec.composited) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  // The desk windows and the hidden main window keep their reminder clocks on time.
+  if (hidden_timer_throttling_) {
+    webkit_settings_set_feature_enabled(settings, hidden_timer_throttling_.get(), FALSE);
+  }
+  if (web_console_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  return settings;
+}
+
 void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec) {
   auto owned = std::make_unique<ShellWindow>();
   ShellWindow* w = owned.get();
@@ -369,8 +387,17 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "hm", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::hm",
                    G_CALLBACK(&DesktopShell::on_message), w);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                            "user-content-manager", content, nullptr));
+  GOwned<WebKitSettings> settings(new_view_settings(spec));
+  // Every window shows only our own pages, so they all share the first view's web process: one
+  // process instead of one per window. The settings must be given here: a related view's page
+  // exists in that process from the start and does not take a later change of its rendering mode.
+  WebKitWebView* first = windows_.front()->view;
+  GtkWidget* view =
+      first != nullptr
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
+                                    settings.get(), "user-content-manager", content, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                    settings.get(), "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   if (view == nullptr) {
     gtk_widget_destroy(window);
@@ -378,13 +405,6 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   }
   w->window = window;
   w->view = WEBKIT_WEB_VIEW(view);
-
-  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
-  // The desk windows and the hidden main window keep their reminder clocks on time.
-  if (hidden_timer_throttling_) {
-    webkit_settings_set_feature_enabled(settings, hidden_timer_throttling_.get(), FALSE);
-  }
-  if (web_console_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   GdkRGBA background{0, 0, 0, 0};
   if (spec.background) gdk_rgba_parse(&background, std::string(*spec.background).c_str());

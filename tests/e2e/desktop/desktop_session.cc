@@ -1,6 +1,7 @@
 #include "desktop_session.h"
 
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
