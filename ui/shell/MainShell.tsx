@@ -97,6 +97,7 @@ export function MainShell() {
       onSelect={setActive}
       onQuickNote={setQuickNoteOpen}
       onClockIn={clockIn}
+      onEndOfDay={setEndOfDayOpen}
       onUpdateLater={() => setUpdate(null)}
       onUpdateGo={() => {
         setActive("settings");

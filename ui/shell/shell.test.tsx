@@ -65,7 +65,7 @@ describe("shell frame", () => {
   const base: ShellFrameProps = {
     state: createDefaultState(at(9)), now: at(10), active: "dashboard", signedIn: false, hostPresent: false,
     quickNoteOpen: false, endOfDayOpen: false, banners: [], update: null,
-    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
+    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onEndOfDay: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
   };
 
   it("lists the fourteen sections in order with the local-mode lines", () => {
