@@ -2,6 +2,7 @@
 
 import type { AppState, Settings } from "../../state/document";
 import { serializeState } from "../../state/serialize";
+import { dailyPay, hourlyRate } from "../../work/earnings/earnings";
 
 export type NumberKey = "monthlySalary" | "workDaysPerMonth" | "workStartHour" | "workEndHour" | "waterEveryMin" | "standEveryMin";
 
@@ -73,8 +74,8 @@ const money = (n: number) => `¥${n.toFixed(2)}`;
 
 /** "换算结果": the pay per day, hour, minute and second and the line under them. */
 export function payConversion(s: Pick<Settings, "monthlySalary" | "workDaysPerMonth" | "workStartHour" | "workEndHour">) {
-  const daily = s.monthlySalary / Math.max(1, s.workDaysPerMonth);
-  const hourly = daily / Math.max(0.5, s.workEndHour - s.workStartHour);
+  const daily = dailyPay(s);
+  const hourly = hourlyRate(s);
   return {
     rows: [
       ["日薪", money(daily)],
