@@ -106,18 +106,22 @@ test("the pet window and the main window share one record: whoever checks first 
   assert.equal(await main.getByTestId("banner.water").count(), 0);
   assert.equal((await record(main)).waterCount, 2);
 
-  // A put-away pet claims nothing even with the desktop pet on; shown again, it speaks up.
+  // A put-away pet claims nothing even with the desktop pet on: the main window's banner takes the
+  // reminder. Shown again, the pet is back on duty and speaks up while the main window stays silent.
   await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: true }));
   await settingsSaved((s) => s.deskPetEnabled === true);
   await setPetShown(pet, false);
   await makeDue(main);
-  const waiting = (await record(main)).lastWaterAt;
   await pet.clock.runFor(20_000);
-  await sleep(800);
-  assert.equal((await record(main)).lastWaterAt, waiting, "the hidden pet claimed nothing");
+  await main.getByTestId("banner.water").waitFor({ timeout: 3000 });
+  assert.equal(await bubble.count(), 0, "the hidden pet said nothing");
+  await main.getByTestId("banner.water").getByRole("button", { name: "喝啦" }).click();
+  assert.equal((await record(main)).waterCount, 3);
   await setPetShown(pet, true);
+  await makeDue(main);
   await pet.clock.runFor(20_000);
   await until(async () => (await bubble.getAttribute("data-kind").catch(() => null)) === "water", { what: "the water bubble once shown" });
+  assert.equal(await main.getByTestId("banner.water").count(), 0, "the main window leaves it to the pet on duty");
   await pet.close();
   await main.close();
 });
