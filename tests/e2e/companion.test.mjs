@@ -271,8 +271,18 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   assert.equal(await pet.getAttribute("data-align"), "left");
   assert.equal(await pet.getAttribute("data-side"), "below", "near the top the panel opens below the pet");
 
+  // The keyboard opens the panel too; Tab goes on into it, Escape closes it.
+  await body.focus();
+  await main.keyboard.press("Enter");
+  await main.getByTestId("inpet.panel").waitFor();
+  await main.keyboard.press("Tab");
+  assert.equal(await main.evaluate(() => document.activeElement?.closest('[data-testid="inpet.panel"]') !== null), true);
+  await main.keyboard.press("Escape");
+  await main.getByTestId("inpet.panel").waitFor({ state: "detached" });
+
   await press(1, 1);
   await main.getByTestId("inpet.panel").getByRole("button", { name: "改提醒间隔 / 换外观" }).click();
   assert.equal(await main.getByTestId("section.title").innerText(), "设置");
+  assert.equal(await main.getByTestId("inpet.panel").count(), 0, "the panel closes on its way to the settings");
   await main.close();
 });
