@@ -52,11 +52,18 @@ describe("earnings", () => {
     expect(dailyPay({ ...PAY, workDaysPerMonth: 0 })).toBe(12000);
   });
 
-  it("with an end hour before the start uses half an hour for the rate and earns nothing", () => {
-    const odd = { ...PAY, workStartHour: 18, workEndHour: 9 };
+  it.each([
+    ["an end hour before the start", 18, 9],
+    ["equal start and end hours", 9, 9],
+  ])("with %s the rate uses half an hour and nothing is earned, never less", (_name, workStartHour, workEndHour) => {
+    const odd = { ...PAY, workStartHour, workEndHour };
     expect(hourlyRate(odd)).toBeCloseTo(dailyPay(odd) * 2, 9);
-    expect(earnedToday(at(4, 20), odd)).toBeLessThanOrEqual(0);
-    expect(tickerModel(at(4, 20), odd)?.markerPercent).toBe(0);
+    for (const now of [at(4, 8), at(4, 12), at(4, 20)]) {
+      expect([earnedToday(now, odd), dayProgress(now, odd)]).toEqual([0, 0]);
+    }
+    // Wednesday: the two earlier weekdays' pay, and nothing taken off for today.
+    expect(earnedThisWeek(at(4, 20), odd)).toBeCloseTo(2 * dailyPay(odd), 9);
+    expect(tickerModel(at(4, 20), odd)).toMatchObject({ amount: { whole: "0", cents: "00" }, progressText: "¥0 / ¥551", barPercent: 2, markerPercent: 0 });
   });
 });
 

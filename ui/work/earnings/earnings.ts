@@ -22,9 +22,12 @@ export function ratePerSecond(s: PaySettings): number {
   return hourlyRate(s) / 3600;
 }
 
-/** Minutes since the start hour, from 0 up to the length of the working day. */
+/**
+ * Minutes since the start hour, up to the length of the working day and never below 0: an end
+ * hour at or before the start makes a day of no paid minutes, not a negative amount.
+ */
 export function workedMinutes(now: number, s: PaySettings): number {
-  return Math.min(dayLengthMin(s), Math.max(0, (hourOfDay(now) - s.workStartHour) * 60));
+  return Math.max(0, Math.min(dayLengthMin(s), (hourOfDay(now) - s.workStartHour) * 60));
 }
 
 export function earnedToday(now: number, s: PaySettings): number {
@@ -100,8 +103,7 @@ export function tickerModel(now: number, s: PaySettings): TickerModel | null {
     status: statusLine(now, s),
     progressText: `¥${splitAmount(earnedToday(now, s)).whole} / ¥${splitAmount(dailyPay(s)).whole}`,
     barPercent: Math.max(p * 100, 2),
-    // An end hour before the start makes the progress negative; the marker then stays at the start.
-    markerPercent: Math.max(0, Math.min(p, 0.96)) * 100,
+    markerPercent: Math.min(p, 0.96) * 100,
     marker: p >= 1 ? "sparkle" : "leaf",
     tiles: [
       { label: "时薪", value: `¥${hourlyRate(s).toFixed(2)}` },
