@@ -58,6 +58,15 @@ describe("day text", () => {
     expect(dayText(s, "2026-03-05").split("\n")[2]).toBe(`一、${section}`);
   });
 
+  it("files uncategorised tasks into a category of the user's own named 其他工作, in its place", () => {
+    const s = doc({
+      groups: [group("gO", "其他工作", 0), group("gA", "信息化建设工作", 1)],
+      tasks: [task("1", "巡检", "2026-03-05", { groupId: "gA" }), task("2", "买打印纸", "2026-03-05"), task("3", "杂事", "2026-03-05", { groupId: "gO" })],
+    });
+    expect(dayText(s, "2026-03-05").split("\n").slice(2)).toEqual(["一、其他工作", "  1. 买打印纸；", "  2. 杂事；", "二、信息化建设工作", "  1. 巡检；"]);
+    expect(weekText(s, new Date(2026, 2, 5)).split("\n").slice(2)).toEqual(["一、其他工作", "  1. 3/5 买打印纸；", "  2. 3/5 杂事；", "二、信息化建设工作", "  1. 3/5 巡检；"]);
+  });
+
   it.each([
     ["", "我的"],
     ["   ", "我的"],

@@ -48,13 +48,17 @@ export function buildSections(state: AppState, tasks: Task[]): Section[] {
       sections.push(s);
     }
   }
-  const other: Section = { ...OTHER_SECTION, tasks: [] };
+  // Sections go by name: a category of the user's own called "其他工作" takes the uncategorised tasks too.
+  let other = byName.get(OTHER_SECTION.name);
+  if (!other) {
+    other = { ...OTHER_SECTION, tasks: [] };
+    sections.push(other);
+  }
   for (const task of tasks) {
     const id = taskCategoryId(state, task);
     const name = id === null ? undefined : nameOfGroup.get(id);
     (name === undefined ? other : byName.get(name)!).tasks.push(task);
   }
-  sections.push(other);
   return sections.filter((s) => s.tasks.length > 0);
 }
 
