@@ -179,6 +179,25 @@ test("confirming a second time moves the clock-out and its overtime", async () =
   assert.equal(s.logs[TODAY].finalSummary, "加了会儿班。");
 });
 
+test("the dialog takes the keyboard and closes the day it was opened on, also after midnight", async () => {
+  const page = await openAt(THURSDAY(23, 50));
+  await page.getByTestId("endOfDay.start").click();
+  // The first field for tomorrow has the focus: typing goes there.
+  await page.keyboard.type("交周报");
+  assert.equal(await page.getByTestId("endOfDay.tomorrow.1").inputValue(), "交周报");
+  // An Escape that only cancels an input method's candidates leaves the dialog open.
+  await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", isComposing: true })));
+  await page.clock.setFixedTime(new Date(2026, 2, 6, 0, 10));
+  await page.getByTestId("header.date").getByText("3月6日 周五").waitFor();
+  await page.getByTestId("endOfDay.confirm").click();
+  await page.getByTestId("dialog.endOfDay").waitFor({ state: "detached" });
+  const s = await storedWhere((s) => s.logs[TODAY]?.clockOut, "Thursday's clock-out in the database");
+  assert.equal(s.logs[TODAY].clockOut, new Date(2026, 2, 6, 0, 10).getTime());
+  assert.equal(s.logs[TODAY].overtimeMin, 6 * 60 + 10);
+  assert.equal(s.logs[TOMORROW]?.clockOut ?? null, null);
+  assert.deepEqual(s.tasks.filter((t) => t.planDate === TOMORROW).map((t) => t.title), ["交周报"]);
+});
+
 test("the day card's time axis shows today's sampled slices with clearing, and an earlier day's stored ones", async () => {
   // Real time here: the host keeps only the last days of samples.
   const midnight = new Date(new Date().setHours(0, 0, 0, 0));

@@ -1,6 +1,6 @@
 /** 收工啦: settle today's unfinished tasks, name tomorrow's three things, touch up the log, clock out. */
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useAppState, useStore } from "../../components/useStore";
 import { confirmEndOfDay, endOfDayModel } from "./endOfDayRules";
 import "./endOfDay.css";
@@ -10,15 +10,20 @@ const TOMORROW_HINTS = ["明天最重要的一件事", "可选，写不写都行
 export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => void }) {
   const store = useStore();
   const state = useAppState();
-  const m = endOfDayModel(state, now);
+  // The dialog closes the day it was opened on, also when it is confirmed after midnight.
+  const [openedAt] = useState(now);
+  const m = endOfDayModel(state, openedAt);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
   // once typed in, it keeps the user's words.
   const [typedLog, setTypedLog] = useState<string | null>(null);
   const [fields, setFields] = useState(["", "", ""]);
   const log = typedLog ?? m.initialLog;
 
+  const first = useRef<HTMLInputElement>(null);
+  useEffect(() => first.current?.focus(), []);
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
+    // An Escape that cancels an input method's candidates is not meant for the dialog.
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && !e.isComposing && onClose();
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
@@ -68,6 +73,7 @@ export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => v
               <label key={i} className="eod-field">
                 <span className="eod-num">{i + 1}</span>
                 <input
+                  ref={i === 0 ? first : undefined}
                   value={value}
                   placeholder={TOMORROW_HINTS[i]}
                   onChange={(e) => setFields((f) => f.map((x, j) => (j === i ? e.target.value : x)))}

@@ -77,4 +77,14 @@ describe("confirming", () => {
     expect(store.state.logs[TODAY]).toMatchObject({ finalSummary: "改过的", clockOut: at(19, 47), overtimeMin: 107 });
     expect(store.state.tasks.filter((t) => t.planDate === TOMORROW).map((t) => t.title)).toEqual(["甲", "乙"]);
   });
+
+  it("of a day opened before midnight and confirmed after it closes that day, overtime past midnight included", () => {
+    const store = make();
+    const m = endOfDayModel(store.state, at(23, 50));
+    now = new Date(2026, 4, 1, 0, 10).getTime();
+    confirmEndOfDay(store.ops, m, "熬到了半夜", ["甲"]);
+    expect(store.state.logs[TODAY]).toMatchObject({ finalSummary: "熬到了半夜", clockOut: now, overtimeMin: 6 * 60 + 10 });
+    expect(store.state.logs[TOMORROW]?.clockOut ?? null).toBeNull();
+    expect(store.state.tasks.filter((t) => t.planDate === TOMORROW).map((t) => t.title)).toEqual(["甲"]);
+  });
 });
