@@ -59,6 +59,7 @@ test("regenerating keeps an edited log and offers the new version; a cleared log
   assert.equal(await editor.inputValue(), "");
   assert.equal(await page.getByTestId("logs.clockLine").innerText(), "无打卡");
   assert.equal(await page.getByTestId("logs.doneCount").innerText(), "已完成 1 项");
+  assert.equal(await page.getByTestId("logs.done").innerText(), "当天完成\n·核对门户网站改版清单");
 
   await page.getByTestId("logs.regenerate").click();
   assert.equal(await editor.inputValue(), "我的2026年3月5日工作计划\n\n一、信息化建设工作\n  1. 核对门户网站改版清单（已完成）；");

@@ -56,7 +56,7 @@ export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => v
             <ul className="eod-tasks">
               {m.unfinished.map((t) => (
                 <li key={t.id} data-testid="endOfDay.task">
-                  <span className="eod-task-title">{t.title}</span>
+                  <span className="eod-task-title" title={t.title}>{t.title}</span>
                   {t.postponeCount > 0 && <span className="eod-postponed">顺延 {t.postponeCount} 次</span>}
                   <button type="button" className="btn btn-mint" onClick={() => store.ops.setStatus(t.id, "postponed")}>顺延到明天</button>
                   <button type="button" className="btn btn-quiet" onClick={() => store.ops.removeTask(t.id)}>算了</button>

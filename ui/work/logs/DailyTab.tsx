@@ -92,7 +92,7 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
               <p className="muted">没有完成记录</p>
             ) : (
               <ul className="logs-done-list">
-                {done.map((t) => <li key={t.id}>· {t.title}</li>)}
+                {done.map((t) => <li key={t.id}>·{t.title}</li>)}
               </ul>
             )}
           </section>
