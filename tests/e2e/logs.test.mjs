@@ -186,6 +186,12 @@ test("the dialog takes the keyboard and closes the day it was opened on, also af
   // The first field for tomorrow has the focus: typing goes there.
   await page.keyboard.type("交周报");
   assert.equal(await page.getByTestId("endOfDay.tomorrow.1").inputValue(), "交周报");
+  // The quick note opens above the dialog; its Escape closes only the quick note.
+  await page.keyboard.press("Control+k");
+  await page.getByTestId("quicknote.text").click({ timeout: 2000 });
+  await page.keyboard.press("Escape");
+  await page.getByTestId("dialog.quickNote").waitFor({ state: "detached" });
+  assert.equal(await page.getByTestId("endOfDay.tomorrow.1").inputValue(), "交周报");
   // An Escape that only cancels an input method's candidates leaves the dialog open.
   await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", isComposing: true })));
   await page.clock.setFixedTime(new Date(2026, 2, 6, 0, 10));

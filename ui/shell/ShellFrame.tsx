@@ -122,8 +122,9 @@ export function ShellFrame(p: ShellFrameProps) {
         </div>
       )}
       <div className="dialog-slot" data-testid="layer.dialogs">
-        {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
+        {/* The quick note comes last: opened over the end-of-day dialog, it is drawn above it. */}
         {p.endOfDayOpen && <EndOfDayDialog now={p.now} onClose={() => p.onEndOfDay(false)} />}
+        {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
       </div>
       {showInWindowPet && (
         <div className="pet-slot" data-testid="layer.pet">

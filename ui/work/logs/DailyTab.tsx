@@ -80,7 +80,7 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
           />
           <div className="logs-foot">
             <span className="muted" data-testid="logs.doneCount">已完成 {done.length} 项</span>
-            {exporter.where && <span className="logs-exported" data-testid="logs.exported">已导出：{exporter.where}</span>}
+            {exporter.where && <span className="logs-exported" title={exporter.where} data-testid="logs.exported">已导出：{exporter.where}</span>}
             <button type="button" className="btn btn-ghost" onClick={() => exporter.run(dailyExport(chosen, log))} data-testid="logs.export">导出 Markdown</button>
           </div>
         </section>

@@ -43,7 +43,7 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
           aria-label="周报"
           data-testid="logs.weekEditor"
         />
-        {exporter.where && <div className="logs-foot"><span className="logs-exported" data-testid="logs.exported">已导出：{exporter.where}</span></div>}
+        {exporter.where && <div className="logs-foot"><span className="logs-exported" title={exporter.where} data-testid="logs.exported">已导出：{exporter.where}</span></div>}
       </section>
 
       <aside className="card logs-weeks" data-testid="logs.weeks">
