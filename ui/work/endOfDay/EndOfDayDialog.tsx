@@ -2,6 +2,8 @@
 
 import { useEffect, useState } from "react";
 import { useAppState, useStore } from "../../components/useStore";
+import { parseDateKey, dateKey } from "../../state/dates";
+import { useUsageSlices } from "../useUsageSlices";
 import { confirmEndOfDay, endOfDayModel } from "./endOfDayRules";
 import "./endOfDay.css";
 
@@ -10,7 +12,8 @@ const TOMORROW_HINTS = ["明天最重要的一件事", "可选，写不写都行
 export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => void }) {
   const store = useStore();
   const state = useAppState();
-  const m = endOfDayModel(state, now);
+  const usage = useUsageSlices(parseDateKey(dateKey(now)).getTime());
+  const m = endOfDayModel(state, now, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
   // once typed in, it keeps the user's words.
   const [typedLog, setTypedLog] = useState<string | null>(null);
