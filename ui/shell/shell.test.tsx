@@ -94,6 +94,8 @@ describe("shell frame", () => {
     expect(html).toContain("有新版本 v1.2.0");
     expect(html).toContain("这个版本建议尽快更新。");
     expect(html).toContain("v1.0");
+    expect(html).toContain("「别怕慢，怕的是停。」"); // 5 March is day 63 of the year: quote 4
+    expect(html).toContain("每天自动换一条，一年不重样");
     expect(html).not.toContain("dashboard.footer");
   });
 

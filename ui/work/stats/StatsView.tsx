@@ -33,7 +33,7 @@ function Fortnight({ bars, scale }: { bars: StatsModel["fortnight"]; scale: Stat
       </div>
       <div className="fortnight-bars" style={{ height: FORTNIGHT_AREA_PX }}>
         {bars.map((b) => (
-          <div key={b.key} className="fortnight-day" title={b.hover} data-testid="stats.fortnight.day">
+          <div key={b.key} className="fortnight-day" title={b.hover} role="img" aria-label={b.hover} data-testid="stats.fortnight.day">
             <span className="bar deep" style={{ height: b.deepPx }} />
             <span className="bar done" style={{ height: b.donePx }} />
           </div>
@@ -74,7 +74,7 @@ function Hours({ bars }: { bars: StatsModel["hours"] }) {
       <div className="card-head"><h3>几点最有产出</h3></div>
       <div className="hour-bars">
         {bars.map((b) => (
-          <span key={b.hour} className={`hour-bar ${b.tone}`} style={{ height: b.px }} title={b.hover} data-testid="stats.hour" />
+          <span key={b.hour} className={`hour-bar ${b.tone}`} style={{ height: b.px }} title={b.hover} role="img" aria-label={b.hover} data-testid="stats.hour" />
         ))}
       </div>
       <div className="hour-axis">

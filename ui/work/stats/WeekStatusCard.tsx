@@ -15,7 +15,7 @@ export const WeekStatusCard = memo(function WeekStatusCard({ chart }: { chart: W
       <div className="week-columns">
         {chart.columns.map((c) => (
           <div key={c.key} className={c.isFuture ? "week-column future" : "week-column"} title={c.hover} data-testid="weekStatus.day">
-            <div className="week-track">
+            <div className="week-track" role="img" aria-label={c.hover}>
               {c.empty ? (
                 <span className="week-empty" />
               ) : (
