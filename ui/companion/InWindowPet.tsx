@@ -53,13 +53,18 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
   const gesture = useRef<Gesture | null>(null);
   const [now, setNow] = useState(Date.now);
 
+  // Hello once, 1.6 s after the pet is first seen: the main window may start hidden behind the
+  // splash, and a greeting nobody sees would only use up the bubble.
+  const greeted = useRef(false);
   useEffect(() => {
+    if (!visible || greeted.current) return;
     const id = setTimeout(() => {
+      greeted.current = true;
       const line = pickLine("hello");
       speak(line.text, line.mood, "hello");
     }, IN_WINDOW_HELLO_MS);
     return () => clearTimeout(id);
-  }, [speak]);
+  }, [visible, speak]);
 
   useEffect(() => {
     const id = setInterval(() => {

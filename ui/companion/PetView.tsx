@@ -67,18 +67,24 @@ export function PetView({ readSettings, refreshSettings = async () => {} }: {
     return () => clearTimeout(id);
   }, [visible, speak]);
 
-  // Shown: the settings may have changed meanwhile, so read them, then report for duty when the
-  // desktop pet is on. Put away, the pet leaves the water and stand-up reminders to the main window.
+  // Shown: report for duty when the desktop pet is on (after a hide the settings may have changed
+  // meanwhile, so read them first; at start they have just been loaded). Put away, the pet leaves
+  // the water and stand-up reminders to the main window.
+  const shownBefore = useRef(visible);
   useEffect(() => {
     reread();
+    const changed = shownBefore.current !== visible;
+    shownBefore.current = visible;
     if (!visible) {
       clearPetOnDuty(storage);
       return;
     }
     let live = true;
-    void refresh().then((s) => {
+    const report = (s: Settings) => {
       if (live && petWindowChecks(s, true)) markPetOnDuty(storage, Date.now());
-    });
+    };
+    if (changed) void refresh().then(report);
+    else report(settingsRef.current);
     return () => {
       live = false;
     };
