@@ -10,18 +10,18 @@ import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
-import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
 import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
-import { EarningsCard } from "../work/earnings/EarningsCard";
-import { EndOfDayBanner } from "../work/endOfDay/EndOfDayBanner";
 import { EndOfDayDialog } from "../work/endOfDay/EndOfDayDialog";
 import { LogsView } from "../work/logs/LogsView";
 import { PlanView } from "../work/PlanView";
 import { ProjectsView } from "../work/ProjectsView";
-import { TodayTimeAxis } from "../work/TodayTimeAxis";
+import { StatsView } from "../work/stats/StatsView";
+import { quoteOfDay } from "../companion/focus/quotes";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
+import { Dashboard } from "./dashboard/Dashboard";
+import { DASHBOARD_FOOTER_ID } from "./dashboard/DashboardFooter";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
 import { SettingsView } from "./settings/SettingsView";
@@ -63,25 +63,15 @@ function SectionBody({ active, state, now, onSelect, onEndOfDay }: {
 }) {
   if (active === "plan") return <PlanView state={state} now={now} />;
   if (active === "projects") return <ProjectsView state={state} now={now} />;
-  if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
+  if (active === "about") return <AboutPage petColor={state.settings.petColor} quote={quoteOfDay(now)} />;
   if (active === "help") return <HelpPage />;
   if (active === "settings") return <SettingsView />;
   if (active === "my") return <AccountView />;
   if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
-  if (active === "dashboard") {
-    return (
-      <div className="section-body" data-testid="section.dashboard.body">
-        <EndOfDayBanner state={state} now={now} onStart={onEndOfDay} />
-        <div className="dashboard-left">
-          <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
-          <EarningsCard settings={state.settings} now={now} onOpenSettings={() => onSelect("settings")} />
-        </div>
-        <TodayTimeAxis now={now} />
-      </div>
-    );
-  }
+  if (active === "dashboard") return <Dashboard state={state} now={now} onSelect={onSelect} onEndOfDay={onEndOfDay} />;
+  if (active === "stats") return <StatsView state={state} now={now} />;
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
   if (active === "logs") return <LogsView now={now} />;
   if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
@@ -107,7 +97,7 @@ export function ShellFrame(p: ShellFrameProps) {
           </div>
           <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
-        {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
+        {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
       </div>
 
       <div className="float-stack" data-testid="layer.banners">{p.banners}</div>

@@ -2,6 +2,8 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useAppState, useStore } from "../../components/useStore";
+import { parseDateKey, dateKey } from "../../state/dates";
+import { useUsageSlices } from "../useUsageSlices";
 import { confirmEndOfDay, endOfDayModel } from "./endOfDayRules";
 import "./endOfDay.css";
 
@@ -12,7 +14,8 @@ export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => v
   const state = useAppState();
   // The dialog closes the day it was opened on, also when it is confirmed after midnight.
   const [openedAt] = useState(now);
-  const m = endOfDayModel(state, openedAt);
+  const usage = useUsageSlices(parseDateKey(dateKey(openedAt)).getTime());
+  const m = endOfDayModel(state, openedAt, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
   // once typed in, it keeps the user's words.
   const [typedLog, setTypedLog] = useState<string | null>(null);

@@ -2,9 +2,9 @@
 
 import { addDays, dateKey, formatDuration, hourOfDay } from "../../state/dates";
 import { dayText } from "../../state/dayText";
-import type { AppState, Task } from "../../state/document";
+import type { AppState, Task, TimeSlice } from "../../state/document";
 import type { StoreOps } from "../../state/store";
-import { slicesOfDay, timeSplit } from "../activity";
+import { countedSlices, timeSplit } from "../activity";
 
 const UNFINISHED = new Set(["todo", "doing", "postponed"]);
 
@@ -29,9 +29,10 @@ export interface EndOfDayModel {
   initialLog: string;
 }
 
-export function endOfDayModel(state: AppState, now: number): EndOfDayModel {
+/** `usage`: today's slices from the host, counted beside the stored ones. */
+export function endOfDayModel(state: AppState, now: number, usage?: readonly TimeSlice[]): EndOfDayModel {
   const today = dateKey(now);
-  const split = timeSplit(slicesOfDay(state.slices, today));
+  const split = timeSplit(countedSlices(state.slices, today, usage && { key: today, slices: usage }));
   const saved = state.logs[today]?.finalSummary ?? "";
   return {
     today,

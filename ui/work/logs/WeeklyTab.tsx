@@ -4,6 +4,7 @@ import { useState } from "react";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
+import { useUsageSlices } from "../useUsageSlices";
 import { chosenWeekText, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
 import { useExport } from "./useExport";
 
@@ -13,15 +14,19 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
   const [week, setWeek] = useState(thisWeek);
   const [text, setText] = useState(() => state.weeklyLogs[thisWeek] ?? "");
   const exporter = useExport();
+  // The report's facts count today's sampled time too.
+  const today = dateKey(now);
+  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const todayUsage = { key: today, slices: usage.slices };
 
   const edit = (value: string) => {
     setText(value);
     ops.saveWeeklyLog(week, value);
   };
-  const generate = () => edit(weeklyReport(state, parseDateKey(week)));
+  const generate = () => edit(weeklyReport(state, parseDateKey(week), todayUsage));
   const choose = (key: string) => {
     setWeek(key);
-    setText(chosenWeekText(state, key));
+    setText(chosenWeekText(state, key, todayUsage));
   };
 
   return (

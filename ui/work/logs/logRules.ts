@@ -3,7 +3,7 @@
 import { addDays, dateKey, formatClock, formatDurationZh, parseDateKey, weekStart } from "../../state/dates";
 import { weekKeys, weekText } from "../../state/dayText";
 import type { AppState, DayLog, Task } from "../../state/document";
-import { slicesOfDay, timeSplit } from "../activity";
+import { countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
 
 export const MAX_DAYS = 21;
 export const RECENT_WEEKS = 5;
@@ -43,12 +43,15 @@ export function doneTasksOf(state: AppState, key: string): Task[] {
   return state.tasks.filter((t) => t.planDate === key && t.status === "done");
 }
 
-/** The week text and the week's facts: done tasks and the deep and communication time of the stored slices. */
-export function weeklyReport(state: AppState, date: Date | number): string {
+/**
+ * The week text and the week's facts: done tasks and the deep and communication time of the
+ * stored slices, with today's usage slices when today lies in the week.
+ */
+export function weeklyReport(state: AppState, date: Date | number, today?: TodayUsage | null): string {
   const keys = weekKeys(date);
   const days = new Set(keys);
   const done = state.tasks.filter((t) => days.has(t.planDate) && t.status === "done").length;
-  const split = timeSplit(keys.flatMap((k) => slicesOfDay(state.slices, k)));
+  const split = timeSplit([...countedSlicesByDay(state.slices, keys, today).values()].flat());
   return `${weekText(state, date)}\n\n本周完成 ${done} 项，深度工作 ${formatDurationZh(split.deep)}、沟通协作 ${formatDurationZh(split.comm)}。`;
 }
 
@@ -80,6 +83,6 @@ export function weeklyExport(weekKey: string, text: string): ExportFile {
 }
 
 /** The text a chosen week puts into the editor: its stored report, or a fresh one (not saved). */
-export function chosenWeekText(state: AppState, weekKey: string): string {
-  return state.weeklyLogs[weekKey] ?? weeklyReport(state, parseDateKey(weekKey));
+export function chosenWeekText(state: AppState, weekKey: string, today?: TodayUsage | null): string {
+  return state.weeklyLogs[weekKey] ?? weeklyReport(state, parseDateKey(weekKey), today);
 }

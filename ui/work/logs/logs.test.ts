@@ -67,6 +67,12 @@ describe("weekly report", () => {
     expect(text.endsWith("\n\n本周完成 2 项，深度工作 2小时5分、沟通协作 40分钟。")).toBe(true);
   });
 
+  it("counts today's sampled slices when today lies in the week, and only then", () => {
+    const today = { key: "2026-03-05", slices: [slice(at(5, 9), 55, "doc"), slice(at(5, 11), 5, "chat")] };
+    expect(weeklyReport(s, at(5, 10), today).endsWith("深度工作 3小时、沟通协作 45分钟。")).toBe(true);
+    expect(weeklyReport(s, at(9, 10), today).endsWith("深度工作 5小时、沟通协作 0分钟。")).toBe(true);
+  });
+
   it("of a week without facts says so in full", () => {
     expect(weeklyReport(doc({}), at(20, 10))).toBe("我的2026年3月16日-3月22日工作计划\n\n这周还没有排计划。\n\n本周完成 0 项，深度工作 0分钟、沟通协作 0分钟。");
   });
