@@ -18,7 +18,7 @@ ui: deps
 	fi
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DHM_WERROR=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WERROR=ON >/dev/null
 
 build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
