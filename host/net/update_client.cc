@@ -191,7 +191,7 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
   Json reply;
   try {
     reply = Json::parse(body);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // a syntax error, or a number out of range
     return Failure{std::string("服务器返回格式异常：") + error.what()};
   }
   const Json empty = Json::object();

@@ -103,6 +103,8 @@ TEST(UpdateCheck, ReadsTheManifestReply) {
       {"not an object", R"([1,2])", std::nullopt, "更新接口返回异常"},
       {"not JSON", "<html>502</html>", std::nullopt, "服务器返回格式异常："},
       {"empty body", "", std::nullopt, "服务器返回格式异常："},
+      {"number out of range", R"({"code":1,"data":{"size":1e400}})", std::nullopt,
+       "服务器返回格式异常："},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
