@@ -85,11 +85,15 @@ std::string make_random_token() {
 }
 
 ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge)
+    : ServeTransport(app, bridge, std::make_unique<httplib::Server>()) {}
+
+ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge,
+                               std::unique_ptr<httplib::Server> server)
     : app_(app),
       bridge_(bridge),
       token_(make_random_token()),
       stopping_(std::make_shared<std::atomic<bool>>(false)),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(std::move(server)) {
   // Each open connection (SSE streams and keep-alive pages) holds one worker. The library's
   // hook wants a raw owning pointer, which it deletes itself.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };

@@ -22,6 +22,8 @@ inline constexpr int kDefaultServePort = 17863;
 class ServeTransport {
  public:
   ServeTransport(HostApp& app, BridgeOps& bridge);
+  // The same routes on a server the caller made (the fuzz target feeds its requests directly).
+  ServeTransport(HostApp& app, BridgeOps& bridge, std::unique_ptr<httplib::Server> server);
   ~ServeTransport();
   ServeTransport(const ServeTransport&) = delete;
   ServeTransport& operator=(const ServeTransport&) = delete;
