@@ -4,7 +4,7 @@
 // own address is 127.0.0.1:0 (it never listens). The commands answer null without running,
 // so a run touches nothing outside the process.
 // Every JSON answer must be the command envelope and must have been asked for with the token;
-// no answer may carry CORS headers.
+// no answer may carry CORS headers; a refusal closes the connection.
 #include <httplib.h>
 
 #include <cstddef>
@@ -102,6 +102,11 @@ void check_answer(std::string_view answer, std::string_view request, const std::
   if (head_end == std::string_view::npos) return;
   const std::string_view head = answer.substr(0, head_end);
   if (head.find("Access-Control-Allow") != std::string_view::npos) __builtin_trap();
+  // A refusal comes before the body is read, so the connection must not carry on.
+  if (head.rfind("HTTP/1.1 403", 0) == 0 &&
+      head.find("Connection: close") == std::string_view::npos) {
+    __builtin_trap();
+  }
   if (head.find("Content-Type: application/json") == std::string_view::npos) return;
   if (request.find(token) == std::string_view::npos) __builtin_trap();
   const auto length_at = head.find("Content-Length: ");
