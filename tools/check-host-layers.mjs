@@ -6,6 +6,8 @@
 //   storage, net, desktop (the domains): include core, platform and their own folder, never the
 //              shell or another domain;
 //   shell      the composition root: includes everything.
+// And the sync service beside the host (server/ at the top of the tree, headers by "server/…"):
+//   server     includes core and itself, nothing of the desktop program.
 // Exits 1 and lists every include that breaks the rule.
 
 import { readdirSync, readFileSync, statSync } from "node:fs";
@@ -21,6 +23,11 @@ export const ALLOWED = {
   shell: ["core", "platform", "storage", "net", "desktop", "shell"],
 };
 
+// Folders outside host/ with a rule of their own: folder (relative to host/) and allowed targets.
+export const OUTSIDE = {
+  server: { folder: "../server", allowed: ["core", "server"] },
+};
+
 const INCLUDE_RE = /^\s*#\s*include\s*"([^"]+)"/gm;
 
 function sourcesOf(dir) {
@@ -33,26 +40,40 @@ function sourcesOf(dir) {
   return out;
 }
 
-/** Returns the list of violations for the host folder `hostRoot`. */
+/** The includes of `files` whose target `breaks(target, include)` says break the rule. */
+function violations(files, breaks, name, layer) {
+  const problems = [];
+  for (const file of files) {
+    for (const m of readFileSync(file, "utf8").matchAll(INCLUDE_RE)) {
+      // Includes without a folder are generated files or headers beside the includer.
+      if (m[1].includes("/") && breaks(m[1].split("/")[0])) {
+        problems.push(`${name(file)}: ${layer} may not include ${m[1]}`);
+      }
+    }
+  }
+  return problems;
+}
+
+function filesOf(dir) {
+  try {
+    return sourcesOf(dir);
+  } catch {
+    return [];
+  }
+}
+
+/** Returns the list of violations for the host folder `hostRoot` (and the folders beside it). */
 export function checkHostLayers(hostRoot) {
   const problems = [];
   for (const layer of Object.keys(ALLOWED)) {
-    let files = [];
-    try {
-      files = sourcesOf(join(hostRoot, layer));
-    } catch {
-      continue;
-    }
-    for (const file of files) {
-      for (const m of readFileSync(file, "utf8").matchAll(INCLUDE_RE)) {
-        const target = m[1].split("/")[0];
-        // Includes without a folder are generated files or headers beside the includer.
-        if (!m[1].includes("/") || !(target in ALLOWED)) continue;
-        if (!ALLOWED[layer].includes(target)) {
-          problems.push(`host/${relative(hostRoot, file)}: ${layer} may not include ${m[1]}`);
-        }
-      }
-    }
+    // Folders outside the rule (system-like paths) are not the host's business.
+    const breaks = (target) => (target in ALLOWED || target in OUTSIDE) && !ALLOWED[layer].includes(target);
+    problems.push(...violations(filesOf(join(hostRoot, layer)), breaks, (f) => `host/${relative(hostRoot, f)}`, layer));
+  }
+  for (const [layer, { folder, allowed }] of Object.entries(OUTSIDE)) {
+    // Every project header here is named by its folder; any other folder breaks the rule.
+    const breaks = (target) => !allowed.includes(target);
+    problems.push(...violations(filesOf(join(hostRoot, folder)), breaks, (f) => relative(join(hostRoot, ".."), f), layer));
   }
   return problems;
 }

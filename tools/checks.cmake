@@ -18,8 +18,10 @@ if(HM_SANITIZE STREQUAL "thread")
   set(HM_SANITIZER_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 elseif(HM_SANITIZE)
   set(HM_CHECK_PREFIX asan)
+  # A quarantine of 32 MiB instead of 256: freed blocks wait there before reuse, and the serve
+  # tests bound the host's peak memory, which the default quarantine alone would break.
   set(HM_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+    "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:quarantine_size_mb=32"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 

@@ -1,75 +1,47 @@
 #!/usr/bin/env bash
-# Desktop start-up figures, printed, never judged: the time from process start until the main
-# window is mapped (with a page that calls app_ready at once, so the 3.2 s splash floor decides),
-# and the memory of the host plus its web processes with the four windows created and main shown
-# (sum of RSS and of PSS from /proc/PID/smaps_rollup).
+# Desktop start-up and memory figures, printed, never judged. Each run starts a fresh installation
+# under Xvfb + openbox with the real UI and the pet and the card open, and prints:
+#   - process start → the splash's first painted frame, and → the main window mapped (with how
+#     far past the 3.2 s splash floor that was);
+#   - after settling (HM_BENCH_SETTLE_S, default 15 s): RSS and PSS (from /proc/PID/smaps_rollup,
+#     which counts each shared page once) per process, their totals and the number of processes;
+#   - with HM_BENCH_MINUTES=N (the issue's figure is 10), the same table N minutes later on the
+#     last run, and the growth of the PSS total.
 #   bench/desktop/desktop_startup.sh [path/to/hmdesktop] [runs]
 set -euo pipefail
 
 binary=$(realpath "${1:-build/hmdesktop}")
 runs=${2:-3}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+settle=${HM_BENCH_SETTLE_S:-15}
+minutes=${HM_BENCH_MINUTES:-0}
+probe=$(dirname "$binary")/bench/desktop/hm_window_probe
+source "$(dirname "$0")/lib.sh"
 
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -u 3 number
-export DISPLAY=":$number" DBUS_SESSION_BUS_ADDRESS= WAYLAND_DISPLAY= HM_OPEN_WINDOWS=
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
-
-mkdir -p "$work/pages"
-cat >"$work/pages/index.html" <<'PAGE'
-<!doctype html><html><head><meta charset="utf-8"><title>bench</title></head><body><script>
-const hm = (kind, name) => window.webkit.messageHandlers.hm.postMessage({kind, name, args: {}});
-hm("bridge", "window_label").then((r) => { if (r.value === "main") hm("cmd", "app_ready"); });
-</script></body></html>
-PAGE
-
-descendants() {
-  local pid=$1
-  echo "$pid"
-  for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do descendants "$child"; done
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
+bench_start_display
+floor=3200
 for run in $(seq 1 "$runs"); do
-  rm -rf "$work/app" "$work/config"
-  mkdir -p "$work/app" "$work/config"
-  cp "$binary" "$work/app/hmdesktop"
-  start=$(now_ms)
-  XDG_CONFIG_HOME="$work/config" HM_ASSET_DIR="$work/pages" "$work/app/hmdesktop" >/dev/null 2>&1 &
-  host=$!
-  mapped=""
-  while [[ -z "$mapped" ]]; do
-    for id in $(xdotool search --pid "$host" 2>/dev/null); do
-      [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "禾苗桌面助手" ]] || continue
-      if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then mapped=$(now_ms); fi
-    done
-    [[ -n "$mapped" ]] || sleep 0.01
-  done
-  sleep 3  # let the pet and card open and the web processes settle
-  rss=0
-  pss=0
-  count=0
-  for pid in $(descendants "$host"); do
-    [[ -r /proc/$pid/smaps_rollup ]] || continue
-    r=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup")
-    p=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")
-    rss=$((rss + ${r:-0}))
-    pss=$((pss + ${p:-0}))
-    count=$((count + 1))
-  done
-  printf 'run %d: main mapped after %d ms; %d processes, RSS %d MiB, PSS %d MiB\n' \
-    "$run" $((mapped - start)) "$count" $((rss / 1024)) $((pss / 1024))
-  kill "$host"
-  wait "$host" 2>/dev/null || true
+  splash_file="$bench_work/splash.$run"
+  bench_start_host "$binary"
+  probe_pid=""
+  if [[ -x "$probe" ]]; then
+    "$probe" first-paint hm-splash 10000 >"$splash_file" &
+    probe_pid=$!
+  fi
+  mapped=$(bench_wait_mapped "禾苗桌面助手")
+  [[ -z "$probe_pid" ]] || wait "$probe_pid" || true
+  splash="?"
+  [[ -s "$splash_file" ]] && splash=$(($(cat "$splash_file") - bench_started))
+  printf 'run %d: splash first frame after %s ms; main mapped after %d ms (%+d ms over the %d ms floor)\n' \
+    "$run" "$splash" $((mapped - bench_started)) $((mapped - bench_started - floor)) "$floor"
+  sleep "$settle"
+  bench_print_memory "  settled ${settle} s after start:"
+  if [[ "$run" == "$runs" && "$minutes" != 0 ]]; then
+    before=$(bench_memory | awk '{p += $4} END {print p + 0}')
+    sleep $((minutes * 60))
+    bench_print_memory "  ${minutes} min later:"
+    after=$(bench_memory | awk '{p += $4} END {print p + 0}')
+    awk -v m="$minutes" -v a="$after" -v b="$before" \
+      'BEGIN { printf "  PSS growth over %d min: %+.1f MiB\n", m, (a - b) / 1024 }'
+  fi
+  bench_stop_host
 done

@@ -6,8 +6,7 @@ import { normalizeState, type AppState } from "../../ui/state/document";
 import { Persistence } from "../../ui/state/persistence";
 import { Store } from "../../ui/state/store";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
-import { largeDocument } from "./generate";
-import { addDays, dateKey } from "../../ui/state/dates";
+import { largeDocument, oneYear } from "./generate";
 
 export interface Figure {
   name: string;
@@ -38,16 +37,10 @@ class MemoryStorage {
 
 /** Document texts for the mirror-write figure in a real browser. */
 export function mirrorSamples(): { label: string; text: string }[] {
-  const full = largeDocument(new Date(2026, 2, 5, 10, 30));
-  const year = dateKey(addDays(new Date(2026, 2, 5), -365));
-  const oneYear = {
-    ...full,
-    tasks: full.tasks.filter((t) => t.planDate >= year),
-    logs: Object.fromEntries(Object.entries(full.logs).filter(([k]) => k >= year)),
-    sessions: full.sessions.slice(0, 700),
-  };
+  const end = new Date(2026, 2, 5, 10, 30);
+  const full = largeDocument(end);
   return [
-    { label: "one year (tasks, logs and sessions of the last 365 days)", text: JSON.stringify(oneYear) },
+    { label: "one year (tasks, logs and sessions of the last 365 days)", text: JSON.stringify(oneYear(full, end)) },
     { label: "the whole large document", text: JSON.stringify(full) },
   ];
 }

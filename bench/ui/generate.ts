@@ -55,3 +55,27 @@ export function largeDocument(end: Date): AppState {
   }));
   return { ...s, tasks, projects, groups, logs, sessions, stickies, settings: { ...s.settings, ownerName: "小禾", monthlySalary: 12000 } };
 }
+
+/** The large document with its last `count` tasks planned for the day of `end`, in every status. */
+export function withTodayTasks(doc: AppState, end: Date, count = 200): AppState {
+  const today = dateKey(end);
+  const statuses = ["todo", "todo", "doing", "done", "postponed"] as const;
+  const tasks = doc.tasks.map((t, i) => {
+    const k = i - (doc.tasks.length - count);
+    if (k < 0) return t;
+    const status = statuses[k % statuses.length];
+    return { ...t, planDate: today, status, isTop3: k < 3, doneAt: status === "done" ? end.getTime() - 3600_000 : null };
+  });
+  return { ...doc, tasks };
+}
+
+/** The document of one year: tasks, logs and sessions of the last 365 days (about 2.6 MB). */
+export function oneYear(doc: AppState, end: Date): AppState {
+  const year = dateKey(addDays(end, -365));
+  return {
+    ...doc,
+    tasks: doc.tasks.filter((t) => t.planDate >= year),
+    logs: Object.fromEntries(Object.entries(doc.logs).filter(([k]) => k >= year)),
+    sessions: doc.sessions.slice(0, 700),
+  };
+}

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // UI benchmark: prints figures, never fails on a timing. Run with `npm --prefix ui run bench`.
 // Bundles the TypeScript sources with Vite (React in production mode) into a temporary
-// folder, then draws into a jsdom page.
+// folder, then draws into a jsdom page; the mirror write and the plan view are measured in
+// Debian's Chromium.
 
-import { mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -16,11 +17,11 @@ const { JSDOM } = require("jsdom");
 const { build } = await import(pathToFileURL(resolve(ui, "node_modules/vite/dist/node/index.js")).href);
 const { default: react } = await import(pathToFileURL(require.resolve("@vitejs/plugin-react")).href);
 
-const out = mkdtempSync(join(tmpdir(), "hm-bench-"));
-try {
-  await build({
+/** Vite in production mode over the repository, with `options` for what to build into `dir`. */
+function bundle(dir, options) {
+  return build({
     configFile: false,
-    cacheDir: join(out, ".vite"),
+    cacheDir: join(dir, ".vite"),
     root: resolve(here, "../.."),
     logLevel: "error",
     mode: "production",
@@ -33,6 +34,13 @@ try {
         { find: /^react(\/.*)?$/, replacement: `${resolve(ui, "node_modules/react")}$1` },
       ],
     },
+    ...options,
+  });
+}
+
+const out = mkdtempSync(join(tmpdir(), "hm-bench-"));
+try {
+  await bundle(out, {
     ssr: { noExternal: true },
     build: {
       ssr: resolve(here, "figures.tsx"), outDir: out, emptyOutDir: true, minify: false,
@@ -60,25 +68,86 @@ try {
   }
 
   await mirrorInChromium(await import(pathToFileURL(join(out, "figures.mjs")).href));
+  await planInChromium(join(out, "plan"));
 } finally {
   rmSync(out, { recursive: true, force: true });
 }
 
-/** The mirror write in Debian's Chromium: localStorage.setItem of the document text. */
-async function mirrorInChromium({ mirrorSamples }) {
+/** Debian's Chromium with a page of `origin`, or null when there is no browser. */
+async function chromiumPage(origin, path) {
   const executablePath = process.env.CHROMIUM || "/usr/bin/chromium";
-  const { existsSync } = await import("node:fs");
-  if (!existsSync(executablePath)) {
-    console.log(`\n(mirror write in Chromium skipped: no browser at ${executablePath})`);
+  if (!existsSync(executablePath)) return null;
+  const { chromium } = require("playwright-core");
+  const { CHROMIUM_FLAGS } = await import(pathToFileURL(resolve(here, "../../tests/e2e/harness.mjs")).href);
+  const browser = await chromium.launch({ executablePath, headless: true, args: CHROMIUM_FLAGS });
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  await page.goto(`${origin}${path}`);
+  return { page, close: () => browser.close() };
+}
+
+/**
+ * The plan view in Chromium: first render of the plan and projects views and one drop on the
+ * board, with the mirror written at once or after the frame is painted.
+ */
+async function planInChromium(dir) {
+  await bundle(dir, {
+    build: {
+      outDir: dir, emptyOutDir: true, minify: true,
+      lib: { entry: resolve(here, "planPage.tsx"), formats: ["es"], fileName: () => "plan.js", cssFileName: "plan" },
+    },
+  });
+  const styles = readdirSync(dir).filter((f) => f.endsWith(".css")).map((f) => `<link rel="stylesheet" href="./${f}">`);
+  writeFileSync(join(dir, "index.html"), `<!doctype html><html data-theme="light"><head><meta charset="utf-8">
+<link rel="stylesheet" href="./app.css">${styles.join("")}</head><body><script type="module" src="./plan.js"></script></body></html>`);
+  copyFileSync(resolve(ui, "assets/styles.css"), join(dir, "app.css"));
+
+  const { startStaticServer } = await import(pathToFileURL(resolve(here, "../../tests/e2e/harness.mjs")).href);
+  const server = await startStaticServer(dir);
+  const browser = await chromiumPage(server.origin, "/index.html");
+  if (!browser) {
+    console.log("\n(plan view in Chromium skipped: no browser)");
+    await server.close();
     return;
   }
-  const { chromium } = require("playwright-core");
-  const { startStaticServer, CHROMIUM_FLAGS } = await import(pathToFileURL(resolve(here, "../../tests/e2e/harness.mjs")).href);
-  const server = await startStaticServer();
-  const browser = await chromium.launch({ executablePath, headless: true, args: CHROMIUM_FLAGS });
   try {
-    const page = await browser.newPage();
-    await page.goto(`${server.origin}/splash.html`);
+    await browser.page.waitForFunction(() => typeof window.__planFigures === "function");
+    const results = await browser.page.evaluate(() => window.__planFigures());
+    const row = (name, s, aim) => {
+      const mark = aim ? `< ${aim} ms ${s.median < aim ? "(met)" : "(missed)"}` : "";
+      console.log(`  ${name.padEnd(68)} ${s.median.toFixed(2).padStart(6)} ms ${s.p95.toFixed(2).padStart(6)} ms   ${mark}`);
+    };
+    for (const r of results) {
+      console.log(`\nplan view in Chromium, ${r.label}: ${r.tasks} tasks, ${r.today} today, ${r.megabytes.toFixed(2)} MB`);
+      console.log(`  ${"figure".padEnd(68)} ${"median".padStart(9)} ${"p95".padStart(9)}   aim`);
+      row("first render, plan view and board (script + first frame)", r.firstRender.plan, 50);
+      row("first render, projects view (script + first frame)", r.firstRender.projects);
+      const refused = r.drop["at once"].mirrorFailed ? " (refused: over the quota)" : "";
+      for (const [timing, d] of Object.entries(r.drop)) {
+        const before = timing === "at once";
+        row(before ? "drop on the board, mirror written at once (before)" : "drop on the board, mirror written when idle after the frame (now)", d.update, 16);
+        row("  script: operation, write, React", d.script);
+        row("  rendering of the frame", d.rendering);
+        row(before ? `  of which the mirror write${refused}` : `  later, in idle time: serialise + mirror write${refused}`, d.mirror);
+      }
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+/** The mirror write in Debian's Chromium: localStorage.setItem of the document text. */
+async function mirrorInChromium({ mirrorSamples }) {
+  const { startStaticServer } = await import(pathToFileURL(resolve(here, "../../tests/e2e/harness.mjs")).href);
+  const server = await startStaticServer();
+  const browser = await chromiumPage(server.origin, "/splash.html");
+  if (!browser) {
+    console.log("\n(mirror write in Chromium skipped: no browser)");
+    await server.close();
+    return;
+  }
+  try {
+    const { page } = browser;
     console.log("");
     for (const { label, text } of mirrorSamples()) {
       const r = await page.evaluate((t) => {

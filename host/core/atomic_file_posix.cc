@@ -1,12 +1,16 @@
 // The POSIX implementation of the whole-file writes: a temporary file in the target's folder
 // (so the rename never crosses a file system), written, flushed to disk and renamed over.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/atomic_file.h"
@@ -14,6 +18,13 @@
 namespace hm {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTemporaryPrefix = ".hm-tmp-";
+
+// Taken before main() runs, so every temporary file this process writes is younger.
+const fs::file_time_type kProcessStart = fs::file_time_type::clock::now();
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
@@ -47,8 +58,8 @@ class TemporaryFile {
     for (int attempt = 0; attempt < 100; ++attempt) {
       // A short name of its own, so a target name near the length limit still gets a temp file.
       std::filesystem::path candidate =
-          target.parent_path() /
-          (".hm-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+          target.parent_path() / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                                  std::to_string(counter++));
       int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         path_ = std::move(candidate);
@@ -100,7 +111,57 @@ int write_all(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
+// The writer's process id of a name ".hm-tmp-PID-N", or nothing for any other name.
+std::optional<pid_t> temporary_file_writer(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
+  name.remove_prefix(kTemporaryPrefix.size());
+  const auto dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return std::nullopt;
+  if (name.find_first_not_of("0123456789", dash + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  pid_t pid = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (error != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+bool is_stale(const fs::directory_entry& entry) {
+  auto writer = temporary_file_writer(entry.path().filename().native());
+  if (!writer) return false;
+  std::error_code ec;
+  if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return false;
+  if (*writer != ::getpid()) return !process_runs(*writer);
+  // An earlier process that had this process's id wrote its files before this one began.
+  const auto written = fs::last_write_time(entry.path(), ec);
+  return !ec && written < kProcessStart;
+}
+
+std::size_t remove_stale_in(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code remove_error;
+    if (is_stale(*it) && fs::remove(it->path(), remove_error)) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace
+
+std::size_t remove_stale_temporary_files(const fs::path& folder) {
+  std::size_t removed = remove_stale_in(folder);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_error;
+    if (!it->is_symlink(kind_error) && it->is_directory(kind_error)) {
+      removed += remove_stale_in(it->path());
+    }
+  }
+  return removed;
+}
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   TemporaryFile temp(path);

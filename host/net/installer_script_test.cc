@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "core/testing/test_folder.h"
+
 namespace hm::net {
 namespace {
 
@@ -134,8 +136,8 @@ std::string read_file(const fs::path& path) {
 // Runs the real script on paths with spaces, quotes and "$(...)": the new program replaces the old
 // one, is started, and the backup and the script are gone afterwards.
 TEST(ShScript, ReplacesAndStartsTheProgramOnHostilePaths) {
-  const fs::path root = fs::path(::testing::TempDir()) / "hm-net-sh-script";
-  fs::remove_all(root);
+  const hm::testing::TestFolder scratch;
+  const fs::path root = scratch.path();
   const fs::path folder = root / "My \"Apps\" it's $(touch pwned) `id`";
   fs::create_directories(folder);
   const fs::path exe = folder / "hm desktop";
@@ -160,14 +162,12 @@ TEST(ShScript, ReplacesAndStartsTheProgramOnHostilePaths) {
   EXPECT_FALSE(fs::exists(folder / "pwned"));
   // The started program ran detached; the script slept 2 s after starting it.
   EXPECT_EQ(read_file(marker), "started\n");
-  fs::remove_all(root);
 }
 
 // When the new program cannot be copied into place, the old one stays.
 TEST(ShScript, KeepsTheOldProgramWhenTheCopyFails) {
-  const fs::path root = fs::path(::testing::TempDir()) / "hm-net-sh-keep";
-  fs::remove_all(root);
-  fs::create_directories(root);
+  const hm::testing::TestFolder scratch;
+  const fs::path root = scratch.path();
   const fs::path exe = root / "hmdesktop";
   InstallPaths paths{exe, fs::path(exe.string() + ".old"), root / "missing-installer.exe"};
   write_file(exe, "#!/bin/sh\n", fs::perms::owner_all);
@@ -179,7 +179,6 @@ TEST(ShScript, KeepsTheOldProgramWhenTheCopyFails) {
 
   EXPECT_EQ(read_file(exe), "#!/bin/sh\n");
   EXPECT_FALSE(fs::exists(paths.backup));
-  fs::remove_all(root);
 }
 
 }  // namespace

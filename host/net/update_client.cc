@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/atomic_file.h"
 #include "net/http_client.h"
 #include "net/version.h"
 
@@ -143,29 +144,19 @@ class DownloadSink final : public BodySink {
   std::optional<std::string> failure_;
 };
 
-// Writes `text` to a temporary file beside `path`, then renames it over `path`.
-Result<void> write_whole_file(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  File file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) return Failure{errno_text(errno)};
-  bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  int write_error = errno;
-  if (std::fclose(file.release()) != 0 && written) {
-    written = false;
-    write_error = errno;
-  }
+// The installer's real path when it is a regular file that a download put into the staging
+// folder, under the name a download gives it; anything else (a folder, a file elsewhere, a link
+// out of the folder) would be copied over the program and must never be installed.
+std::optional<std::filesystem::path> staged_installer(const std::filesystem::path& installer,
+                                                      const std::filesystem::path& staging) {
   std::error_code error;
-  if (!written) {
-    std::filesystem::remove(temporary, error);
-    return Failure{errno_text(write_error)};
-  }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return Failure{error.message()};
-  }
-  return {};
+  const auto real = std::filesystem::canonical(installer, error);
+  if (error || !std::filesystem::is_regular_file(real, error)) return std::nullopt;
+  const auto folder = std::filesystem::canonical(staging, error);
+  if (error || real.parent_path() != folder) return std::nullopt;
+  const std::string name = real.filename().string();
+  if (!name.starts_with(kInstallerPrefix) || !name.ends_with(kInstallerSuffix)) return std::nullopt;
+  return real;
 }
 
 }  // namespace
@@ -307,7 +298,7 @@ Result<std::filesystem::path> download_update(const DownloadRequest& request,
   std::error_code ignored;
   std::filesystem::create_directories(staging, ignored);
   const std::filesystem::path target = std::filesystem::absolute(
-      staging / ("hemiao-" + sanitize_version(request.version) + ".exe"), ignored);
+      staging / (kInstallerPrefix + sanitize_version(request.version) + kInstallerSuffix), ignored);
 
   HttpRequest get;
   get.method = HttpMethod::kGet;
@@ -337,21 +328,22 @@ Result<std::filesystem::path> download_update(const DownloadRequest& request,
 
 Result<void> start_update_install(const std::filesystem::path& installer, Platform& platform,
                                   const InstallerScript& script) {
-  std::error_code error;
-  if (!std::filesystem::exists(installer, error)) return Failure{"新版本文件不存在，请重新下载"};
+  const std::filesystem::path staging = platform.paths.temp_dir() / kStagingFolder;
+  auto staged = staged_installer(installer, staging);
+  if (!staged) return Failure{"新版本文件不存在，请重新下载"};
   auto executable = platform.paths.executable_path();
   if (!executable) return Failure{"拿不到当前程序路径：unknown executable path"};
   InstallPaths paths;
   paths.executable = *executable;
   paths.backup = *executable;
   paths.backup += ".old";
-  paths.installer = std::filesystem::absolute(installer, error);
+  paths.installer = *staged;
 
-  const std::filesystem::path staging = platform.paths.temp_dir() / kStagingFolder;
+  std::error_code error;
   std::filesystem::create_directories(staging, error);
   const std::filesystem::path script_path =
       std::filesystem::absolute(staging / script.file_name, error);
-  auto written = write_whole_file(script_path, script.compose(paths, script_path));
+  auto written = write_file_atomically(script_path, script.compose(paths, script_path));
   if (!written) return Failure{"写入更新脚本失败：" + written.error()};
   if (!platform.launcher.launch_detached(script.command(script_path))) {
     return Failure{"启动更新程序失败：could not start " + script.command(script_path).front()};

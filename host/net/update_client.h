@@ -18,6 +18,9 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr const char* kUpdaterAgent = "HMDesktop-Updater";
 inline constexpr const char* kStagingFolder = "hm-update";
+// A downloaded installer is named kInstallerPrefix + sanitised version + kInstallerSuffix.
+inline constexpr const char* kInstallerPrefix = "hemiao-";
+inline constexpr const char* kInstallerSuffix = ".exe";
 inline constexpr std::chrono::milliseconds kManifestTimeLimit{10000};
 inline constexpr std::chrono::milliseconds kDownloadTimeLimit{30000};
 inline constexpr std::chrono::milliseconds kProgressInterval{180};
@@ -63,8 +66,9 @@ Result<std::filesystem::path> download_update(
 // system's error text.
 Result<std::string> file_sha256(const std::filesystem::path& path);
 
-// Writes the installer script into the staging folder and starts it detached. The caller ends
-// the process afterwards.
+// Writes the installer script into the staging folder and starts it detached. Only a regular
+// file that a download left in the staging folder is installed. The caller ends the process
+// afterwards.
 Result<void> start_update_install(const std::filesystem::path& installer, Platform& platform,
                                   const InstallerScript& script);
 

@@ -419,7 +419,8 @@ TEST(UpdateInstall, WritesTheScriptAndStartsIt) {
   const fs::path temp = fs::path(::testing::TempDir()) / "hm-net-install";
   fs::remove_all(temp);
   fs::create_directories(temp);
-  const fs::path installer = temp / "hemiao-2.0.0.exe";
+  fs::create_directories(temp / kStagingFolder);
+  const fs::path installer = fs::canonical(temp / kStagingFolder) / "hemiao-2.0.0.exe";
   std::ofstream(installer) << "new";
   fake::FakePlatform fake;
   fake.paths.temp = temp;
@@ -445,9 +446,15 @@ TEST(UpdateInstall, WritesTheScriptAndStartsIt) {
 TEST(UpdateInstall, RefusesWhatItCannotDo) {
   const fs::path temp = fs::path(::testing::TempDir()) / "hm-net-install-fail";
   fs::remove_all(temp);
-  fs::create_directories(temp);
-  const fs::path installer = temp / "hemiao-2.0.0.exe";
+  const fs::path staging = temp / kStagingFolder;
+  fs::create_directories(staging / "hemiao-3.0.exe");
+  const fs::path installer = staging / "hemiao-2.0.0.exe";
   std::ofstream(installer) << "new";
+  std::ofstream(temp / "hemiao-4.0.exe") << "outside";
+  std::ofstream(staging / "apply-update.sh") << "script";
+  fs::create_directories(staging / "inner");
+  std::ofstream(staging / "inner" / "hemiao-5.0.exe") << "deeper";
+  fs::create_symlink(temp / "hemiao-4.0.exe", staging / "hemiao-6.0.exe");
   struct Case {
     const char* name;
     fs::path path;
@@ -455,9 +462,20 @@ TEST(UpdateInstall, RefusesWhatItCannotDo) {
     bool launches;
     const char* failure;  // exact text, or a prefix ending in "："
   };
+  const char* kNotFound = "新版本文件不存在，请重新下载";
   const Case cases[] = {
-      {"no installer", temp / "hemiao-9.exe", "/opt/hm/hmdesktop", true,
-       "新版本文件不存在，请重新下载"},
+      {"no installer", staging / "hemiao-9.exe", "/opt/hm/hmdesktop", true, kNotFound},
+      {"a folder", staging / "hemiao-3.0.exe", "/opt/hm/hmdesktop", true, kNotFound},
+      {"the staging folder itself", staging, "/opt/hm/hmdesktop", true, kNotFound},
+      {"a file outside the staging folder", temp / "hemiao-4.0.exe", "/opt/hm/hmdesktop", true,
+       kNotFound},
+      {"a way out of the folder", staging / ".." / "hemiao-4.0.exe", "/opt/hm/hmdesktop", true,
+       kNotFound},
+      {"a link to a file outside", staging / "hemiao-6.0.exe", "/opt/hm/hmdesktop", true,
+       kNotFound},
+      {"a file below the staging folder", staging / "inner" / "hemiao-5.0.exe", "/opt/hm/hmdesktop",
+       true, kNotFound},
+      {"the installer script", staging / "apply-update.sh", "/opt/hm/hmdesktop", true, kNotFound},
       {"no executable path", installer, std::nullopt, true, "拿不到当前程序路径："},
       {"launch fails", installer, "/opt/hm/hmdesktop", false, "启动更新程序失败："},
   };
@@ -474,6 +492,8 @@ TEST(UpdateInstall, RefusesWhatItCannotDo) {
       EXPECT_TRUE(started.error().starts_with(expected)) << started.error();
     } else {
       EXPECT_EQ(started.error(), expected);
+      EXPECT_TRUE(fake.launcher.calls().empty());
+      EXPECT_EQ(read_file(staging / "apply-update.sh"), "script");
     }
   }
   fs::remove_all(temp);

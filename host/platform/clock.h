@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace hm {
 
@@ -25,6 +26,11 @@ class Clock {
   virtual std::chrono::steady_clock::time_point monotonic() const = 0;
   // The local calendar time of an instant.
   virtual LocalTime local(std::int64_t epoch_ms) const = 0;
+  // Blocks the calling thread for `span`. Only for loops whose pace is their behaviour (the
+  // drag's 8 ms, the card keeper's second); waiting for an event uses the event.
+  virtual void sleep_for(std::chrono::milliseconds span) const {
+    std::this_thread::sleep_for(span);
+  }
 
   LocalTime local_now() const { return local(now_ms()); }
 };

@@ -4,9 +4,11 @@
 
 #include "platform/autostart.h"
 #include "platform/clock.h"
+#include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
 #include "platform/process_launcher.h"
 #include "platform/system_paths.h"
+#include "platform/window_system.h"
 
 namespace hm {
 
@@ -29,6 +31,7 @@ class NativePlatform {
   Autostart& autostart() { return *autostart_; }
   // For the activity sampler thread only; it touches the window system at its first look.
   ForegroundProbe& foreground_probe() { return *probe_; }
+  DesktopWallpaper& wallpaper() { return *wallpaper_; }
 
  private:
   std::unique_ptr<Clock> clock_;
@@ -37,6 +40,12 @@ class NativePlatform {
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<ForegroundProbe> probe_;
+  std::unique_ptr<DesktopWallpaper> wallpaper_;
 };
+
+// The native back end's window system; `toolkit` (may be null, must outlive it) is used where
+// the back end needs its toolkit. It reaches the window system at its first call: make that call
+// after the toolkit opened its own display.
+std::unique_ptr<WindowSystem> make_window_system(ToolkitWindows* toolkit);
 
 }  // namespace hm

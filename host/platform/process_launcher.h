@@ -1,16 +1,29 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace hm {
 
-// Starts external programs from an argument vector, never through a shell, without waiting.
+// What a program that ran to its end left behind.
+struct ProcessOutcome {
+  int exit_code = 0;   // -1 when it was ended by a signal or the time limit
+  std::string output;  // its standard output
+};
+
+// Starts external programs from an argument vector, never through a shell, without a console.
+// argv[0] is the program (looked up on PATH when it has no slash).
 class ProcessLauncher {
  public:
   virtual ~ProcessLauncher() = default;
-  // argv[0] is the program (looked up on PATH when it has no slash). True when it was started.
+  // Starts the program and does not wait for it. True when it was started.
   virtual bool launch_detached(const std::vector<std::string>& argv) = 0;
+  // Runs the program to its end, at most `limit` (then it is killed), with nothing on its
+  // standard input and its standard error discarded. Nothing when it could not be started.
+  virtual std::optional<ProcessOutcome> run(const std::vector<std::string>& argv,
+                                            std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace hm

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/atomic_file.h"
 #include "core/command_rows.h"
 #include "desktop/usage_commands.h"
+#include "desktop/wallpaper.h"
 #include "net/net_commands.h"
+#include "net/update_client.h"
 #include "shell/diagnostic_log.h"
 #include "storage/backups.h"
 #include "storage/data_directory.h"
@@ -24,14 +27,24 @@ CommandHandler run_hook(std::function<void()> hook) {
   };
 }
 
+// A write cut short by a kill leaves its temporary file behind, and nothing else ever removes it.
+// Runs before the start-up backups, so their copies find the space those files took.
+void remove_stale_temporary_files_of_earlier_runs(
+    const SystemPaths& paths, const std::optional<std::filesystem::path>& database) {
+  if (database) remove_stale_temporary_files(database->parent_path());
+  if (auto folder = paths.per_user_folder()) remove_stale_temporary_files(*folder);
+  remove_stale_temporary_files(paths.temp_dir() / net::kStagingFolder);
+}
+
 }  // namespace
 
-HostApp::HostApp(Platform& platform, ForegroundProbe* probe)
+HostApp::HostApp(Platform& platform, ForegroundProbe* probe, DesktopWallpaper* wallpaper)
     : platform_(platform),
       startup_(platform.clock.monotonic()),
       config_(load_host_config(platform.paths)),
       placement_(platform.paths),
-      probe_(probe) {
+      probe_(probe),
+      wallpaper_(wallpaper) {
   add_command_rows(table_);
 }
 
@@ -48,13 +61,18 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
   desktop::install_usage_commands(table_, usage_);
+  if (wallpaper_ != nullptr) {
+    desktop::install_wallpaper_commands(
+        table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
+                 platform_.clock});
+  }
   install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process));
 }
 
 void HostApp::run_storage_setup() {
-  if (auto database = storage::resolve_database_path(platform_.paths)) {
-    storage::make_startup_backups(*database, platform_.clock);
-  }
+  auto database = storage::resolve_database_path(platform_.paths);
+  remove_stale_temporary_files_of_earlier_runs(platform_.paths, database);
+  if (database) storage::make_startup_backups(*database, platform_.clock);
   if (auto folder = platform_.paths.per_user_folder()) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);

@@ -11,6 +11,7 @@
 #include "core/event_bus.h"
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_store.h"
+#include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
 #include "platform/platform.h"
 #include "storage/placement_files.h"
@@ -28,8 +29,10 @@ struct LifecycleHooks {
 // The host's long-lived objects, shared by both transports. Built once in main().
 class HostApp {
  public:
-  // `probe` feeds the activity sampler; without one the sampler does not run.
-  explicit HostApp(Platform& platform, ForegroundProbe* probe = nullptr);
+  // `probe` feeds the activity sampler; without one the sampler does not run. `wallpaper` is the
+  // desktop the wallpaper commands set; without one they are not served.
+  explicit HostApp(Platform& platform, ForegroundProbe* probe = nullptr,
+                   DesktopWallpaper* wallpaper = nullptr);
   ~HostApp();
 
   Platform& platform() { return platform_; }
@@ -45,8 +48,8 @@ class HostApp {
 
   // Fills every handler of the command table; the lifecycle rows use `hooks`.
   void install_commands(LifecycleHooks hooks);
-  // The set-up steps both modes share: data directory, start-up backups, per-user folder and
-  // the activity sampler.
+  // The set-up steps both modes share: data directory, removal of the temporary files of writes
+  // cut short in earlier runs, start-up backups, per-user folder and the activity sampler.
   void run_storage_setup();
   // Starts the command thread; call after install_commands.
   CommandRunner& start_runner();
@@ -61,6 +64,7 @@ class HostApp {
   storage::PlacementFiles placement_;
   std::atomic<bool> quitting_{false};
   ForegroundProbe* probe_;
+  DesktopWallpaper* wallpaper_;
   desktop::UsageStore usage_;
   std::unique_ptr<desktop::ActivitySampler> sampler_;  // declared after usage_: stops first
   std::unique_ptr<CommandRunner> runner_;

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   }
 
   hm::NativePlatform native;
-  hm::HostApp app(native.platform(), &native.foreground_probe());
+  hm::HostApp app(native.platform(), &native.foreground_probe(), &native.wallpaper());
   if (!options.serve && !has_display()) {
     std::cerr << "hmdesktop: 没有图形显示（DISPLAY 和 WAYLAND_DISPLAY 都未设置），改用服务模式，"
                  "用浏览器打开下面的地址。\n";

@@ -9,7 +9,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "shell/embedded_assets.h"
 
@@ -17,11 +20,16 @@ namespace hm {
 
 namespace {
 
-constexpr std::size_t kMaxBody = 64u * 1024u * 1024u;
 constexpr auto kKeepAliveInterval = std::chrono::seconds(5);
+// How often a quiet event stream looks whether its client is still there, so that a stream whose
+// client has gone gives its place back soon.
+constexpr auto kClientCheckInterval = std::chrono::seconds(1);
+constexpr std::string_view kKeepAliveComment = ": keep-alive\n\n";
 
-// Events waiting for one SSE connection. The bus pushes; the connection's provider pops. A client
-// that stops reading loses its oldest events rather than growing the queue without end.
+}  // namespace
+
+// Events waiting for one SSE connection. The bus pushes; the connection's provider takes them.
+// A client that stops reading loses its oldest events rather than growing the queue without end.
 class EventQueue {
  public:
   static constexpr std::size_t kMaxWaiting = 1024;
@@ -34,20 +42,63 @@ class EventQueue {
     }
     wake_.notify_one();
   }
-  // Waits up to `timeout` for a chunk; false when none came.
-  bool pop(std::string& out, std::chrono::milliseconds timeout) {
+  // The next event, waiting up to `timeout` for one; nothing when none came or once closed.
+  std::optional<std::string> take(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    if (!wake_.wait_for(lock, timeout, [this] { return !chunks_.empty(); })) return false;
-    out = std::move(chunks_.front());
+    wake_.wait_for(lock, timeout, [this] { return closed_ || !chunks_.empty(); });
+    if (closed_ || chunks_.empty()) return std::nullopt;
+    std::string chunk = std::move(chunks_.front());
     chunks_.pop_front();
-    return true;
+    return chunk;
+  }
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    wake_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::string> chunks_;
+  bool closed_ = false;
 };
+
+// The open event streams, at most kMaxEventStreams of them.
+class EventStreams {
+ public:
+  // A queue for a new stream, or nothing when too many are open or the server stops.
+  std::shared_ptr<EventQueue> open() {
+    std::lock_guard lock(mutex_);
+    if (stopped_ || queues_.size() >= kMaxEventStreams) return nullptr;
+    auto queue = std::make_shared<EventQueue>();
+    queues_.insert(queue);
+    return queue;
+  }
+  void close(const std::shared_ptr<EventQueue>& queue) {
+    std::lock_guard lock(mutex_);
+    queues_.erase(queue);
+  }
+  // Ends every stream at its next chunk and refuses new ones.
+  void stop_all() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    for (const auto& queue : queues_) queue->close();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::shared_ptr<EventQueue>> queues_;
+  bool stopped_ = false;
+};
+
+namespace {
 
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -87,42 +138,32 @@ std::string make_random_token() {
   return token;
 }
 
-ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge)
-    : ServeTransport(app, bridge, std::make_unique<httplib::Server>()) {}
-
-ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge,
-                               std::unique_ptr<httplib::Server> server)
+ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge, ConnectionLimits limits)
     : app_(app),
       bridge_(bridge),
       token_(make_random_token()),
-      stopping_(std::make_shared<std::atomic<bool>>(false)),
-      server_(std::move(server)) {
-  // Each open connection (SSE streams and keep-alive pages) holds one worker. The library's
-  // hook wants a raw owning pointer, which it deletes itself.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
-  server_->set_payload_max_length(kMaxBody);
-  server_->set_keep_alive_timeout(2);
+      streams_(std::make_shared<EventStreams>()),
+      server_(std::make_unique<LoopbackHttpServer>(limits)) {
   install_routes();
 }
 
 ServeTransport::~ServeTransport() { stop(); }
 
 Result<int> ServeTransport::bind(int port) {
-  int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                        : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) {
+  auto bound = server_->bind(port);
+  if (!bound) {
     return Failure{"无法在 127.0.0.1:" + std::to_string(port) +
                    " 上监听（端口被占用？可用 --port N 换一个端口）"};
   }
-  port_ = bound;
+  port_ = bound.value();
   return port_;
 }
 
-void ServeTransport::run() { server_->listen_after_bind(); }
+void ServeTransport::run() { server_->run(); }
 
 void ServeTransport::stop() {
-  stopping_->store(true);
-  if (server_) server_->stop();
+  streams_->stop_all();
+  server_->stop();
 }
 
 std::string ServeTransport::address() const {
@@ -134,7 +175,7 @@ void ServeTransport::install_routes() {
 
   // Every request passes here before its body is read: the Host and Origin checks against DNS
   // rebinding and other pages, then the token for everything under /api/.
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+  server.set_request_check([this](const httplib::Request& req, httplib::Response& res) {
     const std::string port = std::to_string(port_);
     const std::string host = req.get_header_value("Host");
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
@@ -164,39 +205,58 @@ void ServeTransport::install_routes() {
   // Both POST routes take a JSON object body (empty means {}) and answer the envelope.
   using Call = std::function<Result<Json>(const std::string& name, Json args)>;
   auto answer_post = [](Call call) {
-    return [call = std::move(call)](const httplib::Request& req, httplib::Response& res) {
+    return [call = std::move(call)](const httplib::Request& req, const std::string& body,
+                                    httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
-      Json args = req.body.empty() ? Json::object()
-                                   : Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+      Json args =
+          body.empty() ? Json::object() : Json::parse(body, nullptr, /*allow_exceptions=*/false);
       auto result = args.is_object() ? call(req.matches[1].str(), std::move(args))
                                      : Result<Json>(Failure{"请求体必须是 JSON 对象"});
       res.set_content(answer_text(result), "application/json; charset=utf-8");
     };
   };
-  server.Post(R"(/api/cmd/([^/]+))", answer_post([this](const std::string& name, Json args) {
-                return app_.runner().call(name, std::move(args));
-              }));
-  server.Post(R"(/api/bridge/([^/]+))", answer_post([this](const std::string& name, Json args) {
-                return bridge_.call(name, args);
-              }));
+  server.post_with_body(R"(/api/cmd/([^/]+))",
+                        answer_post([this](const std::string& name, Json args) {
+                          return app_.runner().call(name, std::move(args));
+                        }));
+  server.post_with_body(
+      R"(/api/bridge/([^/]+))",
+      answer_post([this](const std::string& name, Json args) { return bridge_.call(name, args); }));
 
   server.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
-    auto queue = std::make_shared<EventQueue>();
+    res.set_header("Cache-Control", "no-store");
+    auto queue = streams_->open();
+    if (!queue) {
+      res.status = 503;
+      res.set_content("too many open event streams (at most " + std::to_string(kMaxEventStreams) +
+                          "): close a window or tab of the program, then reload",
+                      "text/plain; charset=utf-8");
+      return;
+    }
     auto id = app_.events().subscribe([queue](const std::string& name, const Json& payload) {
       queue->push("event: " + name + "\ndata: " + dump(payload) + "\n\n");
     });
     queue->push(": connected\n\n");
-    res.set_header("Cache-Control", "no-store");
-    auto stopping = stopping_;
     res.set_chunked_content_provider(
         "text/event-stream",
-        [queue, stopping](std::size_t, httplib::DataSink& sink) {
-          if (stopping->load()) return false;
-          std::string chunk;
-          if (!queue->pop(chunk, kKeepAliveInterval)) chunk = ": keep-alive\n\n";
-          return sink.write(chunk.data(), chunk.size());
+        [queue](std::size_t, httplib::DataSink& sink) {
+          for (std::chrono::milliseconds quiet{0}; !queue->closed();
+               quiet += kClientCheckInterval) {
+            if (quiet >= kKeepAliveInterval) {
+              return sink.write(kKeepAliveComment.data(), kKeepAliveComment.size());
+            }
+            if (auto chunk = queue->take(kClientCheckInterval)) {
+              return sink.write(chunk->data(), chunk->size());
+            }
+            if (!sink.is_writable()) return false;
+          }
+          return false;
         },
-        [this, id](bool) { app_.events().unsubscribe(id); });
+        // Runs when the response goes, whether or not the stream was ever written.
+        [this, id, queue, streams = streams_](bool) {
+          app_.events().unsubscribe(id);
+          streams->close(queue);
+        });
   });
 
   server.Get("/hm-config.js", [this](const httplib::Request&, httplib::Response& res) {

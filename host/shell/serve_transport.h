@@ -1,29 +1,29 @@
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "core/result.h"
 #include "shell/bridge_ops.h"
 #include "shell/host_app.h"
-
-namespace httplib {
-class Server;
-}
+#include "shell/loopback_http_server.h"
 
 namespace hm {
 
 inline constexpr int kDefaultServePort = 17863;
+// More event streams than this are refused (503), so that a client that opens streams and never
+// closes them cannot take the server's threads.
+inline constexpr std::size_t kMaxEventStreams = 16;
+
+class EventStreams;
 
 // The loopback HTTP transport: the embedded UI, POST /api/cmd/NAME, POST /api/bridge/NAME and the
 // Server-Sent Events stream GET /api/events, on 127.0.0.1 only, behind a random token and the
 // Host and Origin checks.
 class ServeTransport {
  public:
-  ServeTransport(HostApp& app, BridgeOps& bridge);
-  // The same routes on a server the caller made (the fuzz target feeds its requests directly).
-  ServeTransport(HostApp& app, BridgeOps& bridge, std::unique_ptr<httplib::Server> server);
+  ServeTransport(HostApp& app, BridgeOps& bridge, ConnectionLimits limits = {});
   ~ServeTransport();
   ServeTransport(const ServeTransport&) = delete;
   ServeTransport& operator=(const ServeTransport&) = delete;
@@ -32,6 +32,7 @@ class ServeTransport {
   Result<int> bind(int port);
   // Serves until stop(); call after bind and after the app's command runner started.
   void run();
+  // Ends every event stream and makes run() return. Any thread.
   void stop();
 
   const std::string& token() const { return token_; }
@@ -45,8 +46,8 @@ class ServeTransport {
   BridgeOps& bridge_;
   std::string token_;
   int port_ = 0;
-  std::shared_ptr<std::atomic<bool>> stopping_;
-  std::unique_ptr<httplib::Server> server_;
+  std::shared_ptr<EventStreams> streams_;
+  std::unique_ptr<LoopbackHttpServer> server_;
 };
 
 // 32 random bytes from the system's generator, as 64 hex digits.

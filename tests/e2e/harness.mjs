@@ -53,9 +53,9 @@ export function freePort() {
 
 /**
  * Copies the host into a fresh folder (so its "data" folder is new) and starts it in serve
- * mode. Resolves once it printed its address.
+ * mode. Resolves once it printed its address. `env` adds to (or overrides) its environment.
  */
-export async function startHost({ dir } = {}) {
+export async function startHost({ dir, env = {} } = {}) {
   const bin = hostBinary();
   const folder = dir ?? mkdtempSync(join(tmpdir(), "hm-e2e-"));
   const exe = join(folder, basename(bin));
@@ -74,6 +74,7 @@ export async function startHost({ dir } = {}) {
       HM_WEATHER_BASE: nowhere,
       HM_GEOCODE_BASE: nowhere,
       HM_PHOTO_BASE: nowhere,
+      ...env,
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -8,13 +8,14 @@
 
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
 namespace hm::testing {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& env) {
+                           const std::vector<std::string>& env, Piped piped) {
   std::vector<std::string> args = argv;
   std::vector<std::string> vars = env;
   std::vector<char*> c_argv, c_env;
@@ -27,8 +28,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
+  const int target = piped == Piped::kStandardOutput ? STDOUT_FILENO : STDERR_FILENO;
   if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], target);
     execve(c_argv[0], c_argv.data(), c_env.data());
     _exit(127);
   }
@@ -49,15 +51,29 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds tim
       pending_.erase(0, end + 1);
       return line;
     }
+    if (!read_more(deadline)) return std::nullopt;
+  }
+}
+
+std::string ChildProcess::read_rest(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (read_more(deadline)) {
+  }
+  return std::exchange(pending_, std::string());
+}
+
+bool ChildProcess::read_more(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || out_fd_ < 0) return std::nullopt;
+    if (left.count() <= 0 || out_fd_ < 0) return false;
     pollfd p{out_fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[4096];
     ssize_t got = read(out_fd_, buffer, sizeof buffer);
-    if (got <= 0) return std::nullopt;
+    if (got <= 0) return false;
     pending_.append(buffer, static_cast<std::size_t>(got));
+    return true;
   }
 }
 

@@ -10,10 +10,15 @@
 namespace hm::testing {
 
 // A program started with an argument vector and an environment of its own, its standard output
-// read through a pipe. Killed with SIGKILL and reaped when it is dropped while still running.
+// (or error) read through a pipe. Killed with SIGKILL and reaped when it is dropped while still
+// running.
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+  // Which output the pipe carries; the other one stays this process's own.
+  enum class Piped { kStandardOutput, kStandardError };
+
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               Piped piped = Piped::kStandardOutput);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -23,6 +28,8 @@ class ChildProcess {
   // The next line of standard output without its line feed; nothing when the output ended or no
   // whole line came within `timeout`.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+  // Everything the pipe still brings until it ends or `timeout` passed.
+  std::string read_rest(std::chrono::milliseconds timeout);
 
   // Waits for the process to end; its exit code, or -1 when it was killed by a signal or still
   // runs after `timeout`.
@@ -32,6 +39,9 @@ class ChildProcess {
   void kill_now();
 
  private:
+  // Appends what the pipe brings next; false when it ended or `deadline` passed.
+  bool read_more(std::chrono::steady_clock::time_point deadline);
+
   pid_t pid_ = -1;
   int out_fd_ = -1;
   std::string pending_;  // output read past the last line handed out

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 
 #include "host_process.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-fs::path fresh_folder(const char* name) {
-  std::random_device seed;
-  auto dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(seed()));
-  fs::create_directories(dir);
-  return dir;
-}
 
 class ServeMode : public ::testing::Test {
  protected:
@@ -279,6 +273,82 @@ TEST(ServeModeQuit, QuitAppEndsTheProcessWithCodeZero) {
     ASSERT_TRUE(res);
     EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"ok":true,"value":null})"));
     EXPECT_EQ(host.wait_for_exit(5000), 0);
+  }
+  fs::remove_all(root);
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Where a host started with TMPDIR=`temp` stages its updates: a private folder of the user's own.
+fs::path staging_folder(const fs::path& temp) {
+  return temp / ("cn.hemiao.hmdesktop-" + std::to_string(geteuid())) / "hm-update";
+}
+
+TEST(ServeModeStart, RemovesTheTemporaryFilesOfWritesCutShortInEarlierRuns) {
+  auto root = fresh_folder("hm-serve-stale");
+  const fs::path data = root / "app" / "data";
+  const fs::path per_user = root / "config" / "cn.hemiao.hmdesktop";
+  const fs::path staging = staging_folder(root / "tmp");
+  const std::string dead = std::to_string(ended_process());
+  const std::string running = std::to_string(getpid());
+  const fs::path stale[] = {
+      data / (".hm-tmp-" + dead + "-0"),
+      data / "backups" / (".hm-tmp-" + dead + "-1"),
+      per_user / (".hm-tmp-" + dead + "-2"),
+      staging / (".hm-tmp-" + dead + "-3"),
+  };
+  const fs::path kept[] = {
+      data / "backups" / (".hm-tmp-" + running + "-4"),  // a write of a process still running
+      per_user / (".hm-tmp-" + running + "-5"),
+      data / "backups" / "hemiao-20240101.db",
+      data / "backups" / "notes.hm-tmp",
+  };
+  for (const auto& file : stale) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << std::string(100000, 'x');
+  }
+  for (const auto& file : kept) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "kept";
+  }
+  {
+    ServedHost host(HM_BINARY, root, {"TMPDIR=" + (root / "tmp").string()});
+    for (const auto& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  }
+  fs::remove_all(root);
+}
+
+TEST(ServeModeUpdate, InstallsNothingButADownloadedFileAndKeepsRunning) {
+  auto root = fresh_folder("hm-serve-install");
+  const fs::path staging = staging_folder(root / "tmp");
+  fs::create_directories(staging / "hemiao-2.0.exe");
+  std::ofstream(root / "tmp" / "hemiao-3.0.exe") << "not downloaded";
+  {
+    ServedHost host(HM_BINARY, root, {"TMPDIR=" + (root / "tmp").string()});
+    httplib::Client c("127.0.0.1", host.port());
+    auto call = [&](const std::string& name, const Json& args) {
+      auto res = c.Post(("/api/cmd/" + name).c_str(), {{"X-HM-Token", host.token()}}, args.dump(),
+                        "application/json");
+      EXPECT_TRUE(res);
+      return res ? Json::parse(res->body) : Json();
+    };
+    for (const fs::path& path :
+         {host.app_dir(), staging, staging / "hemiao-2.0.exe", root / "tmp" / "hemiao-3.0.exe"}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(call("update_install", {{"path", path.string()}}),
+                Json::parse(R"({"ok":false,"error":"新版本文件不存在，请重新下载"})"));
+    }
+    EXPECT_EQ(host.wait_for_exit(1000), -1);
+    EXPECT_EQ(call("data_dir", Json::object())["ok"], true);
+    EXPECT_TRUE(fs::is_regular_file(host.app_dir() / "hmdesktop"));
+    EXPECT_FALSE(fs::exists(staging / "apply-update.sh"));
   }
   fs::remove_all(root);
 }

@@ -3,7 +3,6 @@
 // Besides its checks the suite prints the memory figures it measured.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "core/testing/test_folder.h"
 #include "host_process.h"
 #include "platform/fake/fake_platform.h"
+#include "raw_connection.h"
 #include "shell/bridge_ops.h"
 #include "shell/host_app.h"
 #include "shell/serve_transport.h"
@@ -240,19 +240,13 @@ TEST(ServeLoad, AnEventStreamThatIsNeverReadCostsBoundedMemory) {
 
   // Raw connections that ask for the stream and then never read a byte.
   constexpr int kSilent = 4;
-  std::vector<int> silent;
+  std::vector<std::unique_ptr<RawConnection>> silent;
   const std::string request = "GET /api/events?hmt=" + transport.token() +
                               " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port.value()) +
                               "\r\n\r\n";
   for (int i = 0; i < kSilent; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port.value()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    silent.push_back(fd);
+    silent.push_back(std::make_unique<RawConnection>(port.value()));
+    ASSERT_TRUE(silent.back()->send(request));
   }
   std::this_thread::sleep_for(200ms);  // let the streams subscribe
 
@@ -278,7 +272,7 @@ TEST(ServeLoad, AnEventStreamThatIsNeverReadCostsBoundedMemory) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, R"({"ok":true,"value":"1.0.0"})");
 
-  for (int fd : silent) ::close(fd);
+  silent.clear();
   transport.stop();
   server.join();
 }

@@ -1,39 +1,34 @@
-/** The pet zi as a small drawing; its full set of moods and motions belongs to the pet view. */
+/** The pet zi: the mood's picture at a size, tinted by the colour, with the mood's mark. */
 
+import type { CSSProperties } from "react";
 import type { PetColor } from "../state/document";
+import { colorFilter, markBox, moodLook, pictureUrl, type PetMood } from "./petLook";
+import "./pet-figure.css";
 
-export type PetMood = "idle" | "happy" | "sleepy" | "thirsty" | "tired" | "wow";
+export type { PetMood } from "./petLook";
 
-const BODY: Record<PetColor, { fill: string; shade: string }> = {
-  mint: { fill: "#bfe6cc", shade: "#8fcfa6" },
-  cream: { fill: "#f6e7c4", shade: "#e6cf98" },
-  pink: { fill: "#f7cfd6", shade: "#e9a9b4" },
-  sky: { fill: "#c8e2ee", shade: "#98c6da" },
-};
-
-export function PetFigure({ size = 34, mood = "idle", color = "mint" }: { size?: number; mood?: PetMood; color?: PetColor }) {
-  const body = BODY[color] ?? BODY.mint;
-  const closed = mood === "sleepy" || mood === "tired";
+export function PetFigure({ size = 64, mood = "idle", color = "mint", breathing = false }: {
+  size?: number;
+  mood?: PetMood | string;
+  color?: PetColor | string;
+  /** The pet window and the in-window pet breathe; every other place shows it still. */
+  breathing?: boolean;
+}) {
+  const look = moodLook(mood);
+  const box: CSSProperties = { width: size, height: size };
   return (
-    <svg width={size} height={size} viewBox="0 0 40 40" role="img" aria-label="zi" data-mood={mood}>
-      <path d="M20 4c2 3 1 5 0 6" stroke="#6ba348" strokeWidth="2" fill="none" strokeLinecap="round" />
-      <path d="M20 6c3-3 7-2 8 0-3 2-6 2-8 0z" fill="#8fc463" />
-      <ellipse cx="20" cy="24" rx="14" ry="12" fill={body.fill} stroke={body.shade} strokeWidth="1.5" />
-      {closed ? (
-        <path d="M13 23h4M23 23h4" stroke="#26301f" strokeWidth="1.6" strokeLinecap="round" />
-      ) : (
-        <>
-          <circle cx="15" cy="23" r={mood === "wow" ? 2.2 : 1.6} fill="#26301f" />
-          <circle cx="25" cy="23" r={mood === "wow" ? 2.2 : 1.6} fill="#26301f" />
-        </>
-      )}
-      <circle cx="11.5" cy="27" r="2" fill="#f4a9b4" opacity="0.6" />
-      <circle cx="28.5" cy="27" r="2" fill="#f4a9b4" opacity="0.6" />
-      {mood === "happy" ? (
-        <path d="M17 28q3 3 6 0" stroke="#26301f" strokeWidth="1.5" fill="none" strokeLinecap="round" />
-      ) : (
-        <path d="M18 29h4" stroke="#26301f" strokeWidth="1.4" strokeLinecap="round" />
-      )}
-    </svg>
+    <span className={breathing ? "pet-figure breathing" : "pet-figure"} style={box} data-mood={look.picture} data-testid="pet.figure">
+      <img
+        src={pictureUrl(look.picture)}
+        alt="zi"
+        width={size}
+        height={size}
+        draggable={false}
+        style={{ filter: colorFilter(color) }}
+      />
+      {look.mark === "drop" && <span className="pet-mark drop" style={markBox("drop", size)} data-testid="pet.mark.drop" />}
+      {look.mark === "zz" && <span className="pet-mark zz" style={markBox("zz", size)} data-testid="pet.mark.zz">z z</span>}
+      {look.mark === "bang" && <span className="pet-mark bang" style={markBox("bang", size)} data-testid="pet.mark.bang">！</span>}
+    </span>
   );
 }

@@ -1,7 +1,11 @@
 /** The main window: its clock, section, dialogs, banners and the update offer. */
 
-import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 import { isSignedIn, onAccountChange } from "../account/session";
+import { openDeskCard, seedDeskWindows } from "../companion/deskWindows";
+import { localStore } from "../companion/localStore";
+import { ReminderBanner } from "../companion/ReminderBanners";
+import { useReminderBanners } from "../companion/useReminderBanners";
 import { useAppState, useStore } from "../components/useStore";
 import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
@@ -33,11 +37,15 @@ export function MainShell() {
   const now = useNow();
   const [active, setActive] = useState<SectionKey>("dashboard");
   const [quickNoteOpen, setQuickNoteOpen] = useState(false);
-  const [endOfDayOpen] = useState(false);
-  const [banners] = useState<ReactNode[]>([]);
+  const [endOfDayOpen, setEndOfDayOpen] = useState(false);
   const [update, setUpdate] = useState<UpdateOffer | null>(null);
   const signedIn = useSyncExternalStore(onAccountChange, () => isSignedIn());
   const h = host();
+  const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
+  const reminders = useReminderBanners({ state, now, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
+  const banners = reminders.banners.map((b) => (
+    <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
+  ));
 
   useThemeAttribute(state.settings.theme);
 
@@ -54,6 +62,13 @@ export function MainShell() {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, []);
+
+  // Once at start, with the host: the desktop pet and card, and the tray's request for the card.
+  useEffect(() => {
+    if (!h.present) return;
+    seedDeskWindows(h, store.ops, store.state.settings, localStore());
+    return h.on("open-desk-card", () => openDeskCard(h, window, localStore()));
+  }, [h, store]);
 
   useEffect(() => {
     if (!h.present) return;
@@ -80,7 +95,7 @@ export function MainShell() {
       update={update}
       onSelect={setActive}
       onQuickNote={setQuickNoteOpen}
-      onClockIn={() => store.ops.clockIn(dateKey(Date.now()))}
+      onClockIn={clockIn}
       onUpdateLater={() => setUpdate(null)}
       onUpdateGo={() => {
         setActive("settings");

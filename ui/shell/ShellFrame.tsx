@@ -1,8 +1,22 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import type { AppState } from "../state/document";
+import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
+import { InWindowPet } from "../companion/InWindowPet";
+import { QuickNote } from "../companion/QuickNote";
+import { inWindowPetShown } from "../companion/reminderCheck";
+import { RemindView } from "../companion/RemindView";
+import { StickyPage } from "../companion/StickyPage";
+import { SECTION_TOOLS_ID } from "../components/SectionTools";
+import { WeatherCard } from "../widgets/weather/WeatherCard";
+import { WeatherView } from "../widgets/weather/WeatherView";
+import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
+import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
+import { PlanView } from "../work/PlanView";
+import { ProjectsView } from "../work/ProjectsView";
+import { TodayTimeAxis } from "../work/TodayTimeAxis";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
@@ -31,22 +45,37 @@ export interface ShellFrameProps {
   onUpdateGo: () => void;
 }
 
-/** The picture a `wallpaper` setting stands for; built-in pictures come with the gallery. */
-export function resolveWallpaper(value: string | null): string | null {
-  if (value && /^https?:\/\//.test(value)) return value;
-  return null;
-}
+// The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
+const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
-function SectionBody({ active, state }: { active: SectionKey; state: AppState }) {
+function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
+  if (active === "plan") return <PlanView state={state} now={now} />;
+  if (active === "projects") return <ProjectsView state={state} now={now} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "my") return <AccountView />;
+  if (active === "wallpaper") return <WallpaperView />;
+  if (active === "sticky") return <StickyPage />;
+  if (active === "remind") return <RemindView />;
+  if (active === "dashboard") {
+    return (
+      <div className="section-body" data-testid="section.dashboard.body">
+        <div className="dashboard-left">
+          <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
+        </div>
+        <TodayTimeAxis now={now} />
+      </div>
+    );
+  }
+  if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
+  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
 export function ShellFrame(p: ShellFrameProps) {
   const section = SECTIONS.find((s) => s.key === p.active) ?? SECTIONS[0];
   const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
-  const showInWindowPet = p.state.settings.petEnabled && !(p.hostPresent && p.state.settings.deskPetEnabled);
+  const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
   return (
     <div className="app" data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
@@ -58,8 +87,9 @@ export function ShellFrame(p: ShellFrameProps) {
             <h1 data-testid="section.title">{section.title}</h1>
             <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
             {section.key === "about" && <AboutVersionChip />}
+            <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} />
+          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} />
         </main>
         {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
       </div>
@@ -76,15 +106,20 @@ export function ShellFrame(p: ShellFrameProps) {
         </div>
       )}
       <div className="dialog-slot" data-testid="layer.dialogs">
-        {p.quickNoteOpen && (
-          <div className="card" role="dialog" aria-label="记一笔" data-testid="dialog.quickNote" style={{ position: "absolute", right: 16, bottom: 16, width: 268 }}>
-            <strong>记一笔</strong>
-            <button type="button" className="btn btn-quiet" onClick={() => p.onQuickNote(false)}>收起</button>
-          </div>
-        )}
+        {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
         {p.endOfDayOpen && <div role="dialog" aria-label="收工" data-testid="dialog.endOfDay" />}
       </div>
-      {showInWindowPet && <div className="pet-slot" data-testid="layer.pet" />}
+      {showInWindowPet && (
+        <div className="pet-slot" data-testid="layer.pet">
+          <InWindowPet
+            settings={p.state.settings}
+            onOpenSettings={() => {
+              p.onQuickNote(false);
+              p.onSelect("settings");
+            }}
+          />
+        </div>
+      )}
     </div>
   );
 }

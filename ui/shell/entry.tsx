@@ -2,10 +2,14 @@
 
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { cloudAccount } from "../account/cloudAccount";
+import { cloudSyncHook } from "../account/cloudSync";
 import { CardView } from "../companion/CardView";
 import { PetView } from "../companion/PetView";
+import { installMotion } from "../components/motion";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
+import { afterPaintWhenIdle } from "../state/afterPaint";
 import { Persistence } from "../state/persistence";
 import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
@@ -23,6 +27,7 @@ function localStorageOf(win: Window): Storage | null {
 }
 
 export async function startWindow(win: Window = window): Promise<WindowKind> {
+  installMotion(win);
   const h = host();
   if (h.present) installLinkTakeover(win, (target) => h.openDefault(target));
 
@@ -34,7 +39,19 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
 
-  const persistence = new Persistence({ host: h, storage: localStorageOf(win) });
+  // The main window writes the mirror once the frame that shows a change is painted, so a large
+  // document's write does not hold that frame back; leaving the page writes a waiting text at once.
+  const persistence = new Persistence({
+    host: h,
+    storage: localStorageOf(win),
+    deferMirror: kind === "main" ? (write) => afterPaintWhenIdle(write, win) : undefined,
+  });
+  if (kind === "main") {
+    win.addEventListener("pagehide", () => persistence.flushMirror());
+    win.document.addEventListener("visibilitychange", () => {
+      if (win.document.visibilityState === "hidden") persistence.flushMirror();
+    });
+  }
   try {
     await persistence.initDb();
   } catch (e) {
@@ -45,7 +62,9 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   if (kind === "pet") {
     // The pet window itself is transparent; only the figure should show on the desktop.
     win.document.body.classList.add("transparent");
-    flushSync(() => root.render(<PetView readSettings={() => persistence.loadState().settings} />));
+    flushSync(() =>
+      root.render(<PetView readSettings={() => persistence.loadState().settings} refreshSettings={() => persistence.refreshDb()} />),
+    );
     return kind;
   }
 
@@ -55,6 +74,10 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     write: (state) => persistence.writeState(state),
   });
   store.persist();
+  // The first text goes to the mirror before the first frame, as a window's start always did.
+  persistence.flushMirror();
+  // Changes made in the main window go to the cloud account while one is signed in.
+  if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.

@@ -1,6 +1,7 @@
 /** What the main window's header shows at a given moment. */
 
 import type { AppState } from "../state/document";
+import { runningTask } from "../work/timer";
 import { dateKey, formatClock, formatDayLabel, formatDuration, formatElapsed, msUntilHour } from "../state/dates";
 
 export interface HeaderModel {
@@ -13,13 +14,13 @@ export interface HeaderModel {
 }
 
 export function headerModel(state: AppState, now: number): HeaderModel {
-  const task = state.running ? state.tasks.find((t) => t.id === state.running!.taskId) : undefined;
+  const running = runningTask(state);
   const left = msUntilHour(state.settings.workEndHour, now);
   const clockIn = state.logs[dateKey(now)]?.clockIn;
   return {
     date: formatDayLabel(now),
     clock: formatClock(now),
-    running: state.running && task ? { title: task.title, elapsed: formatElapsed(now - state.running.startedAt) } : null,
+    running: running ? { title: running.task.title, elapsed: formatElapsed(now - running.startedAt) } : null,
     countdown: left > 0
       ? { text: `距下班 ${formatElapsed(left)}`, overrun: false }
       : { text: `已超时 ${formatDuration(-left / 60000)}`, overrun: true },

@@ -101,9 +101,12 @@ describe("shell frame", () => {
     expect(renderToStaticMarkup(<ShellFrame {...base} hostPresent state={noDesk} />)).toContain("layer.pet");
   });
 
-  it("draws an online wallpaper below the content", () => {
-    const s = { ...base.state, settings: { ...base.state.settings, wallpaper: "https://picsum.photos/1920/1080" } };
-    expect(renderToStaticMarkup(<ShellFrame {...base} state={s} />)).toContain("shell.wallpaper");
-    expect(renderToStaticMarkup(<ShellFrame {...base} />)).not.toContain("shell.wallpaper");
+  it("draws an online or built-in wallpaper below the content, and nothing for an unknown id", () => {
+    const frame = (wallpaper: string | null) =>
+      renderToStaticMarkup(<ShellFrame {...base} state={{ ...base.state, settings: { ...base.state.settings, wallpaper } }} />);
+    expect(frame("https://picsum.photos/1920/1080")).toContain('url(&quot;https://picsum.photos/1920/1080&quot;)');
+    expect(frame("moyu")).toMatch(/data-testid="shell.wallpaper"[^>]*moyu[^>]*\.jpg/);
+    expect(frame("no-such-picture")).not.toContain("shell.wallpaper");
+    expect(frame(null)).not.toContain("shell.wallpaper");
   });
 });

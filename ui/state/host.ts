@@ -13,10 +13,9 @@ export interface ExportOutcome {
   path: string | null;
 }
 
-/** Offers a text as a browser download under the given file name. */
-export function downloadText(name: string, content: string, doc: Document | undefined = globalThis.document): void {
+/** Starts a browser download of `url` under the given file name through a temporary link. */
+export function downloadUrl(url: string, name: string, doc: Document | undefined = globalThis.document): void {
   if (!doc) return;
-  const url = URL.createObjectURL(new Blob([content], { type: "text/plain;charset=utf-8" }));
   const a = doc.createElement("a");
   a.href = url;
   a.download = name;
@@ -24,6 +23,13 @@ export function downloadText(name: string, content: string, doc: Document | unde
   doc.body.appendChild(a);
   a.click();
   a.remove();
+}
+
+/** Offers a text as a browser download under the given file name. */
+export function downloadText(name: string, content: string, doc: Document | undefined = globalThis.document): void {
+  if (!doc) return;
+  const url = URL.createObjectURL(new Blob([content], { type: "text/plain;charset=utf-8" }));
+  downloadUrl(url, name, doc);
   setTimeout(() => URL.revokeObjectURL(url), 10_000);
 }
 
@@ -101,6 +107,15 @@ export class Host {
     const answer = await this.transport.call("cmd", name, args);
     if (!answer.ok) throw new Error(answer.error);
     return answer.value as T;
+  }
+
+  /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
+  async netRequest(request: { url: string; method: string; body: string; token: string }): Promise<{ status: unknown; body: unknown }> {
+    if (!this.transport) throw new Error("没有宿主可以转发请求");
+    const answer = await this.transport.call("cmd", "net_request", request);
+    if (!answer.ok) throw new Error(answer.error);
+    const value = answer.value as { status?: unknown; body?: unknown } | null;
+    return { status: value?.status, body: value?.body ?? null };
   }
 
   // --- bridge operations beside the command table ----------------------------------------

@@ -185,6 +185,34 @@ describe("loadState", () => {
   });
 });
 
+describe("a deferred mirror write", () => {
+  it("writes only the newest text when it runs, while the database save keeps its timing", () => {
+    const host = fakeHost();
+    const deferred: (() => void)[] = [];
+    const p = new Persistence({ host, storage, deferMirror: (write) => deferred.push(write) });
+    const docs = [1, 2, 3].map((n) => normalizeState({ tasks: [{ id: `t${n}` }] }, NOW));
+    for (const d of docs) p.writeState(d);
+    expect(deferred).toHaveLength(1);
+    expect(storage.getItem(MIRROR_KEY)).toBeNull();
+    deferred[0]();
+    expect(JSON.parse(storage.getItem(MIRROR_KEY)!).tasks[0].id).toBe("t3");
+    vi.advanceTimersByTime(SAVE_DELAY_MS);
+    expect(host.saves).toEqual([[DB_KEY, storage.getItem(MIRROR_KEY)]]);
+  });
+
+  it("a load and a flush write the waiting text first, and the later run writes nothing again", () => {
+    const deferred: (() => void)[] = [];
+    const p = new Persistence({ host: fakeHost(false), storage, deferMirror: (write) => deferred.push(write) });
+    p.writeState(normalizeState({ tasks: [{ id: "mine" }] }, NOW));
+    expect(p.loadState().tasks[0].id).toBe("mine");
+    p.writeState(normalizeState({ tasks: [{ id: "later" }] }, NOW));
+    p.flushMirror();
+    storage.setItem(MIRROR_KEY, JSON.stringify({ tasks: [{ id: "other window" }] }));
+    deferred.forEach((run) => run());
+    expect(JSON.parse(storage.getItem(MIRROR_KEY)!).tasks[0].id).toBe("other window");
+  });
+});
+
 describe("window sync", () => {
   it("window kind from label or query", () => {
     expect(windowKind("pet", "")).toBe("pet");

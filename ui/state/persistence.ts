@@ -20,14 +20,23 @@ export interface PersistenceDeps {
   clock?: () => number;
   setTimer?: (fn: () => void, ms: number) => unknown;
   log?: Logger;
+  /**
+   * Runs the mirror write later (the main window: once the frame is painted). Without it the
+   * mirror is written at once. Either way the newest text is what the mirror ends up holding.
+   */
+  deferMirror?: (write: () => void) => void;
 }
 
 export class Persistence {
   /** The text the last `state_load` returned (null: nothing stored). */
   private dbRaw: string | null = null;
   private dbReady = false;
-  private pending: string | null = null;
+  /** The newest text waiting to be saved, or how to make it (a deferred write serialises late). */
+  private pending: string | (() => string) | null = null;
   private armed = false;
+  /** The newest document still waiting for its deferred mirror write. */
+  private pendingMirror: AppState | null = null;
+  private lastText: { state: AppState; text: string } | null = null;
   /**
    * The unreadable database text this window already kept under a key of its own. While the
    * cache still holds it, loads read the mirror: a later load (a mirror change, the pet's next
@@ -64,14 +73,14 @@ export class Persistence {
     return true;
   }
 
-  writeDb(text: string): void {
+  writeDb(text: string | (() => string)): void {
     if (!this.deps.host.present) return;
     this.pending = text;
     if (this.armed) return;
     this.armed = true;
     this.setTimer(() => {
       this.armed = false;
-      const value = this.pending;
+      const value = typeof this.pending === "function" ? this.pending() : this.pending;
       this.pending = null;
       if (value !== null) void this.deps.host.stateSave(DB_KEY, value);
     }, SAVE_DELAY_MS);
@@ -95,16 +104,42 @@ export class Persistence {
   }
 
   writeState(state: AppState): void {
-    const text = serializeState(state);
+    const defer = this.deps.deferMirror;
+    if (!defer) {
+      const text = serializeState(state);
+      this.writeMirror(text);
+      this.writeDb(text);
+      return;
+    }
+    // The save keeps its timing; only the text is made later, once, for the mirror and the save.
+    const armed = this.pendingMirror !== null;
+    this.pendingMirror = state;
+    if (!armed) defer(() => this.flushMirror());
+    this.writeDb(() => this.textOf(state));
+  }
+
+  /** Writes a deferred mirror text now (before the page goes away, or before the mirror is read). */
+  flushMirror(): void {
+    const state = this.pendingMirror;
+    this.pendingMirror = null;
+    if (state !== null) this.writeMirror(this.textOf(state));
+  }
+
+  private textOf(state: AppState): string {
+    if (this.lastText?.state !== state) this.lastText = { state, text: serializeState(state) };
+    return this.lastText.text;
+  }
+
+  private writeMirror(text: string): void {
     try {
       this.deps.storage?.setItem(MIRROR_KEY, text);
     } catch {
-      /* a full quota loses only the mirror; the database save below still goes out */
+      /* a full quota loses only the mirror; the database save still goes out */
     }
-    this.writeDb(text);
   }
 
   private readMirror(): string | null {
+    this.flushMirror();
     try {
       return this.deps.storage?.getItem(MIRROR_KEY) ?? null;
     } catch {

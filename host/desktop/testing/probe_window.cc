@@ -3,6 +3,7 @@
 // line and stays until its standard input closes.
 //   --legacy-title: set only WM_NAME (as Latin-1 STRING) instead of _NET_WM_NAME.
 //   --no-pid: leave _NET_WM_PID out.
+//   --until-killed: stay until killed instead (standard input may be closed from the start).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -16,9 +17,11 @@ int main(int argc, char** argv) {
   const std::string title = argv[1];
   bool legacy_title = false;
   bool no_pid = false;
+  bool until_killed = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--legacy-title") == 0) legacy_title = true;
     if (std::strcmp(argv[i], "--no-pid") == 0) no_pid = true;
+    if (std::strcmp(argv[i], "--until-killed") == 0) until_killed = true;
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 3;
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
   std::printf("%lu\n", static_cast<unsigned long>(window));
   std::fflush(stdout);
   char buffer[64];
-  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  while (until_killed || read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    if (until_killed) pause();
   }
   XCloseDisplay(display);
   return 0;

@@ -22,6 +22,17 @@ LocalTime FakeClock::local(std::int64_t epoch_ms) const {
           fields.tm_hour,        fields.tm_min,     fields.tm_sec};
 }
 
+void FakeClock::sleep_for(std::chrono::milliseconds span) const {
+  std::int64_t now = 0;
+  {
+    std::lock_guard lock(mutex_);
+    now_ms_ += span.count();
+    monotonic_ms_ += span.count();
+    now = now_ms_;
+  }
+  if (after_sleep) after_sleep(now);
+}
+
 void FakeClock::set_now_ms(std::int64_t ms) {
   std::lock_guard lock(mutex_);
   monotonic_ms_ += ms - now_ms_;
@@ -40,9 +51,24 @@ bool FakeProcessLauncher::launch_detached(const std::vector<std::string>& argv) 
   return result;
 }
 
+std::optional<ProcessOutcome> FakeProcessLauncher::run(const std::vector<std::string>& argv,
+                                                       std::chrono::milliseconds) {
+  {
+    std::lock_guard lock(mutex_);
+    runs_.push_back(argv);
+  }
+  if (respond) return respond(argv);
+  return ProcessOutcome{};
+}
+
 std::vector<std::vector<std::string>> FakeProcessLauncher::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
+}
+
+std::vector<std::vector<std::string>> FakeProcessLauncher::runs() const {
+  std::lock_guard lock(mutex_);
+  return runs_;
 }
 
 }  // namespace hm::fake

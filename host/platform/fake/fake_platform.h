@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,7 +11,9 @@
 
 namespace hm::fake {
 
-// A clock the test sets. Local time is UTC shifted by a fixed offset.
+// A clock the test sets. Local time is UTC shifted by a fixed offset. sleep_for returns at once
+// after moving the time on by the span and then calling `after_sleep` (when set) with the new
+// time, on the sleeping thread: that is where a test changes the world between two passes.
 class FakeClock final : public Clock {
  public:
   explicit FakeClock(std::int64_t now_ms = 0, int utc_offset_minutes = 0)
@@ -19,14 +22,18 @@ class FakeClock final : public Clock {
   std::int64_t now_ms() const override;
   std::chrono::steady_clock::time_point monotonic() const override;
   LocalTime local(std::int64_t epoch_ms) const override;
+  void sleep_for(std::chrono::milliseconds span) const override;
 
   void set_now_ms(std::int64_t ms);
   void advance_ms(std::int64_t ms);
 
+  // Set before the clock is shared with another thread.
+  std::function<void(std::int64_t now_ms)> after_sleep;
+
  private:
   mutable std::mutex mutex_;
-  std::int64_t now_ms_;
-  std::int64_t monotonic_ms_ = 0;
+  mutable std::int64_t now_ms_;
+  mutable std::int64_t monotonic_ms_ = 0;
   int offset_minutes_;
 };
 
@@ -42,17 +49,23 @@ class FakeSystemPaths final : public SystemPaths {
   std::filesystem::path temp_dir() const override { return temp; }
 };
 
-// Records every launch; answers `result`.
+// Records every launch; answers `result`. Programs run to their end are recorded apart and
+// answered by `respond` (when unset: exit code 0, no output).
 class FakeProcessLauncher final : public ProcessLauncher {
  public:
   bool result = true;
+  std::function<std::optional<ProcessOutcome>(const std::vector<std::string>& argv)> respond;
 
   bool launch_detached(const std::vector<std::string>& argv) override;
+  std::optional<ProcessOutcome> run(const std::vector<std::string>& argv,
+                                    std::chrono::milliseconds limit) override;
   std::vector<std::vector<std::string>> calls() const;
+  std::vector<std::vector<std::string>> runs() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::vector<std::string>> calls_;
+  std::vector<std::vector<std::string>> runs_;
 };
 
 // An autostart switch held in memory.

@@ -64,10 +64,18 @@ Result<void> XdgAutostart::enable() {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << autostart_entry_text(*executable);
-    if (!out) return Failure{"写入失败：无法写入 " + temp.string()};
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temp, ec);
+      return Failure{"写入失败：无法写入 " + temp.string()};
+    }
   }
   std::filesystem::rename(temp, path, ec);
-  if (ec) return Failure{"写入失败：" + ec.message()};
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return Failure{"写入失败：" + ec.message()};
+  }
   return {};
 }
 

@@ -1,10 +1,15 @@
 #include "platform/linux/process_launcher_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+extern char** environ;
 
 namespace hm {
 
@@ -25,14 +30,19 @@ namespace {
   _exit(127);
 }
 
-}  // namespace
-
-bool PosixProcessLauncher::launch_detached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return false;
+std::vector<char*> argument_pointers(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  return args;
+}
+
+}  // namespace
+
+bool PosixProcessLauncher::launch_detached(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  std::vector<char*> args = argument_pointers(argv);
 
   // The pipe closes on a successful exec; a failed exec writes its errno into it.
   int report[2];
@@ -65,6 +75,77 @@ bool PosixProcessLauncher::launch_detached(const std::vector<std::string>& argv)
   close(report[0]);
   bool intermediate_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return intermediate_ok && got == 0;
+}
+
+std::optional<ProcessOutcome> PosixProcessLauncher::run(const std::vector<std::string>& argv,
+                                                        std::chrono::milliseconds limit) {
+  if (argv.empty() || argv[0].empty()) return std::nullopt;
+  std::vector<char*> args = argument_pointers(argv);
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return std::nullopt;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  if (spawned != 0) {
+    close(output[0]);
+    return std::nullopt;
+  }
+
+  constexpr std::size_t kMaxOutput = 1 << 20;
+  ProcessOutcome outcome;
+  bool timed_out = false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    pollfd readable{output[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timed_out = ready == 0;
+      break;
+    }
+    char buffer[4096];
+    const ssize_t got = read(output[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // end of output: the program closed it or ended
+    if (outcome.output.size() < kMaxOutput) {
+      outcome.output.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  close(output[0]);
+  // A program may close its output and go on running: it still gets only what is left of the
+  // time limit.
+  int status = 0;
+  while (!timed_out) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timed_out = true;
+      break;
+    }
+    usleep(2000);
+  }
+  if (timed_out) {
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  outcome.exit_code = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (outcome.output.size() > kMaxOutput) outcome.output.resize(kMaxOutput);
+  return outcome;
 }
 
 }  // namespace hm

@@ -17,6 +17,7 @@
 #include "core/atomic_file.h"
 #include "platform/system_paths.h"
 #include "shell/bridge_ops.h"
+#include "shell/desktop/desk_host.h"
 #include "shell/desktop/desktop_rules.h"
 #include "shell/desktop/lifecycle.h"
 #include "shell/desktop/tray.h"
@@ -138,8 +139,12 @@ class DesktopShell final : public ShellWindows {
   DesktopShell(HostApp& app, BridgeOps& bridge)
       : app_(app),
         bridge_(bridge),
+        desk_host_(
+            app.placement(), app.platform().clock,
+            [this](std::string_view message) { log(message); },
+            [](std::function<void()> task) { post_to_main(std::move(task)); }),
         lifecycle_(
-            *this, app.placement(), app.platform().clock, app.startup(),
+            *this, desk_host_.desk(), app.platform().clock, app.startup(),
             [](std::chrono::milliseconds delay, std::function<void()> task) {
               post_to_main(std::move(task), static_cast<guint>(delay.count()));
             },
@@ -171,30 +176,8 @@ class DesktopShell final : public ShellWindows {
     gtk_window_deiconify(GTK_WINDOW(widget));
     gtk_window_present(GTK_WINDOW(widget));
   }
-  void place_and_show(std::string_view label, storage::Corner corner, bool on_top) override {
-    GtkWidget* widget = find_widget(label);
-    if (widget == nullptr) return;
-    gtk_window_move(GTK_WINDOW(widget), corner.x, corner.y);
-    gtk_widget_show(widget);
-    if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
-      if (on_top) {
-        gdk_window_raise(gdk);
-      } else {
-        gdk_window_lower(gdk);
-      }
-    }
-  }
-  void hide(std::string_view label) override {
+  void hide(std::string_view label) {
     if (GtkWidget* widget = find_widget(label)) gtk_widget_hide(widget);
-  }
-  std::optional<Monitor> primary_monitor() override {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
-    if (monitor == nullptr) return std::nullopt;
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    int scale = gdk_monitor_get_scale_factor(monitor);
-    return Monitor{area.width * scale, area.height * scale, static_cast<double>(scale)};
   }
 
  private:
@@ -204,7 +187,7 @@ class DesktopShell final : public ShellWindows {
     GtkWidget* window = nullptr;  // null once destroyed
     WebKitWebView* view = nullptr;
     std::uint64_t sink = 0;
-    std::optional<storage::Corner> last_corner;
+    std::optional<Point> last_corner;
   };
 
   GtkWidget* find_widget(std::string_view label) const {
@@ -222,6 +205,7 @@ class DesktopShell final : public ShellWindows {
   void set_up(GtkApplication* gtk_app);
   bool create_windows(GtkApplication* gtk_app);
   void create_window(GtkApplication* gtk_app, const WindowSpec& spec);
+  WebKitSettings* new_view_settings(const WindowSpec& spec) const;
   std::optional<std::filesystem::path> write_icon_file();
   bool build_tray();
   void tray_choice(std::string_view id);
@@ -245,6 +229,7 @@ class DesktopShell final : public ShellWindows {
 
   HostApp& app_;
   BridgeOps& bridge_;
+  DeskHost desk_host_;
   Lifecycle lifecycle_;
   std::optional<std::filesystem::path> asset_dir_;
   bool web_console_ = false;
@@ -269,31 +254,7 @@ void DesktopShell::install_handlers() {
             std::_Exit(0);
           },
   });
-  // The native show and hide of the desk windows; each returns null at once.
-  struct DeskCommand {
-    const char* name;
-    DeskWindow which;
-    bool show;
-  };
-  static constexpr DeskCommand kDeskCommands[] = {
-      {"show_pet_window", DeskWindow::kPet, true},
-      {"hide_pet_window", DeskWindow::kPet, false},
-      {"show_card_window", DeskWindow::kCard, true},
-      {"hide_card_window", DeskWindow::kCard, false},
-  };
-  for (const auto& command : kDeskCommands) {
-    auto set = app_.table().set_handler(command.name, [this, command](const Args&) -> Result<Json> {
-      post_to_main([this, command] {
-        if (command.show) {
-          lifecycle_.show_desk(command.which);
-        } else {
-          lifecycle_.hide_desk(command.which);
-        }
-      });
-      return Json(nullptr);
-    });
-    (void)set;
-  }
+  desk_host_.install_commands(app_.table());
 }
 
 int DesktopShell::run(char* argv0) {
@@ -302,6 +263,8 @@ int DesktopShell::run(char* argv0) {
   app_.start_runner();
 
   g_set_prgname(kAppId);
+  // The desk windows are placed and stacked through X11; on a Wayland session that is XWayland.
+  gdk_set_allowed_backends("x11,*");
   GOwned<GtkApplication> gtk_app(gtk_application_new(kAppId, G_APPLICATION_NON_UNIQUE));
   g_signal_connect(gtk_app.get(), "activate", G_CALLBACK(&DesktopShell::on_activate), this);
   // GTK sees no argument of ours: "--autostart" changes nothing.
@@ -323,8 +286,12 @@ void DesktopShell::set_up(GtkApplication* gtk_app) {
     g_application_quit(G_APPLICATION(gtk_app));
     return;
   }
+  // The window system looks for the windows over a connection of its own: the server must
+  // have them before the first lookup.
+  gdk_display_sync(gdk_display_get_default());
   app_.run_storage_setup();
   if (GtkWidget* splash = find_widget("splash")) gtk_widget_show(splash);
+  desk_host_.start();
   if (!build_tray()) {
     exit_status_ = 1;
     g_application_quit(G_APPLICATION(gtk_app));
@@ -372,6 +339,23 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   return true;
 }
 
+WebKitSettings* DesktopShell::new_view_settings(const WindowSpec& spec) const {
+  WebKitSettings* settings = webkit_settings_new();
+  // Our pages change a few words a second: drawn without the compositor they cost far less CPU
+  // and memory (it composites the whole window for every change, on the CPU where there is no
+  // GPU). Only the pet keeps it, for its transparent edge (see WindowSpec::composited).
+  if (!spec.composited) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  // The desk windows and the hidden main window keep their reminder clocks on time.
+  if (hidden_timer_throttling_) {
+    webkit_settings_set_feature_enabled(settings, hidden_timer_throttling_.get(), FALSE);
+  }
+  if (web_console_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  return settings;
+}
+
 void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec) {
   auto owned = std::make_unique<ShellWindow>();
   ShellWindow* w = owned.get();
@@ -403,8 +387,17 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "hm", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::hm",
                    G_CALLBACK(&DesktopShell::on_message), w);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                            "user-content-manager", content, nullptr));
+  GOwned<WebKitSettings> settings(new_view_settings(spec));
+  // Every window shows only our own pages, so they all share the first view's web process: one
+  // process instead of one per window. The settings must be given here: a related view's page
+  // exists in that process from the start and does not take a later change of its rendering mode.
+  WebKitWebView* first = windows_.front()->view;
+  GtkWidget* view =
+      first != nullptr
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
+                                    settings.get(), "user-content-manager", content, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                    settings.get(), "user-content-manager", content, nullptr));
   g_object_unref(content);  // the view holds it
   if (view == nullptr) {
     gtk_widget_destroy(window);
@@ -412,13 +405,6 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   }
   w->window = window;
   w->view = WEBKIT_WEB_VIEW(view);
-
-  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
-  // The desk windows and the hidden main window keep their reminder clocks on time.
-  if (hidden_timer_throttling_) {
-    webkit_settings_set_feature_enabled(settings, hidden_timer_throttling_.get(), FALSE);
-  }
-  if (web_console_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   GdkRGBA background{0, 0, 0, 0};
   if (spec.background) gdk_rgba_parse(&background, std::string(*spec.background).c_str());
@@ -580,10 +566,10 @@ gboolean DesktopShell::on_configure(GtkWidget* widget, GdkEvent*, gpointer windo
   int y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
   int scale = gtk_widget_get_scale_factor(widget);
-  storage::Corner corner{x * scale, y * scale};
+  Point corner{x * scale, y * scale};
   if (w->last_corner != corner) {
     w->last_corner = corner;
-    w->shell->lifecycle_.window_moved(w->spec->label, corner);
+    w->shell->desk_host_.desk().window_moved(w->spec->label, corner);
   }
   return FALSE;
 }
@@ -656,7 +642,7 @@ void DesktopShell::tray_choice(std::string_view id) {
     show_main();
     app_.events().broadcast("open-desk-card", nullptr);
   } else if (id == "pet") {
-    lifecycle_.show_desk(DeskWindow::kPet);
+    desk_host_.desk().show(DeskWindow::kPet);
   } else if (id == "quit") {
     quit();
   }

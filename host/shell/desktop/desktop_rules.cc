@@ -106,28 +106,4 @@ std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_
   return remaining.count() > 0 ? remaining : milliseconds(0);
 }
 
-storage::Corner default_corner(const std::optional<Monitor>& monitor, CornerRow row) {
-  if (!monitor || monitor->scale <= 0) return {900, 400};
-  struct Row {
-    int width, height, right_gap, bottom_gap;
-  };
-  Row r{};
-  switch (row) {
-    case CornerRow::kCardAtStart:
-      r = {372, 560, 40, 320};
-      break;
-    case CornerRow::kPetShown:
-      r = {220, 250, 40, 60};
-      break;
-    case CornerRow::kCardShown:
-      r = {340, 470, 40, 320};
-      break;
-  }
-  int width = static_cast<int>(std::trunc(monitor->width_px / monitor->scale));
-  int height = static_cast<int>(std::trunc(monitor->height_px / monitor->scale));
-  int x = width - r.width - r.right_gap;
-  int y = height - (r.height + r.bottom_gap);
-  return {std::max(x, 0), std::max(y, 0)};
-}
-
 }  // namespace hm::desktop

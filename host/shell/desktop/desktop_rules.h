@@ -9,7 +9,6 @@
 
 #include "core/command_table.h"
 #include "core/config.h"
-#include "storage/placement_files.h"
 
 // The desktop shell's decisions, kept apart from GTK so tests can drive them directly.
 namespace hm::desktop {
@@ -63,20 +62,5 @@ std::string config_script(const HostConfig& config);
 // How long the splash must still show: 3200 ms minus the time since start-up, never below 0.
 std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,
                                                 std::chrono::steady_clock::time_point now);
-
-// The primary monitor's full size in physical pixels and its scale factor.
-struct Monitor {
-  int width_px = 0;
-  int height_px = 0;
-  double scale = 1.0;
-};
-
-enum class CornerRow { kCardAtStart, kPetShown, kCardShown };
-
-// The default top-left corner (logical pixels) of a desk window near the bottom-right of the
-// primary monitor; (900, 400) when there is no primary monitor. The corner is worked out from the
-// monitor's logical size and placed as logical pixels, so it stays at the bottom-right on a
-// scaled monitor too (placing those numbers as physical pixels would put it mid-screen).
-storage::Corner default_corner(const std::optional<Monitor>& monitor, CornerRow row);
 
 }  // namespace hm::desktop

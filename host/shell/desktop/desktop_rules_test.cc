@@ -166,33 +166,6 @@ TEST(SplashTime, CountsDownFromStartupAndStopsAtZero) {
   }
 }
 
-TEST(DefaultCorner, SitsAtTheBottomRightOfThePrimaryMonitor) {
-  struct Case {
-    const char* what;
-    std::optional<Monitor> monitor;
-    CornerRow row;
-    storage::Corner corner;
-  };
-  const Monitor full_hd{1920, 1080, 1.0};
-  const Case cases[] = {
-      {"pet shown", full_hd, CornerRow::kPetShown, {1660, 770}},
-      {"card shown", full_hd, CornerRow::kCardShown, {1540, 290}},
-      {"card at start", full_hd, CornerRow::kCardAtStart, {1508, 200}},
-      {"scale 1.5 cuts to whole pixels",
-       Monitor{2560, 1440, 1.5},
-       CornerRow::kPetShown,
-       {1446, 650}},
-      {"scale 2", Monitor{3840, 2160, 2.0}, CornerRow::kPetShown, {1660, 770}},
-      {"small monitor clamps to 0", Monitor{400, 600, 1.0}, CornerRow::kCardShown, {20, 0}},
-      {"tiny monitor clamps both", Monitor{200, 200, 1.0}, CornerRow::kPetShown, {0, 0}},
-      {"no primary monitor", std::nullopt, CornerRow::kPetShown, {900, 400}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(default_corner(c.monitor, c.row), c.corner);
-  }
-}
-
 TEST(WindowTable, TitlesAreUniqueAndFoundByLabel) {
   for (const auto& a : kWindowTable) {
     SCOPED_TRACE(std::string(a.label));

@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/test_folder.h"
+#include "desktop/card_keeper.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_window_system.h"
+#include "shell/desktop/desk_placement_files.h"
 
 namespace hm::desktop {
 namespace {
 
-// An in-memory window system that records every call as a line.
+// The main window and the splash, recording every call as a line.
 class FakeWindows final : public ShellWindows {
  public:
-  std::map<std::string, bool> windows{
-      {"main", false}, {"splash", true}, {"pet", false}, {"deskcard", false}};
-  std::optional<Monitor> monitor = Monitor{1920, 1080, 1.0};
+  std::map<std::string, bool> windows{{"main", false}, {"splash", true}};
   bool visibility_unknown = false;
   std::vector<std::string> calls;
 
@@ -34,34 +36,26 @@ class FakeWindows final : public ShellWindows {
     calls.push_back("show main");
     windows["main"] = true;
   }
-  void place_and_show(std::string_view label, storage::Corner c, bool on_top) override {
-    calls.push_back("show " + std::string(label) + " at " + std::to_string(c.x) + "," +
-                    std::to_string(c.y) + (on_top ? " above" : " below"));
-    windows[std::string(label)] = true;
-  }
-  void hide(std::string_view label) override {
-    calls.push_back("hide " + std::string(label));
-    windows[std::string(label)] = false;
-  }
-  std::optional<Monitor> primary_monitor() override { return monitor; }
 };
 
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("hm-lifecycle-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    fake_.paths.roaming = root_;
+    ASSERT_FALSE(root_.path().empty());
+    fake_.paths.roaming = root_.path();
     startup_ = fake_.clock.monotonic();
+    add_desk_windows();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  // The pet and the card as the window system of a fresh start finds them: hidden.
+  void add_desk_windows() {
+    pet_ = desktop_.add({"zi", {0, 0, 220, 250}, true, false});
+    card_ = desktop_.add({"禾苗 · 桌面卡片", {0, 0, 372, 560}, true, false});
+  }
 
   Lifecycle make() {
     return Lifecycle(
-        windows_, placement_, fake_.clock, startup_,
+        windows_, desk_, fake_.clock, startup_,
         [this](std::chrono::milliseconds delay, std::function<void()> task) {
           scheduled_.push_back({delay.count(), std::move(task)});
         },
@@ -73,18 +67,25 @@ class LifecycleTest : public ::testing::Test {
     scheduled_.clear();
     for (auto& task : tasks) task.run();
   }
+  Rect corner_of(WindowId window) const { return desktop_.window(window).rect; }
 
   struct Scheduled {
     std::int64_t delay_ms;
     std::function<void()> run;
   };
-  std::filesystem::path root_;
+  hm::testing::TestFolder root_;
   fake::FakePlatform fake_;
-  storage::PlacementFiles placement_{fake_.paths};
+  storage::PlacementFiles files_{fake_.paths};
+  DeskPlacementFiles placement_{files_};
+  fake::FakeDesktop desktop_;
+  std::vector<std::string> log_;
+  DeskWindows desk_{desktop_, placement_, fake_.clock,
+                    [this](std::string_view message) { log_.emplace_back(message); }};
   std::chrono::steady_clock::time_point startup_;
   FakeWindows windows_;
   std::vector<Scheduled> scheduled_;
-  std::vector<std::string> log_;
+  WindowId pet_ = 0;
+  WindowId card_ = 0;
 };
 
 TEST_F(LifecycleTest, HandOverWaitsForTheSplashTimeThenShowsMainAndTheDeskWindows) {
@@ -106,10 +107,11 @@ TEST_F(LifecycleTest, HandOverWaitsForTheSplashTimeThenShowsMainAndTheDeskWindow
     EXPECT_EQ(scheduled_[0].delay_ms, c.delay_ms);
     EXPECT_TRUE(windows_.calls.empty()) << "nothing happens before the delay";
     run_scheduled();
+    EXPECT_EQ(windows_.calls, (std::vector<std::string>{"close splash", "show main"}));
     // First start: no placement files, so both desk windows open at their default corners.
-    EXPECT_EQ(windows_.calls,
-              (std::vector<std::string>{"close splash", "show main", "show pet at 1660,770 above",
-                                        "show deskcard at 1540,290 below"}));
+    EXPECT_EQ(corner_of(pet_), (Rect{1660, 770, 1880, 1020}));
+    EXPECT_EQ(corner_of(card_), (Rect{1540, 290, 1912, 850}));
+    EXPECT_TRUE(desktop_.window(pet_).visible && desktop_.window(card_).visible);
     EXPECT_EQ(log_, (std::vector<std::string>{"pet shown (native)", "pet opened",
                                               "card shown (native)", "card opened"}));
   }
@@ -119,14 +121,53 @@ TEST_F(LifecycleTest, SecondAppReadySkipsTheMissingSplashAndHonoursTheSettings) 
   auto lifecycle = make();
   lifecycle.app_ready();
   run_scheduled();
-  lifecycle.hide_desk(DeskWindow::kCard);
+  desk_.hide(DeskWindow::kCard);
   windows_.calls.clear();
   log_.clear();
 
   lifecycle.app_ready();
   run_scheduled();
-  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"show main", "show pet at 1660,770 above"}));
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"show main"}));
   EXPECT_EQ(log_, (std::vector<std::string>{"pet shown (native)", "pet opened"}));
+  EXPECT_FALSE(desktop_.window(card_).visible);
+}
+
+TEST_F(LifecycleTest, AHiddenCardStaysHiddenAfterARestart) {
+  desk_.show(DeskWindow::kCard);
+  desk_.hide(DeskWindow::kCard);
+
+  // The next start: new windows, the same per-user folder.
+  fake::FakeDesktop desktop;
+  const WindowId card = desktop.add({"禾苗 · 桌面卡片", {0, 0, 372, 560}, true, false});
+  DeskWindows desk(desktop, placement_, fake_.clock, [](std::string_view) {});
+  CardKeeper keeper(desktop, placement_, fake_.clock, desk.drag_state(), [](std::string_view) {});
+  int sleeps = 0;
+  fake_.clock.after_sleep = [&](std::int64_t) {
+    if (++sleeps == 2) keeper.stop();  // after the placement at start
+  };
+  desktop.show_without_focus(card);  // whatever showed it, the keeper hides it at start
+  keeper.run();
+  fake_.clock.after_sleep = nullptr;
+  EXPECT_FALSE(desktop.window(card).visible);
+  Lifecycle lifecycle(
+      windows_, desk, fake_.clock, startup_,
+      [](std::chrono::milliseconds, std::function<void()> task) { task(); },
+      [](std::string_view) {});
+  lifecycle.app_ready();
+  EXPECT_FALSE(desktop.window(card).visible);
+
+  desk.show(DeskWindow::kCard);  // show_card_window switches it back on
+  EXPECT_TRUE(desk.switched_on(DeskWindow::kCard));
+  EXPECT_TRUE(desktop.window(card).visible);
+}
+
+TEST_F(LifecycleTest, ARecordedCornerWithAFractionFallsBackToTheDefault) {
+  hm::testing::write_file(root_.path() / "cn.hemiao.hmdesktop" / "windows.json",
+                          R"({"deskcard":{"x":-300,"y":40},"pet":{"x":12.5,"y":40}})");
+  desk_.show(DeskWindow::kPet);
+  desk_.show(DeskWindow::kCard);
+  EXPECT_EQ(corner_of(pet_), (Rect{1660, 770, 1880, 1020}));
+  EXPECT_EQ(corner_of(card_), (Rect{-300, 40, 72, 600}));
 }
 
 TEST_F(LifecycleTest, FailSafeShowsMainOnlyWhenItIsNotVisible) {
@@ -158,48 +199,11 @@ TEST_F(LifecycleTest, FailSafeShowsMainOnlyWhenItIsNotVisible) {
   }
 }
 
-TEST_F(LifecycleTest, DeskWindowsUseTheRecordedCornerAndSwitchTheirSetting) {
-  placement_.record_position("pet", {300, 200});
-  placement_.record_position("deskcard", {1000, 500});
-  windows_.monitor = Monitor{3840, 2160, 2.0};
-  auto lifecycle = make();
-
-  lifecycle.show_desk(DeskWindow::kPet);
-  lifecycle.show_desk(DeskWindow::kCard);
-  lifecycle.hide_desk(DeskWindow::kPet);
-  // Recorded corners are physical pixels and are placed in logical ones.
-  EXPECT_EQ(windows_.calls,
-            (std::vector<std::string>{"show pet at 150,100 above", "show deskcard at 500,250 below",
-                                      "hide pet"}));
-  EXPECT_FALSE(placement_.read_on_off("pet"));
-  EXPECT_TRUE(placement_.read_on_off("card"));
-}
-
-TEST_F(LifecycleTest, MissingDeskWindowIsLoggedButTheSettingStillSwitchesOn) {
-  placement_.set_on_off("pet", false);
-  windows_.windows.erase("pet");
-  auto lifecycle = make();
-  lifecycle.show_desk(DeskWindow::kPet);
-  EXPECT_TRUE(windows_.calls.empty());
-  EXPECT_EQ(log_, (std::vector<std::string>{"pet hwnd not found"}));
-  EXPECT_TRUE(placement_.read_on_off("pet"));
-}
-
 TEST_F(LifecycleTest, OpenNamedShowsListedWindowsInOrder) {
   auto lifecycle = make();
   lifecycle.open_named(" card , pet ,Pet");
-  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"show deskcard at 1540,290 below",
-                                                      "show pet at 1660,770 above"}));
-}
-
-TEST_F(LifecycleTest, OnlyDeskWindowMovesAreRecorded) {
-  auto lifecycle = make();
-  lifecycle.window_moved("pet", {10, 20});
-  lifecycle.window_moved("deskcard", {30, 40});
-  lifecycle.window_moved("main", {50, 60});
-  EXPECT_EQ(placement_.read_position("pet"), (storage::Corner{10, 20}));
-  EXPECT_EQ(placement_.read_position("deskcard"), (storage::Corner{30, 40}));
-  EXPECT_EQ(placement_.read_position("main"), std::nullopt);
+  EXPECT_EQ(log_, (std::vector<std::string>{"card shown (native)", "pet shown (native)"}));
+  EXPECT_TRUE(desktop_.window(pet_).visible && desktop_.window(card_).visible);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ struct WindowSpec {
   bool focus_on_show;  // takes the focus when it is mapped
   bool accepts_focus;
   std::optional<std::string_view> background;  // "#RRGGBB" painted behind the page, else none
+  // Drawn through WebKit's compositor. Without it a page's transparent areas keep what was
+  // painted there before, so only a transparent window whose picture moves over them needs it.
+  bool composited = false;
 };
 
 // The four windows, in the order they are created. Every title is unique, so a window can be
@@ -73,7 +76,8 @@ inline constexpr std::array<WindowSpec, 4> kWindowTable{{
      false,
      false,
      true,
-     std::nullopt},
+     std::nullopt,
+     true},
     {"deskcard",
      "/index.html",
      "禾苗 · 桌面卡片",

@@ -10,48 +10,13 @@
 #include <thread>
 
 #include "desktop_session.h"
+#include "desktop_test.h"
 
 namespace hm::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
-
-constexpr const char* kMain = "禾苗桌面助手";
-constexpr const char* kSplash = "hm-splash";
-constexpr const char* kPet = "zi";
-constexpr const char* kCard = "禾苗 · 桌面卡片";
-constexpr const char* kTrayTooltip = "禾苗桌面助手 · 点我回来";
-
-class DesktopTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string name = std::string("hm-desktop-e2e-") + std::to_string(getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root_ = std::filesystem::temp_directory_path() / name;
-  }
-  void TearDown() override {
-    if (HasFailure()) return;  // keep the folder to look at
-    // WebKit's helper processes may still be writing their data folder for a moment after the
-    // host is gone; a folder that cannot be removed yet is left behind, not a failure.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      std::error_code ec;
-      std::filesystem::remove_all(root_, ec);
-      if (!ec) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-
-  void close_window(const DesktopHost& host, const std::string& title) {
-    auto w = host.window(title);
-    ASSERT_TRUE(w) << title;
-    x_.x({"wmctrl", "-i", "-c", w->id});
-  }
-
-  std::filesystem::path root_;
-  XSession x_;
-};
 
 TEST_F(DesktopTest, CreatesTheFourWindowsHiddenAndMapsOnlyTheSplash) {
   DesktopHost host(x_, root_, test_page("{}"));
@@ -176,6 +141,74 @@ TEST_F(DesktopTest, CloseHidesWindowsUntilQuitAppEndsTheProcessWithCodeZero) {
   }
   EXPECT_TRUE(host.running());
   EXPECT_EQ(host.wait_for_exit(10s), 0);
+}
+
+// A page learns that its window was hidden or shown through the page visibility API, so views
+// can stop drawing while their window is away and keep their timers.
+TEST_F(DesktopTest, PagesSeeTheirWindowHiddenAndShownAgain) {
+  DesktopHost host(x_, root_, test_page("{readyAfterMs: 0, readyAgainWhenHidden: true}"));
+  for (const char* label : {"main", "pet", "deskcard"}) {
+    EXPECT_TRUE(host.wait_for_log(std::string("[js] loaded ") + label, 10s)) << label;
+  }
+  EXPECT_TRUE(host.log_has("[js] loaded main stored=null visibility=hidden")) << host.debug_log();
+  ASSERT_TRUE(host.time_until_mapped(kMain, 6s));
+  ASSERT_TRUE(host.wait_for_log("[js] visibility visible main", 3s)) << host.debug_log();
+  ASSERT_TRUE(wait_until([&] { return host.mapped(kPet); }, 3s));
+  EXPECT_TRUE(host.wait_for_log("[js] visibility visible pet", 3s)) << host.debug_log();
+
+  close_window(host, kPet);
+  EXPECT_TRUE(host.wait_for_log("[js] visibility hidden pet", 3s)) << host.debug_log();
+  close_window(host, kMain);
+  EXPECT_TRUE(host.wait_for_log("[js] visibility hidden main", 3s)) << host.debug_log();
+  std::smatch ticks;
+  ASSERT_TRUE(host.wait_for_log("while hidden", 3s)) << host.debug_log();
+  auto text = host.debug_log();
+  ASSERT_TRUE(std::regex_search(text, ticks, std::regex(R"(ticks (\d+) while hidden)")));
+  EXPECT_GE(std::stoi(ticks[1]), 8) << "a hidden window keeps its timers";
+  // The page calls app_ready again, which shows main: its page is told so.
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 3s));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto log = host.debug_log();
+        auto hidden = log.find("[js] visibility hidden main");
+        return log.find("[js] visibility visible main", hidden) != std::string::npos;
+      },
+      3s))
+      << host.debug_log();
+}
+
+// The pet is transparent around what its page draws, also after the picture moved.
+TEST_F(DesktopTest, ThePetStaysTransparentAroundItsFigure) {
+  DesktopHost host(x_, root_, test_page("{petDot: true}"), {"HM_OPEN_WINDOWS=pet"});
+  ASSERT_TRUE(host.wait_for_log("[js] pet dot moved", 10s)) << host.debug_log();
+  auto pet = host.window(kPet);
+  ASSERT_TRUE(pet);
+  struct Point {
+    const char* where;
+    int x, y;
+    bool opaque;
+  };
+  const Point points[] = {
+      {"corner", 2, 2, false},
+      {"where the dot was", 35, 100, false},
+      {"the dot", 175, 100, true},
+      {"below the dot", 175, 200, false},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.where);
+    // The move reaches the window within a few frames.
+    std::optional<std::uint32_t> value;
+    EXPECT_TRUE(wait_until(
+        [&] {
+          value = x_.pixel(pet->id, p.x, p.y);
+          return value && ((*value >> 24) == 0xff) == p.opaque;
+        },
+        2s))
+        << std::hex << value.value_or(0);
+    if (p.opaque) {
+      EXPECT_EQ(value.value_or(0), 0xffcc3333U) << std::hex << value.value_or(0);
+    }
+  }
 }
 
 struct OpenWindowsCase {

@@ -11,47 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "x_session.h"
+
 namespace hm::testing {
-
-// Runs a program to its end and returns its standard output ("" when it could not start).
-std::string capture(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
-
-// Polls `done` every 20 ms until it holds or `timeout` passes; true when it held.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
-
-// A child process that is killed (by its id) when the owner goes away.
-class Child {
- public:
-  Child() = default;
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        int keep_fd = -1);
-  ~Child();
-  Child(Child&& other) noexcept;
-  Child& operator=(Child&& other) noexcept;
-
-  pid_t pid() const { return pid_; }
-  bool running();
-  // The exit code, or -1 when it was killed by a signal or still runs after `timeout`.
-  int wait_for_exit(std::chrono::milliseconds timeout);
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
-
-// An Xvfb display with openbox on it, for one test.
-class XSession {
- public:
-  XSession();
-  const std::string& display() const { return display_; }
-  std::vector<std::string> env() const { return {"DISPLAY=" + display_}; }
-  std::string x(const std::vector<std::string>& argv) const { return capture(argv, env()); }
-
- private:
-  Child server_;
-  Child window_manager_;
-  std::string display_;
-};
 
 // A private session bus with a stand-in StatusNotifier watcher on it; the bus socket sits beside
 // `log`, where the watcher writes one "registered SENDER SERVICE" line per item.

@@ -2,10 +2,16 @@
 
 namespace hm::testing {
 
-// Every window logs through hm_log what it sees: "loaded LABEL stored=VALUE", "event NAME LABEL",
-// "storage KEY VALUE LABEL", "answer NAME ok=… value=… error=…". The main window follows the
-// scenario: readyAfterMs, quitAfterMs, writeStorageAfterMs, commands (a list of [name, args]),
-// link (an address shown as a large target="_blank" link at the top left of the page).
+// Every window logs through hm_log what it sees: "loaded LABEL stored=VALUE visibility=STATE",
+// "event NAME LABEL", "storage KEY VALUE LABEL", "visibility STATE LABEL", "answer NAME ok=…
+// value=… error=…". The main window follows the scenario: readyAfterMs, quitAfterMs,
+// writeStorageAfterMs, commands (a list of [name, args]), link (an address shown as a large
+// target="_blank" link at the top left of the page), readyAgainWhenHidden (once main's page learns
+// that main was hidden: count a 100 ms timer's ticks for a second, log "ticks N while hidden",
+// then call app_ready again, which shows main). The pet window follows petDot (a transparent page
+// with a 50 px red dot at (10, 75) that moves to (150, 75) 1.5 s after load).
+// With dragOnPress the pet and the card start a drag when the mouse button goes down on them, as
+// their views do, and log "answer drag_begin LABEL ok=… value=…".
 std::string test_page(const std::string& scenario) {
   return R"html(<!doctype html>
 <html><head><meta charset="utf-8"><title>test</title>
@@ -21,11 +27,39 @@ const log = (msg) => hm("cmd", "hm_log", { msg });
 let label = "?";
 window.__hmEvent = (name, payload) => log("event " + name + " " + label);
 window.addEventListener("storage", (e) => log("storage " + e.key + " " + e.newValue + " " + label));
+document.addEventListener("visibilitychange", () => {
+  log("visibility " + document.visibilityState + " " + label);
+  if (label === "main" && document.visibilityState === "hidden" && SCENARIO.readyAgainWhenHidden) {
+    // Timers keep their pace while the window is hidden: count a 100 ms one for a second.
+    let ticks = 0;
+    const id = setInterval(() => ++ticks, 100);
+    setTimeout(() => {
+      clearInterval(id);
+      log("ticks " + ticks + " while hidden").then(() => hm("cmd", "app_ready"));
+    }, 1050);
+  }
+});
 const at = (ms, fn) => setTimeout(fn, Math.max(0, ms - performance.now()));
 (async () => {
   label = (await hm("bridge", "window_label")).value;
   document.getElementById("label").textContent = label;
-  await log("loaded " + label + " stored=" + localStorage.getItem("hm.e2e"));
+  await log("loaded " + label + " stored=" + localStorage.getItem("hm.e2e") +
+            " visibility=" + document.visibilityState);
+  if (SCENARIO.dragOnPress && label !== "main") {
+    document.addEventListener("mousedown", async () => {
+      const r = await hm("cmd", "drag_begin", { which: label === "pet" ? "pet" : "card" });
+      await log("answer drag_begin " + label + " ok=" + r.ok + " value=" + r.value);
+    });
+  }
+  if (label === "pet" && SCENARIO.petDot) {
+    // A transparent page with a dot that moves once: nothing may stay where it was.
+    document.documentElement.style.background = document.body.style.background = "transparent";
+    const dot = document.createElement("div");
+    dot.style.cssText = "position:absolute;left:10px;top:75px;width:50px;height:50px;" +
+                        "border-radius:50%;background:#cc3333";
+    document.body.append(dot);
+    setTimeout(() => { dot.style.left = "150px"; log("pet dot moved"); }, 1500);
+  }
   if (label !== "main") return;
   if (SCENARIO.link) {
     const a = document.createElement("a");

@@ -1,0 +1,50 @@
+#pragma once
+
+// hmsync's command line:
+//   hmsync serve [--port N] [--listen ADDR] [--store STORE]
+//   hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER
+//                  [--force] [--min-version V] [--platform P]
+// STORE is sqlite:PATH (default sqlite:hmsync.db in the working folder) or postgresql:CONNINFO.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/result.h"
+#include "server/releases.h"
+
+namespace hm::sync {
+
+inline constexpr int kDefaultPort = 17864;
+inline constexpr const char* kDefaultStore = "sqlite:hmsync.db";
+
+struct ServeCommand {
+  int port = kDefaultPort;
+  std::string listen = "127.0.0.1";
+  std::string store = kDefaultStore;
+};
+
+struct PublishCommand {
+  std::string store = kDefaultStore;
+  PublishRequest request;
+};
+
+struct HelpCommand {};
+
+using Command = std::variant<ServeCommand, PublishCommand, HelpCommand>;
+
+// The arguments after the program name. Fails with one line that says what is wrong.
+Result<Command> parse_command_line(std::span<const std::string_view> args);
+
+// The address to print for a listening address: the wildcard addresses are reached locally.
+std::string printable_url(const std::string& listen, int port);
+
+inline constexpr const char* kUsage =
+    "用法：\n"
+    "  hmsync serve [--port N] [--listen ADDR] [--store STORE]\n"
+    "  hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER\n"
+    "                 [--force] [--min-version V] [--platform P]\n"
+    "STORE：sqlite:PATH（默认 sqlite:hmsync.db）或 postgresql:CONNINFO\n";
+
+}  // namespace hm::sync

@@ -1,0 +1,73 @@
+#include "server/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace hm::sync {
+namespace {
+
+Result<Command> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
+
+TEST(CommandLine, ReadsServeWithItsDefaults) {
+  auto plain = parse({"serve"});
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  auto serve = std::get<ServeCommand>(plain.value());
+  EXPECT_EQ(serve.port, kDefaultPort);
+  EXPECT_EQ(serve.listen, "127.0.0.1");
+  EXPECT_EQ(serve.store, "sqlite:hmsync.db");
+
+  auto given = parse({"serve", "--port", "0", "--listen", "0.0.0.0", "--store",
+                      "postgresql:host=127.0.0.1 dbname=sync"});
+  ASSERT_TRUE(given.ok()) << given.error();
+  serve = std::get<ServeCommand>(given.value());
+  EXPECT_EQ(serve.port, 0);
+  EXPECT_EQ(serve.listen, "0.0.0.0");
+  EXPECT_EQ(serve.store, "postgresql:host=127.0.0.1 dbname=sync");
+}
+
+TEST(CommandLine, ReadsPublish) {
+  auto parsed =
+      parse({"publish", "--store", "sqlite:/srv/s.db", "--channel", "paid", "--version", "1.2.0",
+             "--notes", "修好了", "--file", "/tmp/setup.exe", "--force", "--min-version", "1.1"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const auto& publish = std::get<PublishCommand>(parsed.value());
+  EXPECT_EQ(publish.store, "sqlite:/srv/s.db");
+  EXPECT_EQ(publish.request.platform, "windows");
+  EXPECT_EQ(publish.request.channel, "paid");
+  EXPECT_EQ(publish.request.version, "1.2.0");
+  EXPECT_EQ(publish.request.notes, "修好了");
+  EXPECT_EQ(publish.request.file, "/tmp/setup.exe");
+  EXPECT_TRUE(publish.request.force);
+  EXPECT_EQ(publish.request.min_version, "1.1");
+}
+
+TEST(CommandLine, SaysWhatIsWrong) {
+  const std::pair<std::vector<std::string_view>, const char*> cases[] = {
+      {{}, "要写 serve 或 publish"},
+      {{"start"}, "不认识的命令 start（要写 serve 或 publish）"},
+      {{"serve", "--port"}, "--port 后面要跟一个值"},
+      {{"serve", "--port", "http"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},
+      {{"serve", "--port", "70000"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},
+      {{"serve", "--verbose", "1"}, "serve 不认识参数 --verbose"},
+      {{"publish", "--version", "1.0", "--file", "a.exe"}, "publish 需要 --channel"},
+      {{"publish", "--channel", "paid", "--file", "a.exe"}, "publish 需要 --version"},
+      {{"publish", "--channel", "paid", "--version", "1.0"}, "publish 需要 --file"},
+      {{"publish", "--channel", "--version", "1.0"}, "--channel 后面要跟一个值"},
+  };
+  for (const auto& [args, message] : cases) {
+    auto parsed = parse(args);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error(), message);
+  }
+}
+
+TEST(CommandLine, PrintsAnAddressThatWorksLocally) {
+  EXPECT_EQ(printable_url("127.0.0.1", 80), "http://127.0.0.1:80");
+  EXPECT_EQ(printable_url("0.0.0.0", 81), "http://127.0.0.1:81");
+  EXPECT_EQ(printable_url("::", 82), "http://[::1]:82");
+  EXPECT_EQ(printable_url("192.0.2.7", 83), "http://192.0.2.7:83");
+}
+
+}  // namespace
+}  // namespace hm::sync

@@ -1,0 +1,104 @@
+// hmsync: the sync and update service of 禾苗桌面助手.
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "server/command_line.h"
+#include "server/http_server.h"
+#include "server/releases.h"
+#include "server/sync_service.h"
+#include "server/sync_store.h"
+
+namespace {
+
+using namespace hm::sync;
+using hm::Failure;
+using hm::Result;
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The store's kind and, for SQLite, its path; a PostgreSQL connection string may hold a password.
+std::string shown_store(const std::string& spec) {
+  return spec.starts_with("postgresql:") ? std::string("postgresql") : spec;
+}
+
+Result<std::unique_ptr<SyncStore>> open_store(const std::string& spec) {
+  auto store = SyncStore::open(spec);
+  if (!store) return Failure{"打不开数据存储 " + shown_store(spec) + "：" + store.error()};
+  return store;
+}
+
+int serve(const ServeCommand& command) {
+  auto store = open_store(command.store);
+  if (!store) {
+    std::cerr << "hmsync: " << store.error() << std::endl;
+    return 1;
+  }
+  SyncService service(*store.value(), ServiceOptions{});
+  HttpServer server(service, *store.value());
+
+  // SIGINT and SIGTERM are taken by one waiting thread, which stops the server; every other
+  // thread (the server's workers included) inherits the blocked mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  auto port = server.bind(command.listen, command.port);
+  if (!port) {
+    std::cerr << "hmsync: " << port.error() << std::endl;
+    return 1;
+  }
+  std::thread waiter([&] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.stop();
+  });
+  std::cout << "HMSYNC_URL=" << printable_url(command.listen, port.value()) << std::endl;
+  server.run();
+  // run() also returns when listening fails; wake the waiter in that case.
+  kill(getpid(), SIGTERM);
+  waiter.join();
+  return 0;
+}
+
+int publish(const PublishCommand& command) {
+  auto store = open_store(command.store);
+  if (!store) {
+    std::cerr << "hmsync: " << store.error() << std::endl;
+    return 1;
+  }
+  auto release = publish_release(*store.value(), command.request, now_ms());
+  if (!release) {
+    std::cerr << "hmsync: " << release.error() << std::endl;
+    return 1;
+  }
+  const Release& r = release.value();
+  std::cout << "已发布 " << r.platform << "/" << r.channel << " " << r.version << "：" << r.size
+            << " 字节，sha256 " << r.sha256 << "，下载地址 " << installer_path(r) << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto command = parse_command_line(args);
+  if (!command) {
+    std::cerr << "hmsync: " << command.error() << "\n" << kUsage;
+    return 2;
+  }
+  if (std::holds_alternative<HelpCommand>(command.value())) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (auto* s = std::get_if<ServeCommand>(&command.value())) return serve(*s);
+  return publish(std::get<PublishCommand>(command.value()));
+}

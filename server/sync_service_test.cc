@@ -1,0 +1,289 @@
+#include "server/sync_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "server/testing/store_fixture.h"
+
+namespace hm::sync {
+namespace {
+
+using testing::StoreTest;
+
+constexpr std::int64_t kStart = 1'700'000'000'000;
+
+class SyncServiceTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ServiceOptions options;
+    options.clock = [this] { return now_.load(); };
+    options.log = [this](const std::string& line) { logged_.push_back(line); };
+    options.scrypt = ScryptCost{1u << 10, 8, 1};  // cheap for tests; the format is the same
+    options.token_lifetime_ms = 30 * 24 * 3600 * 1000ll;
+    service_ = std::make_unique<SyncService>(*store_, options);
+  }
+
+  Reply call(std::string_view action, const Json& body, const std::string& token = "") {
+    return service_->call(action, body.dump(), token);
+  }
+
+  // Registers an account and answers its token.
+  std::string sign_up(const std::string& phone, const std::string& password = "secret1") {
+    auto reply = call("register", {{"phone", phone}, {"password", password}, {"nickname", ""}});
+    EXPECT_EQ(reply.body["code"], 1) << reply.body.dump();
+    return reply.body["data"]["token"].get<std::string>();
+  }
+
+  Json pulled(const std::string& token, std::int64_t since = 0) {
+    auto reply = call("pull", {{"since", since}}, token);
+    EXPECT_EQ(reply.body["code"], 1) << reply.body.dump();
+    return reply.body["data"]["data"];
+  }
+
+  std::atomic<std::int64_t> now_{kStart};
+  std::vector<std::string> logged_;
+  std::unique_ptr<SyncService> service_;
+};
+
+TEST_P(SyncServiceTest, RegistersSignsInAndOutWithTokensOfTheirOwn) {
+  auto registered = call("register", {{"phone", " 13800138000 "},
+                                      {"password", "secret1"},
+                                      {"nickname", " 小禾 "},
+                                      {"platform", "windows"}});
+  ASSERT_EQ(registered.body["code"], 1) << registered.body.dump();
+  const std::string first = registered.body["data"]["token"];
+  EXPECT_EQ(first.size(), 64u);
+  const Json user = registered.body["data"]["user"];
+  EXPECT_EQ(user["phone"], "13800138000");
+  EXPECT_EQ(user["nickname"], "小禾");
+  EXPECT_TRUE(user["id"].is_number_integer());
+
+  auto again = call("register", {{"phone", "13800138000"}, {"password", "other12"}});
+  EXPECT_EQ(again.body["code"], 0);
+  EXPECT_EQ(again.body["msg"], "这个手机号已经注册过了，直接登录吧");
+
+  auto login = call("login", {{"phone", "13800138000"}, {"password", "secret1"}});
+  ASSERT_EQ(login.body["code"], 1) << login.body.dump();
+  const std::string second = login.body["data"]["token"];
+  EXPECT_NE(second, first);
+  EXPECT_EQ(login.body["data"]["user"], user);
+
+  auto profile = call("profile", Json::object(), first);
+  EXPECT_EQ(profile.body["code"], 1);
+  EXPECT_EQ(profile.body["data"]["user"], user);
+
+  auto renamed = call("nickname", {{"nickname", "禾苗"}}, second);
+  EXPECT_EQ(renamed.body["code"], 1);
+  EXPECT_EQ(call("profile", Json::object(), first).body["data"]["user"]["nickname"], "禾苗");
+
+  // Signing out ends only the token it names.
+  EXPECT_EQ(call("logout", Json::object(), first).body["code"], 1);
+  auto gone = call("profile", Json::object(), first);
+  EXPECT_EQ(gone.status, 401);
+  EXPECT_EQ(gone.body["code"], 401);
+  EXPECT_EQ(call("profile", Json::object(), second).body["code"], 1);
+  // Signing out without a token still answers success.
+  EXPECT_EQ(call("logout", Json::object()).body["code"], 1);
+
+  auto wrong = call("login", {{"phone", "13800138000"}, {"password", "secret2"}});
+  EXPECT_EQ(wrong.body["code"], 0);
+  EXPECT_EQ(wrong.body["msg"], "手机号或密码不对");
+}
+
+TEST_P(SyncServiceTest, KeepsOnlyHashesOfPasswordsAndTokens) {
+  const std::string a = sign_up("13900000001", "same-password");
+  const std::string b = sign_up("13900000002", "same-password");
+
+  auto hashes = query("SELECT password_hash FROM accounts ORDER BY id");
+  ASSERT_EQ(hashes.size(), 2u);
+  for (const auto& row : hashes) {
+    EXPECT_TRUE(row[0]->starts_with("scrypt$")) << *row[0];
+    EXPECT_EQ(row[0]->find("same-password"), std::string::npos);
+  }
+  EXPECT_NE(*hashes[0][0], *hashes[1][0]) << "each account has a salt of its own";
+
+  auto tokens = query("SELECT token_hash FROM tokens");
+  ASSERT_EQ(tokens.size(), 2u);
+  for (const auto& row : tokens) {
+    EXPECT_NE(*row[0], a);
+    EXPECT_NE(*row[0], b);
+  }
+  EXPECT_TRUE(*tokens[0][0] == sha256_hex(a) || *tokens[1][0] == sha256_hex(a));
+}
+
+TEST_P(SyncServiceTest, MakesAPhoneWaitLongerAfterEachFailedLogin) {
+  sign_up("13700000000", "right-one");
+  auto login = [&](const char* password) {
+    return call("login", {{"phone", "13700000000"}, {"password", password}});
+  };
+  // Two failures cost nothing; the third makes the number wait 1 s, the fourth 2 s.
+  EXPECT_EQ(login("wrong-1").body["msg"], "手机号或密码不对");
+  EXPECT_EQ(login("wrong-2").body["msg"], "手机号或密码不对");
+  EXPECT_EQ(login("wrong-3").body["msg"], "手机号或密码不对");
+
+  now_ += 500;
+  auto refused = login("right-one");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body["msg"], "登录失败次数太多，请 1 秒后再试");
+
+  now_ += 500;
+  EXPECT_EQ(login("wrong-4").body["msg"], "手机号或密码不对");
+  now_ += 1999;
+  EXPECT_EQ(login("right-one").status, 429) << "the wait doubled";
+  now_ += 1;
+  EXPECT_EQ(login("right-one").body["code"], 1);
+
+  // Success starts the count again.
+  EXPECT_EQ(login("wrong-5").body["msg"], "手机号或密码不对");
+  EXPECT_EQ(login("right-one").body["code"], 1);
+
+  // A number without an account is held back the same way.
+  for (int i = 0; i < 3; ++i) call("login", {{"phone", "13600000000"}, {"password", "whatever"}});
+  EXPECT_EQ(call("login", {{"phone", "13600000000"}, {"password", "whatever"}}).status, 429);
+}
+
+TEST(LoginWait, GrowsFromTheThirdFailureUpToFifteenMinutes) {
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {0, 0}, {2, 0}, {3, 1000}, {4, 2000}, {5, 4000}, {12, 512000}, {13, 900000}, {1000, 900000},
+  };
+  for (auto [failures, wait] : cases) EXPECT_EQ(login_wait_ms(failures), wait) << failures;
+}
+
+TEST(ValidPhone, TakesElevenDigitsStartingOneThreeToNine) {
+  EXPECT_TRUE(valid_phone("13800138000"));
+  EXPECT_TRUE(valid_phone("19912345678"));
+  for (const char* bad : {"12800138000", "1380013800", "138001380001", "1380013800a", "",
+                          "23800138000", "1 800138000"})
+    EXPECT_FALSE(valid_phone(bad)) << bad;
+}
+
+TEST_P(SyncServiceTest, KeepsEveryAccountsRecordsApartEvenUnderTheSameIds) {
+  const std::string a = sign_up("13500000001");
+  const std::string b = sign_up("13500000002");
+  ASSERT_EQ(call("save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"title", "A 的任务"}}}}, a)
+                .body["code"],
+            1);
+  ASSERT_EQ(call("save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"title", "B 的任务"}}}}, b)
+                .body["code"],
+            1);
+  // B deletes its t_1 and a sticky that only A has.
+  call("save", {{"type", "sticky"}, {"data", {{"id", "st_a"}, {"content", "A 的便利签"}}}}, a);
+  call("del", {{"type", "task"}, {"id", "t_1"}}, b);
+  call("del", {{"type", "sticky"}, {"id", "st_a"}}, b);
+
+  Json of_a = pulled(a);
+  ASSERT_EQ(of_a["tasks"].size(), 1u);
+  EXPECT_EQ(of_a["tasks"][0]["title"], "A 的任务");
+  EXPECT_EQ(of_a["tasks"][0]["deleted"], false);
+  ASSERT_EQ(of_a["stickies"].size(), 1u);
+  EXPECT_EQ(of_a["stickies"][0]["deleted"], false);
+
+  Json of_b = pulled(b);
+  ASSERT_EQ(of_b["tasks"].size(), 1u);
+  EXPECT_EQ(of_b["tasks"][0]["deleted"], true);
+  EXPECT_FALSE(of_b["tasks"][0].contains("title"));
+  ASSERT_EQ(of_b["stickies"].size(), 1u);
+  EXPECT_EQ(of_b["stickies"][0]["deleted"], true) << "B's tombstone, not A's sticky";
+}
+
+TEST_P(SyncServiceTest, SetsTheTimesItselfAndKeepsDeletionsAsTombstones) {
+  const std::string token = sign_up("13300000000");
+  const Json note = {{"id", "n_1"},
+                     {"content", "第一版"},
+                     {"create_time", 5},
+                     {"update_time", 6},
+                     {"deleted", true}};
+  now_ = kStart + 1000;
+  call("save", {{"type", "note"}, {"data", note}}, token);
+  now_ = kStart + 2000;
+  Json changed = note;
+  changed["content"] = "第二版";
+  call("save", {{"type", "note"}, {"data", changed}}, token);
+
+  Json all = pulled(token);
+  ASSERT_EQ(all["notes"].size(), 1u);
+  EXPECT_EQ(all["notes"][0], Json::parse(R"({"id":"n_1","content":"第二版","create_time":)" +
+                                         std::to_string(kStart + 1000) + R"(,"update_time":)" +
+                                         std::to_string(kStart + 2000) + R"(,"deleted":false})"));
+  for (const char* key : {"groups", "projects", "tasks", "logs", "stickies", "sessions", "weeks"})
+    EXPECT_EQ(all[key], Json::array()) << key;
+
+  now_ = kStart + 3000;
+  call("del", {{"type", "note"}, {"id", "n_1"}}, token);
+  Json later = pulled(token, kStart + 2500);
+  ASSERT_EQ(later["notes"].size(), 1u);
+  EXPECT_EQ(later["notes"][0]["deleted"], true);
+  EXPECT_EQ(later["notes"][0]["update_time"], kStart + 3000);
+  EXPECT_EQ(pulled(token, kStart + 3000)["notes"], Json::array());
+
+  // A later save brings the record back.
+  now_ = kStart + 4000;
+  call("save", {{"type", "note"}, {"data", changed}}, token);
+  Json revived = pulled(token)["notes"];
+  ASSERT_EQ(revived.size(), 1u);
+  EXPECT_EQ(revived[0]["deleted"], false);
+  EXPECT_EQ(revived[0]["content"], "第二版");
+}
+
+TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
+  const std::string token = sign_up("13200000000");
+  struct Case {
+    const char* action;
+    const char* body;
+    bool signed_in;
+    int status;
+    const char* msg;
+  };
+  const Case cases[] = {
+      {"save", "not json", true, 400, "请求格式不对：正文不是 JSON"},
+      {"save", "", true, 400, "请求格式不对：正文不是 JSON"},
+      {"save", "[1,2]", true, 400, "请求格式不对：正文应是 JSON 对象"},
+      {"login", R"({"password":"secret1"})", false, 400, "缺少参数：phone"},
+      {"login", R"({"phone":13200000000,"password":"secret1"})", false, 400,
+       "参数类型不对：phone 应为文本"},
+      {"register", R"({"phone":"1320000000","password":"secret1"})", false, 400, "手机号填 11 位"},
+      {"register", R"({"phone":"13200000001","password":"12345"})", false, 400, "密码至少 6 位"},
+      {"save", R"({"type":"mood","data":{"id":"x"}})", true, 400, "未知的数据类型：mood"},
+      {"save", R"({"type":"task"})", true, 400, "缺少参数：data"},
+      {"save", R"({"type":"task","data":"t_1"})", true, 400, "参数类型不对：data 应为对象"},
+      {"save", R"({"type":"task","data":{"title":"x"}})", true, 400, "数据缺少 id"},
+      {"save", R"({"type":"task","data":{"id":7}})", true, 400, "参数类型不对：id 应为文本"},
+      {"del", R"({"type":"task","id":""})", true, 400, "数据缺少 id"},
+      {"pull", R"({"since":"0"})", true, 400, "参数类型不对：since 应为数字"},
+      {"nickname", R"({"nickname":"   "})", true, 400, "昵称不能为空"},
+      {"drop", "{}", true, 404, "未知的接口：drop"},
+      {"save", R"({"type":"task","data":{"id":"t"}})", false, 401, "请先登录"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + c.body);
+    auto reply = service_->call(c.action, c.body, c.signed_in ? token : "");
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body["code"], c.status == 401 ? 401 : 0);
+    EXPECT_EQ(reply.body["msg"], c.msg);
+  }
+  auto forged = call("pull", {{"since", 0}}, std::string(64, 'a'));
+  EXPECT_EQ(forged.body["code"], 401);
+  EXPECT_EQ(forged.body["msg"], "登录已失效，请重新登录");
+
+  EXPECT_EQ(call("save", {{"type", "task"}, {"data", {{"id", "t_ok"}}}}, token).body["code"], 1);
+  EXPECT_EQ(pulled(token)["tasks"].size(), 1u) << "nothing of the bad requests was stored";
+  EXPECT_TRUE(logged_.empty());
+}
+
+TEST_P(SyncServiceTest, EndsATokenAtTheEndOfItsLifetime) {
+  const std::string token = sign_up("13100000000");
+  now_ += 30 * 24 * 3600 * 1000ll - 1;
+  EXPECT_EQ(call("profile", Json::object(), token).body["code"], 1);
+  now_ += 1;
+  EXPECT_EQ(call("profile", Json::object(), token).body["code"], 401);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SyncServiceTest,
+                         ::testing::Values(Dialect::kSqlite, Dialect::kPostgres),
+                         testing::store_name);
+
+}  // namespace
+}  // namespace hm::sync

@@ -1,0 +1,357 @@
+#include "server/sync_store.h"
+
+namespace hm::sync {
+
+namespace {
+
+// The tables, with the column types that differ between the two databases left as {serial},
+// {integer} and {bytes}.
+constexpr std::string_view kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  id {serial} PRIMARY KEY,
+  phone TEXT NOT NULL UNIQUE,
+  nickname TEXT NOT NULL,
+  password_hash TEXT NOT NULL,
+  create_time {integer} NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens (
+  token_hash TEXT PRIMARY KEY,
+  account_id {integer} NOT NULL REFERENCES accounts(id),
+  create_time {integer} NOT NULL,
+  expire_time {integer} NOT NULL);
+CREATE INDEX IF NOT EXISTS tokens_by_account ON tokens(account_id);
+CREATE TABLE IF NOT EXISTS login_failures (
+  phone TEXT PRIMARY KEY,
+  failures {integer} NOT NULL,
+  last_time {integer} NOT NULL);
+CREATE TABLE IF NOT EXISTS records (
+  account_id {integer} NOT NULL REFERENCES accounts(id),
+  type TEXT NOT NULL,
+  id TEXT NOT NULL,
+  data TEXT NOT NULL,
+  deleted {integer} NOT NULL,
+  create_time {integer} NOT NULL,
+  update_time {integer} NOT NULL,
+  PRIMARY KEY (account_id, type, id));
+CREATE INDEX IF NOT EXISTS records_by_change ON records(account_id, update_time);
+CREATE TABLE IF NOT EXISTS releases (
+  id {serial} PRIMARY KEY,
+  platform TEXT NOT NULL,
+  channel TEXT NOT NULL,
+  version TEXT NOT NULL,
+  min_version TEXT NOT NULL,
+  notes TEXT NOT NULL,
+  forced {integer} NOT NULL,
+  sha256 TEXT NOT NULL,
+  size {integer} NOT NULL,
+  file_name TEXT NOT NULL,
+  create_time {integer} NOT NULL);
+CREATE TABLE IF NOT EXISTS installer_pieces (
+  release_id {integer} NOT NULL REFERENCES releases(id),
+  idx {integer} NOT NULL,
+  bytes {bytes} NOT NULL,
+  PRIMARY KEY (release_id, idx));
+)sql";
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string schema_for(Dialect dialect) {
+  if (dialect == Dialect::kSqlite) {
+    std::string sql = replace_all(std::string(kSchema), "{serial}", "INTEGER");
+    // AUTOINCREMENT keeps the ids of removed rows from coming back.
+    sql = replace_all(std::move(sql), "INTEGER PRIMARY KEY,", "INTEGER PRIMARY KEY AUTOINCREMENT,");
+    sql = replace_all(std::move(sql), "{integer}", "INTEGER");
+    return replace_all(std::move(sql), "{bytes}", "BLOB");
+  }
+  std::string sql = replace_all(std::string(kSchema), "{serial}", "BIGSERIAL");
+  sql = replace_all(std::move(sql), "{integer}", "BIGINT");
+  sql = replace_all(std::move(sql), "{bytes}", "BYTEA");
+  // The advisory lock keeps several servers that start at once from racing on the tables.
+  return "BEGIN; SELECT pg_advisory_xact_lock(7265737963);" + sql + "COMMIT;";
+}
+
+constexpr std::size_t kIdleConnections = 32;
+
+constexpr std::string_view kReleaseColumns =
+    "id, platform, channel, version, min_version, notes, forced, sha256, size, file_name, "
+    "create_time";
+
+Release release_of(const SqlRow& row) {
+  Release r;
+  r.id = integer_cell(row[0]);
+  r.platform = row[1].value_or("");
+  r.channel = row[2].value_or("");
+  r.version = row[3].value_or("");
+  r.min_version = row[4].value_or("");
+  r.notes = row[5].value_or("");
+  r.force = integer_cell(row[6]) != 0;
+  r.sha256 = row[7].value_or("");
+  r.size = integer_cell(row[8]);
+  r.file_name = row[9].value_or("");
+  r.create_time = integer_cell(row[10]);
+  return r;
+}
+
+Account account_of(const SqlRow& row) {
+  return Account{integer_cell(row[0]), row[1].value_or(""), row[2].value_or("")};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec) {
+  Dialect dialect;
+  ConnectionOpener opener;
+  if (spec.starts_with("sqlite:") && spec.size() > 7) {
+    dialect = Dialect::kSqlite;
+    opener = [path = spec.substr(7)] { return open_sqlite(path); };
+  } else if (spec.starts_with("postgresql:")) {
+    dialect = Dialect::kPostgres;
+    opener = [conninfo = spec.substr(11)] { return open_postgres(conninfo); };
+  } else {
+    return Failure{"数据存储应写成 sqlite:路径 或 postgresql:连接串"};
+  }
+  std::unique_ptr<SyncStore> store(new SyncStore(dialect, std::move(opener)));
+  auto connection = store->pool_.lease();
+  if (!connection) return Failure{connection.error()};
+  auto schema = connection.value()->run_script(schema_for(dialect));
+  if (!schema) return Failure{schema.error()};
+  return store;
+}
+
+SyncStore::SyncStore(Dialect dialect, ConnectionOpener opener)
+    : dialect_(dialect), pool_(std::move(opener), kIdleConnections) {}
+
+std::unique_lock<std::mutex> SyncStore::write_lock() {
+  return dialect_ == Dialect::kSqlite ? std::unique_lock(sqlite_writer_)
+                                      : std::unique_lock<std::mutex>();
+}
+
+Result<SqlRows> SyncStore::write(std::string_view sql, std::initializer_list<SqlValue> params) {
+  auto lock = write_lock();
+  return run(sql, params);
+}
+
+Result<SqlRows> SyncStore::run(std::string_view sql, std::initializer_list<SqlValue> params) {
+  auto connection = pool_.lease();
+  if (!connection) return Failure{connection.error()};
+  return connection.value()->run(sql, std::span<const SqlValue>(params.begin(), params.size()));
+}
+
+Result<std::optional<Account>> SyncStore::create_account(const std::string& phone,
+                                                         const std::string& nickname,
+                                                         const std::string& password_hash,
+                                                         std::int64_t now) {
+  auto rows = write(
+      "INSERT INTO accounts (phone, nickname, password_hash, create_time) VALUES ($1, $2, $3, $4) "
+      "ON CONFLICT (phone) DO NOTHING RETURNING id",
+      {phone, nickname, password_hash, now});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return std::optional<Account>();
+  return std::optional<Account>(Account{integer_cell(rows.value()[0][0]), phone, nickname});
+}
+
+Result<std::optional<std::pair<Account, std::string>>> SyncStore::account_by_phone(
+    const std::string& phone) {
+  auto rows =
+      run("SELECT id, phone, nickname, password_hash FROM accounts WHERE phone = $1", {phone});
+  if (!rows) return Failure{rows.error()};
+  using Found = std::optional<std::pair<Account, std::string>>;
+  if (rows.value().empty()) return Found();
+  const auto& row = rows.value()[0];
+  return Found(std::pair(account_of(row), row[3].value_or("")));
+}
+
+Result<std::optional<Account>> SyncStore::account_by_id(std::int64_t id) {
+  auto rows = run("SELECT id, phone, nickname FROM accounts WHERE id = $1", {id});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return std::optional<Account>();
+  return std::optional<Account>(account_of(rows.value()[0]));
+}
+
+Result<void> SyncStore::set_nickname(std::int64_t account, const std::string& nickname) {
+  auto rows = write("UPDATE accounts SET nickname = $2 WHERE id = $1", {account, nickname});
+  if (!rows) return Failure{rows.error()};
+  return {};
+}
+
+Result<void> SyncStore::add_token(const std::string& token_hash, std::int64_t account,
+                                  std::int64_t now, std::int64_t expire_time) {
+  auto lock = write_lock();
+  auto connection = pool_.lease();
+  if (!connection) return Failure{connection.error()};
+  SqlConnection& db = *connection.value();
+  Transaction transaction(db);
+  if (auto r = transaction.begin(); !r) return r;
+  // Expired tokens of the account go when it signs in again.
+  const SqlValue expired[] = {account, now};
+  if (auto r = db.run("DELETE FROM tokens WHERE account_id = $1 AND expire_time <= $2", expired);
+      !r)
+    return Failure{r.error()};
+  const SqlValue token[] = {token_hash, account, now, expire_time};
+  if (auto r = db.run("INSERT INTO tokens (token_hash, account_id, create_time, expire_time) "
+                      "VALUES ($1, $2, $3, $4)",
+                      token);
+      !r)
+    return Failure{r.error()};
+  return transaction.commit();
+}
+
+Result<std::optional<Account>> SyncStore::account_for_token(const std::string& token_hash,
+                                                            std::int64_t now) {
+  auto rows =
+      run("SELECT a.id, a.phone, a.nickname FROM tokens t JOIN accounts a ON a.id = t.account_id "
+          "WHERE t.token_hash = $1 AND t.expire_time > $2",
+          {token_hash, now});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return std::optional<Account>();
+  return std::optional<Account>(account_of(rows.value()[0]));
+}
+
+Result<void> SyncStore::remove_token(const std::string& token_hash) {
+  auto rows = write("DELETE FROM tokens WHERE token_hash = $1", {token_hash});
+  if (!rows) return Failure{rows.error()};
+  return {};
+}
+
+Result<LoginFailures> SyncStore::login_failures(const std::string& phone) {
+  auto rows = run("SELECT failures, last_time FROM login_failures WHERE phone = $1", {phone});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return LoginFailures{};
+  return LoginFailures{integer_cell(rows.value()[0][0]), integer_cell(rows.value()[0][1])};
+}
+
+Result<void> SyncStore::count_login_failure(const std::string& phone, std::int64_t now) {
+  auto rows = write(
+      "INSERT INTO login_failures (phone, failures, last_time) VALUES ($1, 1, $2) "
+      "ON CONFLICT (phone) DO UPDATE SET failures = login_failures.failures + 1, "
+      "last_time = excluded.last_time",
+      {phone, now});
+  if (!rows) return Failure{rows.error()};
+  return {};
+}
+
+Result<void> SyncStore::clear_login_failures(const std::string& phone) {
+  auto rows = write("DELETE FROM login_failures WHERE phone = $1", {phone});
+  if (!rows) return Failure{rows.error()};
+  return {};
+}
+
+Result<void> SyncStore::save_record(std::int64_t account, const std::string& type,
+                                    const std::string& id, const std::string& data,
+                                    std::int64_t now) {
+  auto rows = write(
+      "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
+      "VALUES ($1, $2, $3, $4, 0, $5, $5) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = excluded.data, deleted = 0, "
+      "update_time = excluded.update_time",
+      {account, type, id, data, now});
+  if (!rows) return Failure{rows.error()};
+  return {};
+}
+
+Result<void> SyncStore::delete_record(std::int64_t account, const std::string& type,
+                                      const std::string& id, std::int64_t now) {
+  auto rows = write(
+      "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
+      "VALUES ($1, $2, $3, '', 1, $4, $4) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = '', deleted = 1, "
+      "update_time = excluded.update_time",
+      {account, type, id, now});
+  if (!rows) return Failure{rows.error()};
+  return {};
+}
+
+Result<std::vector<StoredRecord>> SyncStore::records_since(std::int64_t account,
+                                                           std::int64_t since) {
+  auto rows =
+      run("SELECT type, id, data, deleted, create_time, update_time FROM records "
+          "WHERE account_id = $1 AND update_time > $2 ORDER BY update_time, type, id",
+          {account, since});
+  if (!rows) return Failure{rows.error()};
+  std::vector<StoredRecord> records;
+  records.reserve(rows.value().size());
+  for (auto& row : rows.value()) {
+    records.push_back(StoredRecord{std::move(row[0]).value_or(""), std::move(row[1]).value_or(""),
+                                   std::move(row[2]).value_or(""), integer_cell(row[3]) != 0,
+                                   integer_cell(row[4]), integer_cell(row[5])});
+  }
+  return records;
+}
+
+Result<std::int64_t> SyncStore::add_release(
+    const Release& release, const std::function<Result<std::string>()>& next_piece) {
+  auto lock = write_lock();
+  auto connection = pool_.lease();
+  if (!connection) return Failure{connection.error()};
+  SqlConnection& db = *connection.value();
+  Transaction transaction(db);
+  if (auto r = transaction.begin(); !r) return Failure{r.error()};
+
+  const SqlValue fields[] = {release.platform,    release.channel, release.version,
+                             release.min_version, release.notes,   std::int64_t{release.force},
+                             release.sha256,      release.size,    release.file_name,
+                             release.create_time};
+  auto inserted = db.run(
+      "INSERT INTO releases (platform, channel, version, min_version, notes, forced, sha256, size, "
+      "file_name, create_time) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+      fields);
+  if (!inserted) return Failure{inserted.error()};
+  const std::int64_t id = integer_cell(inserted.value().at(0).at(0));
+
+  for (std::int64_t index = 0;; ++index) {
+    auto piece = next_piece();
+    if (!piece) return Failure{piece.error()};
+    if (piece.value().empty()) break;
+    const SqlValue row[] = {id, index, Blob{std::move(piece).value()}};
+    if (auto r = db.run("INSERT INTO installer_pieces (release_id, idx, bytes) VALUES ($1, $2, $3)",
+                        row);
+        !r)
+      return Failure{r.error()};
+  }
+
+  // Older releases of the same platform and channel beyond the newest few go, bytes first.
+  const std::string older =
+      "SELECT id FROM releases WHERE platform = $1 AND channel = $2 AND id NOT IN "
+      "(SELECT id FROM releases WHERE platform = $1 AND channel = $2 ORDER BY id DESC LIMIT " +
+      std::to_string(kReleasesKept) + ")";
+  const SqlValue scope[] = {release.platform, release.channel};
+  if (auto r = db.run("DELETE FROM installer_pieces WHERE release_id IN (" + older + ")", scope);
+      !r)
+    return Failure{r.error()};
+  if (auto r = db.run("DELETE FROM releases WHERE id IN (" + older + ")", scope); !r)
+    return Failure{r.error()};
+  if (auto r = transaction.commit(); !r) return Failure{r.error()};
+  return id;
+}
+
+Result<std::optional<Release>> SyncStore::latest_release(const std::string& platform,
+                                                         const std::string& channel) {
+  auto rows =
+      run("SELECT " + std::string(kReleaseColumns) +
+              " FROM releases WHERE platform = $1 AND channel = $2 ORDER BY id DESC LIMIT 1",
+          {platform, channel});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return std::optional<Release>();
+  return std::optional<Release>(release_of(rows.value()[0]));
+}
+
+Result<std::optional<Release>> SyncStore::release(std::int64_t id) {
+  auto rows = run("SELECT " + std::string(kReleaseColumns) + " FROM releases WHERE id = $1", {id});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return std::optional<Release>();
+  return std::optional<Release>(release_of(rows.value()[0]));
+}
+
+Result<std::optional<std::string>> SyncStore::installer_piece(std::int64_t release,
+                                                              std::int64_t index) {
+  auto rows = run("SELECT bytes FROM installer_pieces WHERE release_id = $1 AND idx = $2",
+                  {release, index});
+  if (!rows) return Failure{rows.error()};
+  if (rows.value().empty()) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(rows.value()[0][0]).value_or(""));
+}
+
+}  // namespace hm::sync

@@ -1,0 +1,120 @@
+#pragma once
+
+// What the service keeps: accounts with their hashed passwords and tokens, failed-login counts,
+// the records of every account (with tombstones), and the published installers. One class over
+// either database; every method leases a pooled connection, so all of it is thread-safe.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "server/sql.h"
+
+namespace hm::sync {
+
+struct Account {
+  std::int64_t id = 0;
+  std::string phone;
+  std::string nickname;
+};
+
+struct StoredRecord {
+  std::string type;
+  std::string id;
+  std::string data;  // the record's JSON text as saved; empty for a tombstone
+  bool deleted = false;
+  std::int64_t create_time = 0;
+  std::int64_t update_time = 0;
+};
+
+struct LoginFailures {
+  std::int64_t count = 0;
+  std::int64_t last_time = 0;
+};
+
+struct Release {
+  std::int64_t id = 0;
+  std::string platform;
+  std::string channel;
+  std::string version;
+  std::string min_version;
+  std::string notes;
+  bool force = false;
+  std::string sha256;
+  std::int64_t size = 0;
+  std::string file_name;
+  std::int64_t create_time = 0;
+};
+
+// Installers are kept in the database in pieces of this size, so a download never holds one whole.
+inline constexpr std::size_t kInstallerChunk = 1u << 20;
+
+class SyncStore {
+ public:
+  // Opens "sqlite:PATH" or "postgresql:CONNINFO" and makes sure the tables exist.
+  static Result<std::unique_ptr<SyncStore>> open(const std::string& spec);
+
+  Dialect dialect() const { return dialect_; }
+
+  // Accounts. create_account answers nothing when the phone number is taken.
+  Result<std::optional<Account>> create_account(const std::string& phone,
+                                                const std::string& nickname,
+                                                const std::string& password_hash, std::int64_t now);
+  // The account and its password hash.
+  Result<std::optional<std::pair<Account, std::string>>> account_by_phone(const std::string& phone);
+  Result<std::optional<Account>> account_by_id(std::int64_t id);
+  Result<void> set_nickname(std::int64_t account, const std::string& nickname);
+
+  // Tokens, by the hash of the token text.
+  Result<void> add_token(const std::string& token_hash, std::int64_t account, std::int64_t now,
+                         std::int64_t expire_time);
+  Result<std::optional<Account>> account_for_token(const std::string& token_hash, std::int64_t now);
+  Result<void> remove_token(const std::string& token_hash);
+
+  // Consecutive failed logins of a phone number.
+  Result<LoginFailures> login_failures(const std::string& phone);
+  Result<void> count_login_failure(const std::string& phone, std::int64_t now);
+  Result<void> clear_login_failures(const std::string& phone);
+
+  // Records of one account, keyed by (type, id). Saving keeps the first create time and sets the
+  // update time; deleting leaves a tombstone that a later save revives.
+  Result<void> save_record(std::int64_t account, const std::string& type, const std::string& id,
+                           const std::string& data, std::int64_t now);
+  Result<void> delete_record(std::int64_t account, const std::string& type, const std::string& id,
+                             std::int64_t now);
+  // Records (tombstones included) changed after `since`, oldest change first.
+  Result<std::vector<StoredRecord>> records_since(std::int64_t account, std::int64_t since);
+
+  // Installers. add_release reads the installer's bytes from `next_piece` (an empty piece ends
+  // them) and stores release and bytes in one transaction; it keeps the newest
+  // `kReleasesKept` releases of the platform and channel.
+  static constexpr int kReleasesKept = 3;
+  Result<std::int64_t> add_release(const Release& release,
+                                   const std::function<Result<std::string>()>& next_piece);
+  Result<std::optional<Release>> latest_release(const std::string& platform,
+                                                const std::string& channel);
+  Result<std::optional<Release>> release(std::int64_t id);
+  // Piece `index` of an installer (kInstallerChunk bytes, the last one shorter).
+  Result<std::optional<std::string>> installer_piece(std::int64_t release, std::int64_t index);
+
+ private:
+  SyncStore(Dialect dialect, ConnectionOpener opener);
+  Result<SqlRows> run(std::string_view sql, std::initializer_list<SqlValue> params = {});
+  // A statement that changes data; see write_lock().
+  Result<SqlRows> write(std::string_view sql, std::initializer_list<SqlValue> params = {});
+  // SQLite lets one writer in at a time and makes the others sleep and retry; writers of this
+  // process queue here instead, which keeps their waits short (other processes still meet the
+  // busy timeout). Holds nothing for PostgreSQL.
+  std::unique_lock<std::mutex> write_lock();
+
+  Dialect dialect_;
+  ConnectionPool pool_;
+  std::mutex sqlite_writer_;
+};
+
+}  // namespace hm::sync

@@ -1,0 +1,80 @@
+/** The rules and flows of the account view, apart from React. */
+
+import type { AppState } from "../state/document";
+import type { Store } from "../state/store";
+import type { CloudAccount } from "./actions";
+import { mergePull } from "./merge";
+import { pushAll, type PushProgress } from "./pushAll";
+import type { CloudUser } from "./session";
+
+export type FormMode = "login" | "register";
+
+export interface Message {
+  text: string;
+  ok: boolean;
+}
+
+const PHONE = /^1[3-9]\d{9}$/;
+
+/** Why the form cannot be sent, or null. The phone is trimmed, the password is not. */
+export function credentialProblem(phone: string, password: string): string | null {
+  if (!PHONE.test(phone.trim())) return "手机号填 11 位";
+  if (password.length < 6) return "密码至少 6 位";
+  return null;
+}
+
+/** The profile badge: the last two characters of the nickname, else of the phone, else "我". */
+export function badgeText(user: CloudUser | null): string {
+  const lastTwo = (s: unknown) => (typeof s === "string" && s.trim() ? Array.from(s.trim()).slice(-2).join("") : "");
+  return lastTwo(user?.nickname) || lastTwo(user?.phone) || "我";
+}
+
+/** The number shown as the account's data: every record of the local document. */
+export function recordCount(state: AppState): number {
+  return (
+    state.tasks.length + state.projects.length + state.groups.length + Object.keys(state.logs).length +
+    state.notes.length + state.stickies.length + state.sessions.length + Object.keys(state.weeklyLogs).length
+  );
+}
+
+export const SIGNED_IN_MESSAGE: Record<FormMode, string> = {
+  login: "登录成功，之后每次改动都会自动同步到云端",
+  register: "注册成功，已经登录，之后每次改动都会自动同步到云端",
+};
+
+export const SIGNED_OUT_MESSAGE = "已退出，本机数据都还在";
+
+export function pushButtonText(progress: PushProgress | null): string {
+  return progress ? `同步中 ${progress.done}/${progress.total}` : "把本机数据同步上去";
+}
+
+/** Sign-in or registration after the form's checks: the message and whether it worked. */
+export async function submitCredentials(
+  account: CloudAccount,
+  mode: FormMode,
+  input: { phone: string; password: string; nickname: string },
+): Promise<{ ok: boolean; message: Message; user: CloudUser | null }> {
+  const problem = credentialProblem(input.phone, input.password);
+  if (problem) return { ok: false, message: { text: problem, ok: false }, user: null };
+  const outcome =
+    mode === "login" ? await account.login(input.phone, input.password) : await account.register(input.phone, input.password, input.nickname);
+  if (!outcome.ok) return { ok: false, message: { text: outcome.msg, ok: false }, user: null };
+  return { ok: true, message: { text: SIGNED_IN_MESSAGE[mode], ok: true }, user: outcome.user ?? account.session.user() };
+}
+
+/** Push all with progress; the closing message. */
+export async function pushEverything(account: CloudAccount, state: AppState, onProgress: (p: PushProgress) => void): Promise<Message> {
+  const result = await pushAll(state, (type, record) => account.save(type, record), onProgress);
+  if (result.failed === 0) return { text: `已把本机 ${result.done} 条数据同步到云端`, ok: true };
+  return { text: `同步完成，成功 ${result.done} 条，失败 ${result.failed} 条（检查网络后重试）`, ok: false };
+}
+
+/** Pull and merge into the store's document; the closing message. */
+export async function pullIntoStore(account: CloudAccount, store: Pick<Store, "state" | "ops">): Promise<Message> {
+  const pulled = await account.pull();
+  if (!pulled) return { text: "拉取失败，检查网络或重新登录", ok: false };
+  const merged = mergePull(store.state, pulled);
+  if (merged.count === 0) return { text: "云端没有新数据", ok: true };
+  store.ops.replaceState(merged.state);
+  return { text: `从云端更新了 ${merged.count} 条数据`, ok: true };
+}

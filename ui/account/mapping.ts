@@ -1,0 +1,195 @@
+/**
+ * The two record mappings: a local record of the state document into the cloud record that
+ * `save` sends, and a pulled cloud record back into a local record.
+ */
+
+import type { DayLog, FocusSession, Group, Note, Project, Sticky, Task } from "../state/document";
+import { DEFAULT_GROUP_COLOR } from "../state/document";
+import type { RecordType } from "../state/operations";
+
+/** A weekly report as the store hands it on: its week key and text. */
+export interface WeekRecord {
+  key: string;
+  content: string;
+}
+
+export type CloudRecord = Record<string, unknown>;
+
+export interface LocalRecords {
+  group: Group;
+  project: Project;
+  task: Task;
+  log: DayLog;
+  note: Note;
+  sticky: Sticky;
+  session: FocusSession;
+  week: WeekRecord;
+}
+
+type Loose<T> = { [K in keyof T]?: T[K] | null };
+
+/** The cloud record of a local record; a local null counts as missing for the defaults. */
+export function toCloud(type: RecordType, record: unknown): CloudRecord {
+  const r = (record ?? {}) as Record<string, unknown>;
+  switch (type) {
+    case "group": {
+      const g = r as Loose<Group>;
+      return { id: g.id, name: g.name, color: g.color, sort: g.order };
+    }
+    case "project": {
+      const p = r as Loose<Project>;
+      return { id: p.id, name: p.name, color: p.color, archived: p.archived, group_ids: p.groupIds };
+    }
+    case "task": {
+      const t = r as Loose<Task>;
+      return {
+        id: t.id,
+        project_id: t.projectId ?? "",
+        group_id: t.groupId ?? "",
+        title: t.title,
+        note: t.note ?? "",
+        status: t.status,
+        priority: t.priority,
+        is_top3: t.isTop3,
+        plan_date: t.planDate ?? "",
+        estimate_min: t.estimateMin ?? -1,
+        spent_min: t.spentMin ?? 0,
+        postpone_count: t.postponeCount ?? 0,
+        done_at: t.doneAt ?? null,
+        subtasks: t.subtasks ?? [],
+      };
+    }
+    case "log": {
+      const d = r as Loose<DayLog>;
+      return {
+        id: `log_${d.date}`,
+        log_date: d.date,
+        auto_summary: d.autoSummary ?? "",
+        final_summary: d.finalSummary ?? "",
+        clock_in: d.clockIn ?? null,
+        clock_out: d.clockOut ?? null,
+        overtime_min: d.overtimeMin ?? 0,
+        energy: d.energy ?? -1,
+        mood_note: d.moodNote ?? "",
+      };
+    }
+    case "note": {
+      const n = r as Loose<Note>;
+      return { id: n.id, content: n.content, task_id: n.taskId ?? "" };
+    }
+    case "sticky": {
+      const s = r as Loose<Sticky>;
+      return { id: s.id, content: s.content, color: s.color, pinned: s.pinned };
+    }
+    case "session": {
+      const s = r as Loose<FocusSession>;
+      return {
+        id: s.id,
+        task_id: s.taskId ?? "",
+        started_at: s.startedAt,
+        ended_at: s.endedAt,
+        duration_min: s.durationMin,
+        interruptions: s.interruptions,
+      };
+    }
+    case "week": {
+      const w = r as Loose<WeekRecord>;
+      return { id: `week_${w.key}`, week_key: w.key, content: w.content };
+    }
+  }
+}
+
+// --- reading pulled values ------------------------------------------------------------------
+
+/** A finite number, or a text that reads as one; null otherwise. */
+function numberOf(v: unknown): number | null {
+  if (typeof v === "number") return Number.isFinite(v) ? v : null;
+  if (typeof v === "string" && v.trim() !== "") {
+    const n = Number(v);
+    return Number.isFinite(n) ? n : null;
+  }
+  return null;
+}
+/** "number, else 0": 0 also when the number is 0. */
+const numberOr0 = (v: unknown): number => numberOf(v) || 0;
+/** "number when it is 0 or more, else null". */
+const nonNegativeOrNull = (v: unknown): number | null => {
+  const n = numberOf(v);
+  return n !== null && n >= 0 ? n : null;
+};
+/** "number when it is set, else null". */
+const numberOrNull = (v: unknown): number | null => numberOf(v);
+const text = (v: unknown, fallback = ""): string => (v === undefined || v === null || v === "" ? fallback : String(v));
+const idOrNull = (v: unknown): string | null => (v === undefined || v === null || v === "" ? null : String(v));
+
+/** The local record of a pulled cloud record. */
+export function fromCloud<T extends RecordType>(type: T, cloud: CloudRecord): LocalRecords[T];
+export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[RecordType] {
+  const id = text(c.id);
+  switch (type) {
+    case "group":
+      return { id, name: text(c.name), color: text(c.color, DEFAULT_GROUP_COLOR), order: numberOr0(c.sort) };
+    case "project":
+      return {
+        id,
+        name: text(c.name),
+        color: text(c.color, DEFAULT_GROUP_COLOR),
+        archived: !!c.archived,
+        groupIds: Array.isArray(c.group_ids) ? (c.group_ids as string[]) : [],
+      };
+    case "task": {
+      const priority = numberOf(c.priority);
+      return {
+        id,
+        projectId: idOrNull(c.project_id),
+        groupId: idOrNull(c.group_id),
+        title: text(c.title),
+        note: text(c.note),
+        status: text(c.status, "todo") as Task["status"],
+        priority: (priority ? priority : 2) as Task["priority"],
+        isTop3: !!c.is_top3,
+        planDate: text(c.plan_date),
+        estimateMin: nonNegativeOrNull(c.estimate_min),
+        spentMin: numberOr0(c.spent_min),
+        postponeCount: numberOr0(c.postpone_count),
+        createdAt: numberOr0(c.create_time),
+        updatedAt: numberOr0(c.update_time),
+        doneAt: numberOrNull(c.done_at),
+        subtasks: Array.isArray(c.subtasks) ? (c.subtasks as Task["subtasks"]) : [],
+      };
+    }
+    case "log":
+      return {
+        date: text(c.log_date),
+        autoSummary: text(c.auto_summary),
+        finalSummary: text(c.final_summary),
+        clockIn: numberOrNull(c.clock_in),
+        clockOut: numberOrNull(c.clock_out),
+        overtimeMin: numberOr0(c.overtime_min),
+        energy: nonNegativeOrNull(c.energy),
+        moodNote: text(c.mood_note),
+      };
+    case "note":
+      return { id, content: text(c.content), taskId: idOrNull(c.task_id), createdAt: numberOr0(c.create_time) };
+    case "sticky":
+      return {
+        id,
+        content: text(c.content),
+        color: text(c.color, "green") as Sticky["color"],
+        pinned: !!c.pinned,
+        createdAt: numberOr0(c.create_time),
+        updatedAt: numberOr0(c.update_time),
+      };
+    case "session":
+      return {
+        id,
+        taskId: idOrNull(c.task_id),
+        startedAt: numberOr0(c.started_at),
+        endedAt: numberOr0(c.ended_at),
+        durationMin: numberOr0(c.duration_min),
+        interruptions: numberOr0(c.interruptions),
+      };
+    case "week":
+      return { key: text(c.week_key), content: text(c.content) };
+  }
+}

@@ -1,0 +1,173 @@
+/** The pet in the main window's corner, with its bubble, its weather pill and its panel. */
+
+import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
+import { Icon } from "../components/icons";
+import { PetFigure } from "../components/PetFigure";
+import { usePageVisible } from "../components/usePageVisible";
+import type { Settings } from "../state/document";
+import { pickLine } from "./lines";
+import {
+  bubbleAlign, bubbleSide, clampPetPlace, IN_WINDOW_HELLO_MS, IN_WINDOW_HIDE_MS, IN_WINDOW_SIZE, isMove, panelLines, petPlace, type Point,
+} from "./petRules";
+import { CHECK_EVERY_MS, runCheck } from "./reminderCheck";
+import { isMuted, mute, updateRecord } from "./reminderRecord";
+import { SpeechBubble } from "./SpeechBubble";
+import { localStore } from "./localStore";
+import { usePetVoice } from "./usePetVoice";
+import { coldSuffix, readCachedWeather, weatherEmoji } from "./weatherCache";
+import "./pet.css";
+
+const windowSize = () =>
+  typeof window === "undefined" ? { width: 1280, height: 800 } : { width: window.innerWidth, height: window.innerHeight };
+
+function useWindowSize(): { width: number; height: number } {
+  const [size, setSize] = useState(windowSize);
+  useEffect(() => {
+    const onResize = () => setSize(windowSize());
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  return size;
+}
+
+interface Gesture {
+  offset: Point;
+  from: Point;
+  /** Where the pet stands since the gesture became a move; null while it is still a click. */
+  at: Point | null;
+}
+
+export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; onOpenSettings: () => void }) {
+  const storage = localStore();
+  const { width, height } = useWindowSize();
+  const visible = usePageVisible();
+  const settingsRef = useRef(settings);
+  settingsRef.current = settings;
+  const interval = useCallback(() => settingsRef.current, []);
+  const voice = usePetVoice({ storage, hideMs: IN_WINDOW_HIDE_MS, interval });
+  const { speak, reread } = voice;
+  const [panelOpen, setPanelOpen] = useState(false);
+  const panelRef = useRef(false);
+  panelRef.current = panelOpen;
+  const [drag, setDrag] = useState<Point | null>(null);
+  const gesture = useRef<Gesture | null>(null);
+  const [now, setNow] = useState(Date.now);
+
+  useEffect(() => {
+    const id = setTimeout(() => {
+      const line = pickLine("hello");
+      speak(line.text, line.mood, "hello");
+    }, IN_WINDOW_HELLO_MS);
+    return () => clearTimeout(id);
+  }, [speak]);
+
+  useEffect(() => {
+    const id = setInterval(() => {
+      const at = Date.now();
+      setNow(at);
+      const voiced = runCheck(storage, settingsRef.current, at, panelRef.current);
+      reread();
+      if (!voiced) return;
+      const suffix = voiced.kind === "stand" ? coldSuffix(readCachedWeather(storage)) : "";
+      speak(voiced.text + suffix, voiced.mood, voiced.kind);
+    }, CHECK_EVERY_MS);
+    return () => clearInterval(id);
+  }, [storage, reread, speak]);
+
+  const stored = clampPetPlace(petPlace(voice.record, width, height), width, height);
+  const place = drag ?? stored;
+
+  const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0) return;
+    gesture.current = { offset: { x: e.clientX - place.x, y: e.clientY - place.y }, from: place, at: null };
+    e.currentTarget.setPointerCapture(e.pointerId);
+  };
+  const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
+    const g = gesture.current;
+    if (!g) return;
+    const next = clampPetPlace({ x: e.clientX - g.offset.x, y: e.clientY - g.offset.y }, width, height);
+    if (!g.at && !isMove(g.from, next)) return;
+    g.at = next;
+    setDrag(next);
+  };
+  const onPointerUp = () => {
+    const g = gesture.current;
+    gesture.current = null;
+    if (!g) return;
+    const moved = g.at;
+    if (moved) {
+      updateRecord(storage, Date.now(), (r) => ({ ...r, x: moved.x, y: moved.y }));
+    } else {
+      setNow(Date.now());
+      setPanelOpen((open) => !open);
+    }
+    reread();
+    setDrag(null);
+  };
+
+  const muteHour = () => {
+    const at = Date.now();
+    updateRecord(storage, at, (r) => mute(r, at));
+    reread();
+    voice.quiet();
+    setPanelOpen(false);
+  };
+  const tryWater = () => {
+    const line = pickLine("water", voice.record.waterCount + 1);
+    setPanelOpen(false);
+    speak(line.text, line.mood, "water");
+  };
+
+  const align = bubbleAlign(place.x);
+  const side = bubbleSide(place.y);
+  const muted = isMuted(voice.record, now);
+  const weather = voice.bubble || panelOpen ? null : readCachedWeather(storage);
+  const [line1, line2] = panelLines(voice.record, settings, now);
+  const edge = align === "left" ? { left: 0 } : { right: 0 };
+
+  return (
+    <div
+      className={drag ? "in-window-pet dragging" : "in-window-pet"}
+      style={{ left: place.x, top: place.y, width: IN_WINDOW_SIZE, height: IN_WINDOW_SIZE }}
+      data-testid="inpet"
+      data-align={align}
+      data-side={side}
+    >
+      {voice.bubble && !panelOpen && (
+        <SpeechBubble bubble={voice.bubble} onAnswer={voice.answer} className={`in-window-bubble ${align} ${side}`} style={edge} />
+      )}
+      {panelOpen && (
+        <div className={`pet-panel card ${side}`} style={edge} data-testid="inpet.panel">
+          <div className="pet-panel-head">
+            <strong>zi</strong><span className="muted">桌面小伙伴</span>
+            <button type="button" className="pet-panel-close" aria-label="关闭" onClick={() => setPanelOpen(false)}>×</button>
+          </div>
+          <div className="pet-panel-tiles">
+            <div><b data-testid="inpet.water">{voice.record.waterCount}</b><span>今天喝水</span></div>
+            <div><b data-testid="inpet.stand">{voice.record.standCount}</b><span>起身活动</span></div>
+          </div>
+          <div className="pet-panel-lines" data-testid="inpet.lines"><div>{line1}</div><div>{line2}</div></div>
+          <div className="pet-panel-actions">
+            <button type="button" className="btn btn-mint" onClick={tryWater}>试一下</button>
+            <button type="button" className="btn btn-ghost" onClick={muteHour}><Icon name="bell" size={13} />静音 1 小时</button>
+          </div>
+          <button type="button" className="pet-panel-link" onClick={onOpenSettings}>改提醒间隔 / 换外观</button>
+        </div>
+      )}
+      {weather && (
+        <span className="pet-weather" data-testid="inpet.weather">{weatherEmoji(weather.code)} {weather.temp}°</span>
+      )}
+      <div
+        className="in-window-body"
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerUp}
+        onPointerCancel={onPointerUp}
+        data-testid="inpet.body"
+      >
+        <PetFigure size={IN_WINDOW_SIZE} mood={voice.mood} color={settings.petColor} breathing={visible} />
+      </div>
+      <span className={voice.bubble ? "pet-dot speaking" : muted ? "pet-dot muted" : "pet-dot"} data-testid="inpet.dot" />
+    </div>
+  );
+}

@@ -1,0 +1,46 @@
+/** The main window's reminder banners: at most two, and the clock-in and clock-out rules. */
+
+import type { AppState } from "../state/document";
+import { dateKey, hourOfDay } from "../state/dates";
+
+export type BannerKind = "water" | "stand" | "in" | "out";
+export const MAX_BANNERS = 2;
+
+export interface Banner {
+  id: string;
+  kind: BannerKind;
+  title: string;
+  text: string;
+}
+
+export const BANNER_ACTION: Record<BannerKind, string> = { in: "现在打卡", out: "去收工", water: "喝啦", stand: "起来了" };
+
+/** A water or stand-up banner replaces one of its kind; a clock banner is appended; two remain. */
+export function addBanner(list: readonly Banner[], banner: Banner): Banner[] {
+  const kept = banner.kind === "water" || banner.kind === "stand" ? list.filter((b) => b.kind !== banner.kind) : list;
+  return [...kept, banner].slice(-MAX_BANNERS);
+}
+
+export function reminderBanner(kind: "water" | "stand", text: string, now: number): Banner {
+  return { id: `${kind}-${now}`, kind, title: kind === "water" ? "该喝水了" : "起来动一动", text };
+}
+
+/**
+ * The clock banners due at `now` (not yet filtered by the ids already raised): clock-in from the
+ * start hour for three hours at most and never from the end hour on; clock-out from the end hour
+ * on, only after a clock-in. Neither looks at the mute or the desktop pet.
+ */
+export function clockBanners(state: AppState, now: number): Banner[] {
+  const s = state.settings;
+  const key = dateKey(now);
+  const day = state.logs[key];
+  const h = hourOfDay(now);
+  const out: Banner[] = [];
+  if (s.clockInRemind && !day?.clockIn && h >= s.workStartHour && h < Math.min(s.workEndHour, s.workStartHour + 3)) {
+    out.push({ id: `${key}-in`, kind: "in", title: "该打上班卡了", text: `已经过 ${s.workStartHour}:00 了，今天还没打卡。` });
+  }
+  if (s.clockOutRemind && day?.clockIn && !day.clockOut && h >= s.workEndHour) {
+    out.push({ id: `${key}-out`, kind: "out", title: "到点该收工了", text: `过了 ${s.workEndHour}:00，今天的活儿告一段落吧。` });
+  }
+  return out;
+}

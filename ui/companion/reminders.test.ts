@@ -1,0 +1,184 @@
+import { describe, expect, it } from "vitest";
+import { createDefaultState, type AppState, type Settings } from "../state/document";
+import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
+import { pickLine, LINES } from "./lines";
+import { CHECK_EVERY_MS, runCheck } from "./reminderCheck";
+import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, writeRecord } from "./reminderRecord";
+import { coldSuffix, readCachedWeather } from "./weatherCache";
+
+const at = (h: number, m = 0, s = 0, day = 5) => new Date(2026, 2, day, h, m, s).getTime();
+
+function memoryStorage(initial: Record<string, string> = {}) {
+  const data = new Map(Object.entries(initial));
+  return {
+    data,
+    getItem: (k: string) => data.get(k) ?? null,
+    setItem: (k: string, v: string) => void data.set(k, v),
+  };
+}
+
+const SETTINGS = createDefaultState(at(9)).settings;
+const withSettings = (over: Partial<Settings>): Settings => ({ ...SETTINGS, ...over });
+
+/** Runs a scheduler's checks every 20 s from `from` to `to`; returns when each reminder was voiced. */
+function runScheduler(storage: ReturnType<typeof memoryStorage>, settings: Settings, from: number, to: number) {
+  const voiced: { kind: string; at: number; text: string }[] = [];
+  for (let t = from + CHECK_EVERY_MS; t <= to; t += CHECK_EVERY_MS) {
+    const v = runCheck(storage, settings, t);
+    if (v) voiced.push({ kind: v.kind, at: t, text: v.text });
+  }
+  return voiced;
+}
+
+describe("the due rule and one check", () => {
+  it("voices the first water reminder at the first check at or after one interval from the first read", () => {
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    const voiced = runScheduler(storage, withSettings({ standRemindOn: false }), at(9), at(10, 40));
+    expect(voiced.map((v) => v.at)).toEqual([at(9, 45), at(10, 30)]);
+  });
+
+  it("voices only water when water and stand-up are due at once; stand-up follows at a later check", () => {
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    const s = withSettings({ waterEveryMin: 60, standEveryMin: 60 });
+    expect(runCheck(storage, s, at(10))?.kind).toBe("water");
+    expect(runCheck(storage, s, at(10, 0, 20))?.kind).toBe("stand");
+    expect(runCheck(storage, s, at(10, 0, 40))).toBeNull();
+  });
+
+  it("lets a second window that checks after the first find nothing due", () => {
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    expect(runCheck(storage, SETTINGS, at(9, 46))?.kind).toBe("water");
+    expect(runCheck(storage, withSettings({ standRemindOn: false }), at(9, 46, 1))).toBeNull();
+  });
+
+  it("does nothing while blocked or while switched off, and the mute silences both reminders", () => {
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    expect(runCheck(storage, SETTINGS, at(11), true)).toBeNull();
+    expect(runCheck(storage, withSettings({ waterRemindOn: false, standRemindOn: false }), at(11))).toBeNull();
+    updateRecord(storage, at(11), (r) => mute(r, at(11)));
+    expect(runCheck(storage, SETTINGS, at(11, 59, 59))).toBeNull();
+    expect(runCheck(storage, SETTINGS, at(12))?.kind).toBe("water");
+  });
+
+  it("snoozing brings the reminder back ten minutes later even with a three-minute interval", () => {
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    const s = withSettings({ waterEveryMin: 3, standRemindOn: false });
+    expect(runCheck(storage, s, at(9, 3))?.kind).toBe("water");
+    updateRecord(storage, at(9, 3), (r) => snooze(r, "water", 3, at(9, 3)));
+    const voiced = runScheduler(storage, s, at(9, 3), at(9, 14));
+    expect(voiced[0].at).toBe(at(9, 13));
+  });
+
+  it("counts the cup about to be drunk in the water line, never 0", () => {
+    const counting = LINES.water.indexOf("我给你数着呢，今天第 {n} 杯水？");
+    const pick = () => (counting + 0.5) / LINES.water.length;
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    expect(runCheck(storage, SETTINGS, at(9, 45), false, pick)?.text).toBe("我给你数着呢，今天第 1 杯水？");
+    updateRecord(storage, at(9, 50), (r) => acknowledge(acknowledge(r, "water", at(9, 50)), "water", at(9, 50)));
+    expect(runCheck(storage, SETTINGS, at(10, 35), false, pick)?.text).toBe("我给你数着呢，今天第 3 杯水？");
+    expect(pickLine("water", 0, pick).text).toBe("我给你数着呢，今天第 1 杯水？");
+  });
+
+  it("gives each kind its pool and mood; any other kind says hello", () => {
+    const cases: [string, readonly string[], string][] = [
+      ["water", LINES.water, "thirsty"], ["stand", LINES.stand, "tired"],
+      ["done", LINES.done, "happy"], ["hello", LINES.hello, "happy"], ["other", LINES.hello, "happy"],
+    ];
+    for (const [kind, pool, mood] of cases) {
+      for (const r of [0, 0.999]) {
+        const line = pickLine(kind, 2, () => r);
+        expect(pool.map((t) => t.replace("{n}", "2"))).toContain(line.text);
+        expect(line.mood).toBe(mood);
+      }
+    }
+  });
+});
+
+describe("the reminder record", () => {
+  it("starts a new day with counts 0 and fresh times, keeping only the pet's place", () => {
+    const storage = memoryStorage();
+    writeRecord(storage, { day: "2026-03-04", lastWaterAt: 1, waterCount: 5, lastStandAt: 2, standCount: 3, mutedUntil: at(23, 0, 0, 6), x: 40, y: 300 });
+    const first = readRecord(storage, at(8, 30));
+    expect(first).toEqual({ day: "2026-03-05", lastWaterAt: at(8, 30), waterCount: 0, lastStandAt: at(8, 30), standCount: 0, mutedUntil: 0, x: 40, y: 300 });
+    expect(readRecord(storage, at(9, 10))).toEqual(first);
+  });
+
+  it("replaces a missing or unreadable record with a fresh one at once", () => {
+    for (const stored of [undefined, "{oops", "[1,2]", "null"]) {
+      const storage = memoryStorage(stored === undefined ? {} : { [REMINDER_KEY]: stored });
+      const r = readRecord(storage, at(9));
+      expect(r).toMatchObject({ day: "2026-03-05", lastWaterAt: at(9), waterCount: 0, x: null, y: null });
+      expect(JSON.parse(storage.data.get(REMINDER_KEY)!)).toEqual(r);
+    }
+  });
+
+  it("keeps working when storage refuses writes", () => {
+    const refusing = { getItem: () => null, setItem: () => { throw new Error("quota"); } };
+    expect(runCheck(refusing, SETTINGS, at(9))).toBeNull();
+    expect(readRecord(null, at(9)).waterCount).toBe(0);
+  });
+});
+
+describe("banners", () => {
+  const dayWith = (clockIn: number | null, clockOut: number | null = null, over: Partial<Settings> = {}): AppState => {
+    const s = createDefaultState(at(8));
+    return { ...s, settings: { ...s.settings, ...over }, logs: { "2026-03-05": { ...s.logs["2026-03-05"], clockIn, clockOut } } };
+  };
+  const kinds = (state: AppState, now: number) => clockBanners(state, now).map((b) => b.kind);
+
+  it("raises the clock-in banner only from the start hour, for at most three hours and before the end hour", () => {
+    const narrow = dayWith(null, null, { workStartHour: 9, workEndHour: 10 });
+    const cases: [number, string[]][] = [[at(8, 59, 59), []], [at(9), ["in"]], [at(9, 59, 59), ["in"]], [at(10), []]];
+    for (const [now, want] of cases) expect(kinds(narrow, now)).toEqual(want);
+    expect(kinds(dayWith(null), at(11, 59))).toEqual(["in"]);
+    expect(kinds(dayWith(null), at(12))).toEqual([]);
+    expect(kinds(dayWith(null, null, { clockInRemind: false }), at(9, 30))).toEqual([]);
+    expect(clockBanners(dayWith(null), at(9, 5))[0]).toEqual({ id: "2026-03-05-in", kind: "in", title: "该打上班卡了", text: "已经过 9:00 了，今天还没打卡。" });
+  });
+
+  it("raises the clock-out banner from the end hour only after a clock-in and before a clock-out", () => {
+    expect(kinds(dayWith(null), at(18, 30))).toEqual([]);
+    expect(kinds(dayWith(at(9)), at(17, 59))).toEqual([]);
+    expect(clockBanners(dayWith(at(9)), at(23, 59))).toEqual([{ id: "2026-03-05-out", kind: "out", title: "到点该收工了", text: "过了 18:00，今天的活儿告一段落吧。" }]);
+    expect(kinds(dayWith(at(9), at(18, 5)), at(18, 30))).toEqual([]);
+    expect(kinds({ ...dayWith(at(9)), logs: {} }, at(18, 30))).toEqual([]);
+  });
+
+  it("keeps the clock banners while muted: the mute is the record's, not theirs", () => {
+    const storage = memoryStorage();
+    updateRecord(storage, at(9), (r) => mute(r, at(9)));
+    expect(runCheck(storage, SETTINGS, at(9, 50))).toBeNull();
+    expect(kinds(dayWith(null), at(9, 50))).toEqual(["in"]);
+  });
+
+  it("replaces a banner of the same reminder kind, appends clock banners and keeps the newest two", () => {
+    const inB: Banner = { id: "d-in", kind: "in", title: "", text: "" };
+    const outB: Banner = { id: "d-out", kind: "out", title: "", text: "" };
+    const w1 = reminderBanner("water", "一", 1);
+    const w2 = reminderBanner("water", "二", 2);
+    const st = reminderBanner("stand", "三", 3);
+    expect(addBanner(addBanner([], w1), w2)).toEqual([w2]);
+    expect(addBanner([inB, w1], w2)).toEqual([inB, w2]);
+    expect(addBanner([w1, st], inB)).toEqual([st, inB]);
+    expect(addBanner([inB, outB], st)).toEqual([outB, st]);
+    expect(w1.title).toBe("该喝水了");
+    expect(st.title).toBe("起来动一动");
+  });
+});
+
+describe("the weather cache", () => {
+  it("adds the cold suffix from −8° down, and nothing without a usable record", () => {
+    const rec = (temp: unknown, days: unknown = []) => memoryStorage({ "hma.weather.v1": JSON.stringify({ temp, code: 71, days }) });
+    expect(coldSuffix(readCachedWeather(rec(-8)))).toBe("（外面 -8°，起来也别只穿单衣）");
+    expect(coldSuffix(readCachedWeather(rec(-7)))).toBe("");
+    expect(readCachedWeather(rec("-12"))).toBeNull();
+    expect(readCachedWeather(rec(-12, null))).toBeNull();
+    expect(readCachedWeather(memoryStorage({ "hma.weather.v1": "{bad" }))).toBeNull();
+  });
+});

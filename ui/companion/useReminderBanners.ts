@@ -1,0 +1,59 @@
+/**
+ * The main window's banners: clock-in and clock-out on every tick of its one-second clock,
+ * and, without the desktop pet, the banner scheduler's water and stand-up checks.
+ */
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { AppState } from "../state/document";
+import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
+import { bannerSchedulerRuns, CHECK_EVERY_MS, runCheck } from "./reminderCheck";
+import { acknowledge, updateRecord } from "./reminderRecord";
+import { localStore } from "./localStore";
+
+export function useReminderBanners({ state, now, hostPresent, onClockIn, onEndOfDay }: {
+  state: AppState;
+  now: number;
+  hostPresent: boolean;
+  onClockIn: () => void;
+  onEndOfDay: () => void;
+}) {
+  const [banners, setBanners] = useState<Banner[]>([]);
+  const raised = useRef(new Set<string>());
+  const storage = localStore();
+  const settings = state.settings;
+  const runs = bannerSchedulerRuns(settings, hostPresent);
+
+  useEffect(() => {
+    const fresh = clockBanners(state, now).filter((b) => !raised.current.has(b.id));
+    if (fresh.length === 0) return;
+    for (const b of fresh) raised.current.add(b.id);
+    setBanners((list) => fresh.reduce(addBanner, list));
+  }, [state, now]);
+
+  useEffect(() => {
+    if (!runs) return;
+    const check = () => {
+      const at = Date.now();
+      const voiced = runCheck(storage, settings, at);
+      if (voiced) setBanners((list) => addBanner(list, reminderBanner(voiced.kind, voiced.text, at)));
+    };
+    check();
+    const id = setInterval(check, CHECK_EVERY_MS);
+    return () => clearInterval(id);
+  }, [runs, settings, storage]);
+
+  const dismiss = useCallback((id: string) => setBanners((list) => list.filter((b) => b.id !== id)), []);
+
+  const act = useCallback((banner: Banner) => {
+    if (banner.kind === "in") onClockIn();
+    else if (banner.kind === "out") onEndOfDay();
+    else {
+      const at = Date.now();
+      const kind = banner.kind;
+      updateRecord(storage, at, (r) => acknowledge(r, kind, at));
+    }
+    dismiss(banner.id);
+  }, [dismiss, onClockIn, onEndOfDay, storage]);
+
+  return { banners, dismiss, act };
+}

@@ -1,0 +1,139 @@
+import { describe, expect, it } from "vitest";
+import type { DayLog, Note, Task } from "../../state/document";
+import { almanacFacts } from "./almanac";
+import {
+  cellLabel, cellModel, dayBefore, dayKindText, dayLogView, dayTasks, donePercent, monthCells, monthStats, monthTitle, shiftMonth, taskFigures,
+} from "./calendarRules";
+import { dayStatus, isRestDay } from "./holidays";
+
+function task(id: string, planDate: string, status: Task["status"], createdAt: number, spentMin = 0): Task {
+  return { id, projectId: null, groupId: null, title: id, note: "", status, priority: 2, isTop3: false, planDate, estimateMin: null, spentMin, postponeCount: 0, createdAt, updatedAt: createdAt, doneAt: null, subtasks: [] };
+}
+
+const cellOf = (key: string, over: Partial<Parameters<typeof cellModel>[1]> = {}) =>
+  cellModel(key, { today: "2026-03-05", selected: "2026-03-05", status: dayStatus(key), facts: almanacFacts(key), figures: undefined, hasLog: false, ...over });
+
+describe("holidays and rest days", () => {
+  it("makes 2026-02-14, a Saturday, a working day 补班 · 春节调休", () => {
+    const c = cellOf("2026-02-14");
+    expect(c).toMatchObject({ rest: false, badge: { text: "班", title: "春节调休" }, background: "none", idleText: "—" });
+    expect(dayKindText("2026-02-14", dayStatus("2026-02-14"))).toBe("补班 · 春节调休");
+  });
+
+  it("makes 2026-02-15 to 2026-02-23 days off named 春节, weekdays too", () => {
+    for (let d = 15; d <= 23; d++) {
+      const key = `2026-02-${d}`;
+      expect(cellOf(key), key).toMatchObject({ rest: true, badge: { text: "休", title: "春节" }, background: "rest", idleText: "休息" });
+    }
+    expect(dayKindText("2026-02-16", dayStatus("2026-02-16"))).toBe("放假 · 春节");
+    expect(dayStatus("2026-02-24")).toBeNull();
+  });
+
+  it("outside the tables rests by weekday unless the library knows the year", () => {
+    expect(dayStatus("2028-01-01")).toBeNull();
+    expect(cellOf("2028-01-01")).toMatchObject({ badge: null, rest: true }); // a Saturday
+    expect(isRestDay("2028-01-03")).toBe(false);
+    expect(dayKindText("2028-01-01", null)).toBe("周末休息");
+    expect(dayKindText("2028-01-04", null)).toBe("工作日");
+    // A year the library has data for: 2025's Spring Festival break and its Sunday make-up day.
+    expect(dayStatus("2025-01-29")).toEqual({ kind: "off", name: "春节" });
+    expect(dayStatus("2025-01-26")).toEqual({ kind: "work", name: "春节调休" });
+    // The program's own tables win over the library for the years they cover.
+    expect(dayStatus("2026-01-01", () => ({ kind: "off", name: "别的" }))).toEqual({ kind: "off", name: "元旦" });
+    expect(dayStatus("2026-06-22", () => ({ kind: "off", name: "别的" }))).toBeNull();
+  });
+});
+
+describe("the month grid", () => {
+  it("fills whole rows of seven, Monday first", () => {
+    const feb2027 = monthCells({ year: 2027, month: 2 });
+    expect(feb2027).toHaveLength(28);
+    expect(feb2027[0]).toBe("2027-02-01");
+    const mar2026 = monthCells({ year: 2026, month: 3 }); // starts on a Sunday
+    expect(mar2026.slice(0, 7)).toEqual([null, null, null, null, null, null, "2026-03-01"]);
+    expect(mar2026).toHaveLength(42);
+    expect(mar2026.slice(36)).toEqual(["2026-03-31", null, null, null, null, null]);
+  });
+
+  it("steps months across the year and titles them", () => {
+    expect(shiftMonth({ year: 2026, month: 1 }, -1)).toEqual({ year: 2025, month: 12 });
+    expect(shiftMonth({ year: 2026, month: 12 }, 1)).toEqual({ year: 2027, month: 1 });
+    expect(monthTitle({ year: 2026, month: 2 })).toBe("2026 年 2 月");
+  });
+
+  it("goes to the day before across months and years", () => {
+    expect(["2026-03-01", "2026-01-01", "2024-03-01"].map(dayBefore)).toEqual(["2026-02-28", "2025-12-31", "2024-02-29"]);
+  });
+
+  it("labels a cell with the festival, else the solar term, else the lunar day or month", () => {
+    const facts = almanacFacts("2026-03-19")!; // 二月初一
+    expect(cellLabel({ ...facts, festivals: ["龙头节"], solarTerm: "春分" })).toEqual({ text: "龙头节", kind: "festival" });
+    expect(cellLabel({ ...facts, solarTerm: "春分" })).toEqual({ text: "春分", kind: "term" });
+    expect(cellLabel(facts)).toEqual({ text: "二月", kind: "lunar" });
+    expect(cellLabel(almanacFacts("2026-03-21"))).toEqual({ text: "初三", kind: "lunar" });
+    expect(cellLabel(null)).toBeNull();
+  });
+
+  it("draws today, the selection, tasks and day records", () => {
+    const tasks = [task("a", "2026-03-05", "done", 1), task("b", "2026-03-05", "done", 2), task("c", "2026-03-05", "done", 3), task("d", "2026-03-06", "todo", 4)];
+    const figures = taskFigures(tasks);
+    const today = cellOf("2026-03-05", { selected: "2026-03-06", figures: figures.get("2026-03-05") });
+    expect(today).toMatchObject({ isToday: true, todayBadge: true, figures: { total: 3, done: 3 }, background: "tasks" });
+    expect(donePercent(today.figures!)).toBe(100);
+    expect(cellOf("2026-03-06", { selected: "2026-03-06", figures: figures.get("2026-03-06") }).background).toBe("selected");
+    expect(cellOf("2026-02-16", { today: "2026-02-16" })).toMatchObject({ todayBadge: false, badge: { text: "休" } });
+    const logOnly = cellOf("2026-03-07", { hasLog: true }); // a Saturday
+    expect(logOnly).toMatchObject({ hasLog: true, figures: null, idleText: "休息" });
+    expect(monthStats([...tasks, task("e", "2026-04-01", "done", 5)], { year: 2026, month: 3 })).toEqual({ planned: 4, done: 3 });
+  });
+});
+
+describe("the day detail", () => {
+  it("lists the day's open tasks oldest first, then the done ones", () => {
+    const tasks = [task("done-old", "2026-03-05", "done", 1), task("todo-new", "2026-03-05", "todo", 9), task("doing-old", "2026-03-05", "doing", 2), task("other", "2026-03-06", "todo", 0), task("done-new", "2026-03-05", "done", 5)];
+    expect(dayTasks(tasks, "2026-03-05").map((t) => t.id)).toEqual(["doing-old", "todo-new", "done-old", "done-new"]);
+  });
+
+  it("shows the final log text, else the generated one, with clock times and the day's notes", () => {
+    const at = (h: number, m: number) => new Date(2026, 2, 5, h, m).getTime();
+    const log: DayLog = { date: "2026-03-05", autoSummary: "自动", finalSummary: "  定稿\n第二行 ", clockIn: at(8, 57), clockOut: null, overtimeMin: 0, moodNote: "" };
+    const notes: Note[] = [{ id: "n1", content: "x", taskId: null, createdAt: at(10, 0) }, { id: "n2", content: "y", taskId: null, createdAt: at(23, 59) }, { id: "n3", content: "z", taskId: null, createdAt: at(24, 0) }];
+    expect(dayLogView(log, notes, "2026-03-05")).toEqual({ text: "定稿\n第二行", clockIn: "08:57", clockOut: null, notes: 2 });
+    expect(dayLogView({ ...log, finalSummary: "  " }, [], "2026-03-05").text).toBe("自动");
+    expect(dayLogView(undefined, [], "2026-03-05")).toEqual({ text: null, clockIn: null, clockOut: null, notes: 0 });
+  });
+});
+
+describe("the almanac", () => {
+  it("knows the Spring Festival, New Year's Eve and the zodiac year", () => {
+    const cases: [string, Partial<ReturnType<typeof almanacFacts>>][] = [
+      ["2025-01-29", { lunarDate: "正月初一", year: "乙巳 蛇年", festivals: ["春节"] }],
+      ["2026-02-16", { lunarDate: "腊月廿九", year: "乙巳 蛇年", festivals: ["除夕"] }],
+      ["2026-02-17", { lunarDate: "正月初一", year: "丙午 马年", festivals: ["春节"] }],
+      ["2027-02-06", { lunarDate: "正月初一", year: "丁未 羊年", festivals: ["春节"] }],
+      ["2023-03-22", { lunarDate: "闰二月初一", lunarMonth: "闰二月" }],
+    ];
+    for (const [key, facts] of cases) expect(almanacFacts(key), key).toMatchObject(facts!);
+  });
+
+  it("knows the solar terms and the next one after the day", () => {
+    expect(almanacFacts("2026-03-20")).toMatchObject({ solarTerm: "春分", nextTerm: { name: "清明", date: "04-05" } });
+    expect(almanacFacts("2026-03-19")).toMatchObject({ solarTerm: null, nextTerm: { name: "春分", date: "03-20" } });
+    expect(almanacFacts("2026-12-22")).toMatchObject({ solarTerm: "冬至", nextTerm: { name: "小寒", date: "01-05" } });
+  });
+
+  it("puts lunar festivals before Gregorian ones and keeps six of each list", () => {
+    expect(almanacFacts("2026-10-01")?.festivals).toEqual(["国庆节"]);
+    expect(almanacFacts("2026-05-10")?.festivals).toEqual(["母亲节"]);
+    const f = almanacFacts("2026-02-17")!;
+    expect(f.yi.length).toBeLessThanOrEqual(6);
+    expect(f.ji.length).toBeLessThanOrEqual(6);
+    // 2026-02-17 is a 壬戌 day of the 寅 month: it clashes with 丙辰, sha north, officer 成, nayin 大海水.
+    expect(f).toMatchObject({ chong: "(丙辰)龙", sha: "北", zhiXing: "成", naYin: "大海水" });
+  });
+
+  it("has no facts for a date it cannot read", () => {
+    expect(almanacFacts("2026-13-45")).toBeNull();
+    expect(almanacFacts("garbage")).toBeNull();
+  });
+});

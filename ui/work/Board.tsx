@@ -1,0 +1,124 @@
+/** The four-state board: a column per status, cards dragged between them, the quick input under 待完成. */
+
+import { memo, useCallback, useMemo, useState, type DragEvent } from "react";
+import { Icon } from "../components/icons";
+import { useStore } from "../components/useStore";
+import type { Project, Running, Task, TaskStatus } from "../state/document";
+import { BoardCard } from "./BoardCard";
+import { DRAG_TYPE, boardColumns, quickTask, type BoardColumn, type ProjectFilter } from "./planRules";
+import { liveSpentMin } from "./timer";
+
+export interface BoardProps {
+  tasks: Task[];
+  projects: Project[];
+  running: Running | null;
+  now: number;
+  today: string;
+  filter: ProjectFilter;
+  celebrating: ReadonlySet<string>;
+  celebrate: (id: string) => void;
+  onNew: (status: TaskStatus) => void;
+  onEdit: (task: Task) => void;
+}
+
+export function Board(p: BoardProps) {
+  const store = useStore();
+  const [dragging, setDragging] = useState<string | null>(null);
+  const [over, setOver] = useState<TaskStatus | null>(null);
+  const columns = useMemo(() => boardColumns(p.tasks), [p.tasks]);
+  const projectOf = useMemo(() => new Map(p.projects.map((x) => [x.id, x])), [p.projects]);
+
+  const onDragStart = useCallback((id: string) => setDragging(id), []);
+  const onDragEnd = useCallback(() => {
+    setDragging(null);
+    setOver(null);
+  }, []);
+  const onDrop = (status: TaskStatus, e: DragEvent) => {
+    e.preventDefault();
+    const id = e.dataTransfer.getData(DRAG_TYPE);
+    setDragging(null);
+    setOver(null);
+    if (p.tasks.some((t) => t.id === id)) store.ops.setStatus(id, status);
+  };
+
+  return (
+    <div className="card board" data-testid="board">
+      <div className="card-head"><h3>四态看板</h3><span className="hint">拖动卡片换状态</span></div>
+      <div className="board-cols">
+        {columns.map((col) => (
+          <section
+            key={col.status}
+            className={over === col.status ? "board-col over" : "board-col"}
+            aria-label={col.label}
+            data-testid={`board.col.${col.status}`}
+            onDragOver={(e) => {
+              e.preventDefault();
+              e.dataTransfer.dropEffect = "move";
+              setOver(col.status);
+            }}
+            onDragLeave={(e) => {
+              if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setOver((o) => (o === col.status ? null : o));
+            }}
+            onDrop={(e) => onDrop(col.status, e)}
+          >
+            <ColumnHead column={col} onNew={p.onNew} />
+            <div className="board-list">
+              {col.tasks.length === 0 && <div className="board-empty">{over === col.status ? "放这里" : "空空的，挺好"}</div>}
+              {col.tasks.map((t) => (
+                <BoardCard
+                  key={t.id}
+                  task={t}
+                  project={t.projectId === null ? undefined : projectOf.get(t.projectId)}
+                  liveMin={liveSpentMin(t, p.running, p.now)}
+                  isRunning={p.running?.taskId === t.id}
+                  celebrating={p.celebrating.has(t.id)}
+                  dragging={dragging === t.id}
+                  celebrate={p.celebrate}
+                  onEdit={p.onEdit}
+                  onDragStart={onDragStart}
+                  onDragEnd={onDragEnd}
+                />
+              ))}
+            </div>
+            {col.status === "todo" && <QuickInput today={p.today} filter={p.filter} />}
+          </section>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+const ColumnHead = memo(function ColumnHead({ column, onNew }: { column: BoardColumn; onNew: (status: TaskStatus) => void }) {
+  const hint = `在「${column.label}」新建任务`;
+  return (
+    <div className="board-col-head">
+      <span className="dot" style={{ background: column.color }} />
+      <strong>{column.label}</strong>
+      <span className="count" data-testid={`board.count.${column.status}`}>{column.tasks.length}</span>
+      <span className="grow" />
+      <button type="button" className="icon-btn" aria-label={hint} title={hint} onClick={() => onNew(column.status)}><Icon name="plus" /></button>
+    </div>
+  );
+});
+
+function QuickInput({ today, filter }: { today: string; filter: ProjectFilter }) {
+  const store = useStore();
+  const [text, setText] = useState("");
+  return (
+    <input
+      className="quick-input"
+      value={text}
+      placeholder="+ 加个任务，回车"
+      aria-label="加个任务"
+      onChange={(e) => setText(e.target.value)}
+      onKeyDown={(e) => {
+        if (e.key !== "Enter" || e.nativeEvent.isComposing) return;
+        const fields = quickTask(text, today, filter);
+        if (!fields) return;
+        store.ops.addTask(fields);
+        setText("");
+      }}
+      data-testid="board.quickInput"
+    />
+  );
+}

@@ -1,0 +1,91 @@
+/** 今日三件要事: three slots for today's key tasks, and the picker that fills an empty one. */
+
+import { useState } from "react";
+import { Icon } from "../components/icons";
+import { useStore } from "../components/useStore";
+import type { Running, Task } from "../state/document";
+import { formatDuration } from "../state/dates";
+import { KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask } from "./planRules";
+import { liveSpentMin } from "./timer";
+
+export interface KeyTasksProps {
+  tasks: Task[];
+  running: Running | null;
+  today: string;
+  now: number;
+  celebrating: ReadonlySet<string>;
+  celebrate: (id: string) => void;
+  onEdit: (task: Task) => void;
+}
+
+export function KeyTasks(p: KeyTasksProps) {
+  const store = useStore();
+  const [picking, setPicking] = useState(false);
+  const shown = keyTasks(p.tasks, p.today);
+  const choices = picking ? keyTaskChoices(p.tasks, p.today) : [];
+
+  return (
+    <div className="card key-tasks" data-testid="plan.keyTasks">
+      <div className="card-head"><h3>今日三件要事</h3><span className="hint">只放今天非做不可的</span></div>
+      <div className="key-slots">
+        {Array.from({ length: KEY_SLOTS }, (_, i) => {
+          const t = shown[i];
+          if (!t) {
+            return (
+              <button key={`empty${i}`} type="button" className="key-slot empty" aria-expanded={picking} onClick={() => setPicking((o) => !o)} data-testid="plan.keyTasks.empty">
+                {emptySlotText(i)}
+              </button>
+            );
+          }
+          const done = t.status === "done";
+          const runs = p.running?.taskId === t.id;
+          const again = postponedTimes(t);
+          return (
+            <div key={t.id} className={["key-slot", done && "done", p.celebrating.has(t.id) && "celebrate"].filter(Boolean).join(" ")} data-testid="plan.keyTasks.slot">
+              <button
+                type="button"
+                className={done ? "tick big on" : "tick big"}
+                aria-label={done ? "撤回" : "标记完成"}
+                title={done ? "撤回" : "标记完成"}
+                onClick={() => {
+                  store.ops.setStatus(t.id, done ? "todo" : "done");
+                  if (!done) p.celebrate(t.id);
+                }}
+              >
+                {done && <Icon name="check" size={14} strokeWidth={2.6} />}
+              </button>
+              <div className="key-text">
+                <button type="button" className={done ? "link struck" : "link"} title="点击编辑" onClick={() => p.onEdit(t)}>{t.title}</button>
+                <span className="key-facts">
+                  <span className={runs ? "live" : ""}>{formatDuration(liveSpentMin(t, p.running, p.now))}</span>
+                  {again && <span>{again}</span>}
+                </span>
+              </div>
+              {!done && (
+                <button type="button" className={runs ? "timer-btn on" : "timer-btn"} aria-label={runs ? "计时中" : "开始计时"} title={runs ? "计时中" : "开始计时"} onClick={() => store.ops.startTimer(t.id)}>
+                  <Icon name={runs ? "pause" : "play"} size={14} />
+                </button>
+              )}
+            </div>
+          );
+        })}
+      </div>
+      {picking && (
+        <div className="key-picker" data-testid="plan.keyTasks.picker">
+          {choices.length === 0 ? (
+            <div className="empty-line">今天的任务都排在要事里啦</div>
+          ) : (
+            choices.map((c) => (
+              <button key={c.id} type="button" className="key-choice" onClick={() => {
+                store.ops.setTop3(p.today, withKeyTask(shown, c.id));
+                setPicking(false);
+              }}>
+                {c.title}
+              </button>
+            ))
+          )}
+        </div>
+      )}
+    </div>
+  );
+}

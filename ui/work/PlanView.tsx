@@ -1,0 +1,95 @@
+/** The plan view (今日计划): scope, project filter, counters, the three key tasks and the board. */
+
+import { useCallback, useMemo, useState, type ReactNode } from "react";
+import type { AppState, Task, TaskStatus } from "../state/document";
+import { dateKey } from "../state/dates";
+import { Board } from "./Board";
+import { KeyTasks } from "./KeyTasks";
+import {
+  ALL_PROJECTS, filterProjectId, liveFilter, showsKeyTasks, statusCounts, visibleTasks, type ProjectFilter, type Scope,
+} from "./planRules";
+import { STATUSES, activeProjects } from "./taskLook";
+import { TaskEditor, type EditorRequest } from "./TaskEditor";
+import { useCelebration } from "./useCelebration";
+import "./work.css";
+import "./plan.css";
+
+export function PlanView({ state, now }: { state: AppState; now: number }) {
+  const today = dateKey(now);
+  const [scope, setScope] = useState<Scope>("today");
+  const [chosen, setChosen] = useState<ProjectFilter>(ALL_PROJECTS);
+  const [editing, setEditing] = useState<EditorRequest | null>(null);
+  const { celebrating, celebrate } = useCelebration();
+  const filter = liveFilter(chosen, state.projects);
+  const { tasks, projects } = state;
+  const list = useMemo(() => visibleTasks({ tasks, projects }, scope, filter, today), [tasks, projects, scope, filter, today]);
+  const counts = useMemo(() => statusCounts(list), [list]);
+
+  const edit = useCallback((task: Task) => setEditing({ task, defaults: { planDate: today, status: task.status, projectId: null } }), [today]);
+  const openNew = useCallback(
+    (status: TaskStatus) => setEditing({ task: null, defaults: { planDate: today, status, projectId: filterProjectId(filter) } }),
+    [today, filter],
+  );
+  const isFilter = (f: ProjectFilter) => f.kind === filter.kind && (f.kind !== "project" || (filter.kind === "project" && f.id === filter.id));
+
+  return (
+    <div className="section-body work plan" data-testid="plan">
+      <div className="plan-bar">
+        <div className="seg-tabs" role="group" aria-label="范围">
+          <button type="button" className={scope === "today" ? "on" : ""} aria-pressed={scope === "today"} onClick={() => setScope("today")} data-testid="plan.scope.today">只看今天</button>
+          <button type="button" className={scope === "all" ? "on" : ""} aria-pressed={scope === "all"} onClick={() => setScope("all")} data-testid="plan.scope.all">全部任务</button>
+        </div>
+        <span className="grow" />
+        <button type="button" className="btn btn-primary" onClick={() => openNew("todo")} data-testid="plan.new">新建任务</button>
+      </div>
+
+      <div className="plan-filter" role="group" aria-label="按项目看">
+        <span className="muted">按项目看</span>
+        <FilterChip on={isFilter(ALL_PROJECTS)} onClick={() => setChosen(ALL_PROJECTS)}>全部</FilterChip>
+        {activeProjects(state.projects).map((p) => (
+          <FilterChip key={p.id} on={isFilter({ kind: "project", id: p.id })} onClick={() => setChosen({ kind: "project", id: p.id })}>
+            <span className="dot" style={{ background: p.color }} />{p.name}
+          </FilterChip>
+        ))}
+        <FilterChip on={isFilter({ kind: "unfiled" })} onClick={() => setChosen({ kind: "unfiled" })}>未归类</FilterChip>
+      </div>
+
+      <div className="plan-counters">
+        {STATUSES.map((s) => (
+          <div key={s.status} className="counter" data-testid={`plan.count.${s.status}`}>
+            <span className="dot" style={{ background: s.color }} />
+            <span>{s.label}</span>
+            <strong>{counts[s.status]}</strong>
+          </div>
+        ))}
+      </div>
+
+      {showsKeyTasks(scope, filter) && (
+        <KeyTasks tasks={state.tasks} running={state.running} today={today} now={now} celebrating={celebrating} celebrate={celebrate} onEdit={edit} />
+      )}
+
+      <Board
+        tasks={list}
+        projects={state.projects}
+        running={state.running}
+        now={now}
+        today={today}
+        filter={filter}
+        celebrating={celebrating}
+        celebrate={celebrate}
+        onNew={openNew}
+        onEdit={edit}
+      />
+
+      {editing && <TaskEditor request={editing} state={state} onClose={() => setEditing(null)} />}
+    </div>
+  );
+}
+
+function FilterChip({ on, onClick, children }: { on: boolean; onClick: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className={on ? "chip-btn on" : "chip-btn"} aria-pressed={on} onClick={onClick}>
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,62 @@
+/** The projects view (项目): categories, a new project, the project cards and the unfiled tasks. */
+
+import { useCallback, useMemo, useState } from "react";
+import type { AppState, Task } from "../state/document";
+import { dateKey, weekStart } from "../state/dates";
+import { useStore } from "../components/useStore";
+import { CategoriesCard } from "./CategoriesCard";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { NewProjectCard } from "./NewProjectCard";
+import { ProjectCard } from "./ProjectCard";
+import { projectFigures } from "./projectRules";
+import { UnfiledCard } from "./UnfiledCard";
+import { TaskEditor, type EditorRequest } from "./TaskEditor";
+import "./work.css";
+import "./projects.css";
+
+export function ProjectsView({ state, now }: { state: AppState; now: number }) {
+  const store = useStore();
+  const today = dateKey(now);
+  const week = weekStart(now).getTime();
+  const [editing, setEditing] = useState<EditorRequest | null>(null);
+  const [removing, setRemoving] = useState<string | null>(null);
+  const { tasks, projects } = state;
+  const figures = useMemo(() => projectFigures({ tasks, projects }, week), [tasks, projects, week]);
+  const byProject = useMemo(() => {
+    const map = new Map<string, Task[]>(projects.map((p) => [p.id, []]));
+    for (const t of tasks) if (t.projectId !== null) map.get(t.projectId)?.push(t);
+    return map;
+  }, [tasks, projects]);
+
+  const onNewTask = useCallback((projectId: string) => setEditing({ task: null, defaults: { planDate: today, status: "todo", projectId } }), [today]);
+  const onEdit = useCallback((task: Task) => setEditing({ task, defaults: { planDate: today, status: task.status, projectId: task.projectId } }), [today]);
+  const target = removing === null ? undefined : projects.find((p) => p.id === removing);
+
+  return (
+    <div className="section-body work projects" data-testid="projects">
+      <CategoriesCard state={state} />
+      <NewProjectCard groups={state.groups} />
+      {projects.length === 0 ? (
+        <div className="card empty-line" data-testid="projects.none">还没有项目。上面填个名字（比如「2026年12月11日工作日志」），点「全部带入」再新建</div>
+      ) : (
+        <div className="project-grid">
+          {figures.map((f) => (
+            <ProjectCard key={f.project.id} figures={f} state={state} tasks={byProject.get(f.project.id) ?? []} onNewTask={onNewTask} onEdit={onEdit} onRemove={setRemoving} />
+          ))}
+        </div>
+      )}
+      <UnfiledCard state={state} />
+      {target && (
+        <ConfirmDialog
+          question={`删除项目「${target.name}」？项目下的任务会保留，只是不再归类。`}
+          onCancel={() => setRemoving(null)}
+          onConfirm={() => {
+            store.ops.removeProject(target.id);
+            setRemoving(null);
+          }}
+        />
+      )}
+      {editing && <TaskEditor request={editing} state={state} onClose={() => setEditing(null)} />}
+    </div>
+  );
+}

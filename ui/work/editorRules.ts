@@ -1,0 +1,132 @@
+/** The task editor's rules: its draft, the category choice, and what saving calls. */
+
+import type { Group, Priority, Project, Subtask, Task, TaskStatus } from "../state/document";
+import type { StoreOps } from "../state/store";
+
+export interface EditorDefaults {
+  planDate: string;
+  status: TaskStatus;
+  projectId: string | null;
+}
+
+export interface Draft {
+  title: string;
+  projectId: string | null;
+  groupId: string | null;
+  planDate: string;
+  priority: Priority;
+  status: TaskStatus;
+  /** The estimate as typed: digits only, blank for none. */
+  estimate: string;
+  note: string;
+  subtasks: Subtask[];
+}
+
+export const ESTIMATE_PRESETS = [15, 30, 60, 120] as const;
+
+const projectOf = (projects: readonly Project[], id: string | null) => (id === null ? undefined : projects.find((p) => p.id === id));
+
+/** The only category a project carries, else null. */
+function soleGroup(projects: readonly Project[], projectId: string | null): string | null {
+  const p = projectOf(projects, projectId);
+  return p && p.groupIds.length === 1 ? p.groupIds[0] : null;
+}
+
+export function newDraft(defaults: EditorDefaults, projects: readonly Project[]): Draft {
+  return {
+    title: "",
+    projectId: defaults.projectId,
+    groupId: soleGroup(projects, defaults.projectId),
+    planDate: defaults.planDate,
+    priority: 2,
+    status: defaults.status,
+    estimate: "",
+    note: "",
+    subtasks: [],
+  };
+}
+
+export function draftOf(task: Task): Draft {
+  return {
+    title: task.title,
+    projectId: task.projectId,
+    groupId: task.groupId,
+    planDate: task.planDate ?? "",
+    priority: task.priority,
+    status: task.status,
+    estimate: task.estimateMin === null || task.estimateMin === undefined ? "" : String(task.estimateMin),
+    note: task.note ?? "",
+    subtasks: task.subtasks.map((s) => ({ ...s })),
+  };
+}
+
+export interface CategoryChoice {
+  groups: Group[];
+  emptyLabel: string;
+  disabled: boolean;
+}
+
+/**
+ * The categories the select offers, sorted by `order`: those the chosen project carries, or all
+ * without a project. A stored category outside that list stays visible as the current choice,
+ * so opening and saving a task never drops it unseen.
+ */
+export function categoryChoice(groups: readonly Group[], projects: readonly Project[], draft: Pick<Draft, "projectId" | "groupId">): CategoryChoice {
+  const project = projectOf(projects, draft.projectId);
+  const sorted = [...groups].sort((a, b) => a.order - b.order);
+  const allowed = project ? sorted.filter((g) => project.groupIds.includes(g.id)) : sorted;
+  const current = draft.groupId === null ? undefined : sorted.find((g) => g.id === draft.groupId);
+  const shown = current && !allowed.includes(current) ? [...allowed, current] : allowed;
+  const none = allowed.length === 0;
+  return { groups: shown, emptyLabel: none ? "先给项目选分类" : "未选（归到「其他工作」）", disabled: none };
+}
+
+/** A new project clears a category it does not carry, and picks its only category when none is chosen. */
+export function changeProject(draft: Draft, projectId: string | null, projects: readonly Project[]): Draft {
+  const next = { ...draft, projectId };
+  const project = projectOf(projects, projectId);
+  if (!project) return next;
+  if (draft.groupId !== null && !project.groupIds.includes(draft.groupId)) next.groupId = null;
+  if (next.groupId === null && project.groupIds.length === 1) next.groupId = project.groupIds[0];
+  return next;
+}
+
+export const digitsOnly = (text: string): string => text.replace(/\D+/g, "");
+
+/** Blank gives no estimate; otherwise whole minutes, at least 1. */
+export function parseEstimate(text: string): number | null {
+  const digits = digitsOnly(text);
+  if (!digits) return null;
+  return Math.max(1, Math.round(Number(digits)));
+}
+
+export const canSave = (draft: Pick<Draft, "title">): boolean => draft.title.trim() !== "";
+
+/**
+ * Saves the draft: `addTask` for a new task, else `updateTask` and, when the status changed,
+ * `setStatus`. Returns false and saves nothing when the title is blank.
+ */
+export function saveDraft(ops: Pick<StoreOps, "addTask" | "updateTask" | "setStatus">, draft: Draft, original: Task | null): boolean {
+  const title = draft.title.trim();
+  if (!title) return false;
+  const fields = {
+    title,
+    projectId: draft.projectId,
+    groupId: draft.groupId,
+    priority: draft.priority,
+    planDate: draft.planDate,
+    estimateMin: parseEstimate(draft.estimate),
+    note: draft.note,
+    subtasks: draft.subtasks,
+  };
+  if (!original) {
+    ops.addTask({ ...fields, status: draft.status });
+    return true;
+  }
+  ops.updateTask(original.id, fields);
+  if (draft.status !== original.status) ops.setStatus(original.id, draft.status);
+  return true;
+}
+
+/** Ctrl+Enter or ⌘+Enter saves. */
+export const isSaveKey = (e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey">): boolean => e.key === "Enter" && (e.ctrlKey || e.metaKey);

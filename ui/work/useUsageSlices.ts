@@ -1,0 +1,42 @@
+/** React side of the usage source: one source per view and `since`, stopped when the view goes. */
+
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import type { TimeSlice } from "../state/document";
+import { host } from "../state/host";
+import { UsageSource, type UsageHost } from "./usageSource";
+
+export function hostUsage(): UsageHost {
+  const h = host();
+  return {
+    present: h.present,
+    list: (since) => h.command<string>("usage_list", { since }, "usage"),
+    clear: (since) => h.command("usage_clear", { since }, "usage"),
+  };
+}
+
+export interface UsageSlices {
+  slices: TimeSlice[];
+  refresh: () => void;
+  clear: () => void;
+}
+
+const NONE: TimeSlice[] = [];
+
+/** Today's slices from `since` on; a new `since` starts over with an empty list. */
+export function useUsageSlices(since: number, usage: () => UsageHost = hostUsage): UsageSlices {
+  const [source, setSource] = useState<UsageSource | null>(null);
+  useEffect(() => {
+    const s = new UsageSource(since, usage());
+    setSource(s);
+    s.start();
+    return () => s.stop();
+  }, [since, usage]);
+  const live = source && source.since === since ? source : null;
+  const subscribe = useCallback((listener: () => void) => (live ? live.subscribe(listener) : () => {}), [live]);
+  const snapshot = () => live?.slices ?? NONE;
+  const slices = useSyncExternalStore(subscribe, snapshot, snapshot);
+  return useMemo(
+    () => ({ slices, refresh: () => void live?.refresh(), clear: () => void live?.clear() }),
+    [slices, live],
+  );
+}
