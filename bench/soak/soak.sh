@@ -44,7 +44,10 @@ sqlite3 "$work/app/data/hemiao.db" \
   "CREATE TABLE kv (k TEXT PRIMARY KEY, v TEXT NOT NULL, updated_at INTEGER NOT NULL);
    INSERT INTO kv VALUES ('app_state', '$state', $now);"
 
-XDG_CONFIG_HOME="$work/config" "$work/app/hmdesktop" >"$work/host.log" 2>&1 &
+# Outside services point at a loopback port where nothing listens: the soak reaches nothing.
+nowhere=http://127.0.0.1:9
+XDG_CONFIG_HOME="$work/config" HM_SERVICE_BASE=$nowhere HM_WEATHER_BASE=$nowhere \
+  HM_GEOCODE_BASE=$nowhere HM_PHOTO_BASE=$nowhere "$work/app/hmdesktop" >"$work/host.log" 2>&1 &
 host=$!
 pids+=("$host")
 
