@@ -61,11 +61,16 @@ function(hm_check_suite name)
     "set_tests_properties([==[${HM_CHECK_PREFIX}.${name}]==] PROPERTIES TIMEOUT 900 WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${HM_SANITIZER_ENV}]==])")
 endfunction()
 
-# Called by fuzz/: the test fuzz.NAME runs the target once over every input of its seed corpus.
+# Called by fuzz/: the test fuzz.NAME runs the target once over every input of its seed corpus,
+# with the target's own libFuzzer flags (the arguments after `corpus`).
 function(hm_check_fuzzer name target corpus)
   set_property(GLOBAL APPEND PROPERTY HM_CHECKED_TARGETS ${target})
+  set(flags "")
+  foreach(flag IN LISTS ARGN)
+    string(APPEND flags " [==[${flag}]==]")
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY HM_CHECK_LINES
-    "add_test([==[fuzz.${name}]==] [==[$<TARGET_FILE:${target}>]==] -runs=0 [==[-artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/]==] [==[${corpus}]==])"
+    "add_test([==[fuzz.${name}]==] [==[$<TARGET_FILE:${target}>]==] -runs=0 [==[-artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/]==]${flags} [==[${corpus}]==])"
     "set_tests_properties([==[fuzz.${name}]==] PROPERTIES TIMEOUT 300 WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${HM_SANITIZER_ENV}]==])")
 endfunction()
 

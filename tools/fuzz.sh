@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a sanitizer tree for a while, JOBS at a time:
 #   tools/fuzz.sh TREE [SECONDS] [JOBS]
-# Each target starts from its seed corpus in fuzz/corpus/NAME and keeps what it finds in
+# Each target starts from its seed corpus in fuzz/corpus/NAME, with the libFuzzer flags of
+# fuzz/NAME.options when there is one, and keeps what it finds in
 # TREE/fuzz-work/NAME (so the next run goes on from there). A crash is written to
 # TREE/fuzz-artifacts/NAME-crash-…; turn it into a corpus entry (fuzz/corpus/NAME/…) and a fix.
 set -euo pipefail
@@ -27,7 +28,11 @@ run_one() {
   name=$(basename "$binary")
   name=${name#fuzz_}
   mkdir -p "$tree/fuzz-work/$name"
-  "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+  local flags=()
+  if [[ -f "$root/fuzz/$name.options" ]]; then
+    mapfile -t flags < <(grep '^-' "$root/fuzz/$name.options")
+  fi
+  "$binary" -max_total_time="$seconds" -print_final_stats=1 "${flags[@]}" \
     -artifact_prefix="$tree/fuzz-artifacts/$name-" \
     "$tree/fuzz-work/$name" "$root/fuzz/corpus/$name" >"$tree/fuzz-logs/$name.log" 2>&1 || true
   local stats
