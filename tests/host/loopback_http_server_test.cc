@@ -54,11 +54,12 @@ class LoopbackServer : public ::testing::Test {
 
   std::string get_hello() const { return "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n"; }
 
-  // One request on a connection of its own; the whole answer.
+  // One GET /hello on a connection of its own; the whole answer (its head and body may come in
+  // separate reads, so read until the body is in).
   std::string ask(const std::string& request) const {
     RawConnection connection(port_);
     connection.send(request);
-    return connection.read_until("\r\n\r\n", milliseconds(3000));
+    return connection.read_until("\r\n\r\nhello", milliseconds(3000));
   }
 
   std::unique_ptr<LoopbackHttpServer> server_;

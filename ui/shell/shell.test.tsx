@@ -4,6 +4,7 @@ import { createDefaultState, type AppState } from "../state/document";
 import { headerModel } from "./headerModel";
 import { shouldTakeOver } from "./links";
 import { quickNoteKey } from "./MainShell";
+import { flushWhenHidden } from "./saveFlush";
 import { SECTIONS } from "./sections";
 import { ShellFrame, type ShellFrameProps } from "./ShellFrame";
 
@@ -64,7 +65,7 @@ describe("shell frame", () => {
   const base: ShellFrameProps = {
     state: createDefaultState(at(9)), now: at(10), active: "dashboard", signedIn: false, hostPresent: false,
     quickNoteOpen: false, endOfDayOpen: false, banners: [], update: null,
-    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
+    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onEndOfDay: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
   };
 
   it("lists the fourteen sections in order with the local-mode lines", () => {
@@ -108,5 +109,23 @@ describe("shell frame", () => {
     expect(frame("moyu")).toMatch(/data-testid="shell.wallpaper"[^>]*moyu[^>]*\.jpg/);
     expect(frame("no-such-picture")).not.toContain("shell.wallpaper");
     expect(frame(null)).not.toContain("shell.wallpaper");
+  });
+});
+
+describe("flush when hidden", () => {
+  it("flushes when the page turns hidden or is unloaded, not when it turns visible", () => {
+    const win = new EventTarget() as EventTarget & { document: EventTarget & { visibilityState: DocumentVisibilityState } };
+    win.document = Object.assign(new EventTarget(), { visibilityState: "visible" as DocumentVisibilityState });
+    let flushes = 0;
+    const stop = flushWhenHidden(win, async () => void flushes++);
+    win.document.dispatchEvent(new Event("visibilitychange"));
+    expect(flushes).toBe(0);
+    win.document.visibilityState = "hidden";
+    win.document.dispatchEvent(new Event("visibilitychange"));
+    win.dispatchEvent(new Event("pagehide"));
+    expect(flushes).toBe(2);
+    stop();
+    win.dispatchEvent(new Event("pagehide"));
+    expect(flushes).toBe(2);
   });
 });
