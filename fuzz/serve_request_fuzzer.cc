@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ struct Fixture {
   std::unique_ptr<hm::HostApp> app;
   std::unique_ptr<hm::BridgeOps> bridge;
   std::unique_ptr<hm::ServeTransport> transport;
+  std::thread serving;
   int port = 0;
 
   Fixture() {
@@ -61,10 +63,25 @@ struct Fixture {
     auto bound = transport->bind(0);
     if (!bound) __builtin_trap();
     port = bound.value();
-    // Serves for the whole run; the process ends without stopping it.
-    std::thread([this] { transport->run(); }).detach();
+    serving = std::thread([this] { transport->run(); });
+  }
+
+  // At exit, before the leak check: ends the connections still open (event streams), so their
+  // memory is not taken for a leak.
+  void stop() {
+    transport->stop();
+    serving.join();
   }
 };
+
+Fixture& fixture() {
+  static Fixture* made = [] {
+    auto* fixture = new Fixture();
+    std::atexit([] { ::fixture().stop(); });
+    return fixture;
+  }();
+  return *made;
+}
 
 // Sends `request`, stops sending, and reads until the server closes or goes quiet for a moment
 // (an event stream stays open).
@@ -131,11 +148,11 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Fixture* fixture = new Fixture();
+  Fixture& serve = fixture();
   std::string request(reinterpret_cast<const char*>(data), size);
-  const std::string& token = fixture->transport->token();
+  const std::string& token = serve.transport->token();
   replace_all(request, "@TOKEN@", token);
-  replace_all(request, "@PORT@", std::to_string(fixture->port));
-  check_answers(round_trip(fixture->port, request), request, token);
+  replace_all(request, "@PORT@", std::to_string(serve.port));
+  check_answers(round_trip(serve.port, request), request, token);
   return 0;
 }
