@@ -14,27 +14,15 @@ binary=$(realpath "${1:-build/hmdesktop}")
 minutes=${2:-120}
 interval=${3:-60}
 warmup_minutes=$((minutes >= 30 ? 10 : minutes / 3))
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../desktop/lib.sh"
+work=$bench_work
 
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -u 3 number
-export DISPLAY=":$number" DBUS_SESSION_BUS_ADDRESS= WAYLAND_DISPLAY= HM_OPEN_WINDOWS="pet,card"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
+bench_start_display
 
 # A fresh installation whose document has today's plan and a task timer running since now.
 mkdir -p "$work/app/data" "$work/config"
 cp "$binary" "$work/app/hmdesktop"
-now=$(($(date +%s%N) / 1000000))
+now=$(bench_now_ms)
 today=$(date +%F)
 state=$(printf '{"tasks":[%s,%s],"running":{"taskId":"t_soak1","startedAt":%d}}' \
   "{\"id\":\"t_soak1\",\"title\":\"长时间运行\",\"status\":\"doing\",\"planDate\":\"$today\",\"isTop3\":true,\"createdAt\":$now,\"updatedAt\":$now}" \
@@ -46,57 +34,38 @@ sqlite3 "$work/app/data/hemiao.db" \
 
 # Outside services point at a loopback port where nothing listens: the soak reaches nothing.
 nowhere=http://127.0.0.1:9
-XDG_CONFIG_HOME="$work/config" HM_SERVICE_BASE=$nowhere HM_WEATHER_BASE=$nowhere \
-  HM_GEOCODE_BASE=$nowhere HM_PHOTO_BASE=$nowhere "$work/app/hmdesktop" >"$work/host.log" 2>&1 &
-host=$!
-pids+=("$host")
+XDG_CONFIG_HOME="$work/config" HM_OPEN_WINDOWS="pet,card" HM_SERVICE_BASE=$nowhere \
+  HM_WEATHER_BASE=$nowhere HM_GEOCODE_BASE=$nowhere HM_PHOTO_BASE=$nowhere \
+  "$work/app/hmdesktop" >"$work/host.log" 2>&1 &
+bench_host=$!
+bench_pids+=("$bench_host")
 
-descendants() {
-  local pid=$1
-  echo "$pid"
-  for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do descendants "$child"; done
-}
-
-# Waits until the main window, the pet and the card are all mapped.
-wait_for_windows() {
-  local deadline=$((SECONDS + 60)) titles
-  while ((SECONDS < deadline)); do
-    titles=""
-    for id in $(xdotool search --onlyvisible --pid "$host" 2>/dev/null); do
-      titles+="$(xdotool getwindowname "$id" 2>/dev/null)|"
-    done
-    if [[ "$titles" == *"禾苗桌面助手|"* && "$titles" == *"zi|"* &&
-      "$titles" == *"禾苗 · 桌面卡片|"* ]]; then
-      return 0
-    fi
-    sleep 0.5
-  done
-  echo "the main window, the pet and the card did not all appear; host log:" >&2
-  cat "$work/host.log" >&2
-  exit 1
-}
-wait_for_windows
+deadline=$((SECONDS + 60))
+until bench_mapped "禾苗桌面助手" && bench_mapped "zi" && bench_mapped "禾苗 · 桌面卡片"; do
+  if ((SECONDS > deadline)); then
+    echo "the main window, the pet and the card did not all appear; host log:" >&2
+    cat "$work/host.log" >&2
+    exit 1
+  fi
+  sleep 0.5
+done
 
 samples="$work/samples.txt"  # minute pid name pss_kib uss_kib
 start=$SECONDS
 echo "soak: $minutes min, a sample every $interval s; PSS/USS in MiB"
 for ((i = 0; ; i++)); do
   elapsed=$((SECONDS - start))
-  kill -0 "$host" 2>/dev/null || { echo "the program ended during the soak" >&2; exit 1; }
+  kill -0 "$bench_host" 2>/dev/null || { echo "the program ended during the soak" >&2; exit 1; }
   t=$(awk -v s="$elapsed" 'BEGIN { printf "%.2f", s / 60 }')
   line="t=${t} min"
   total_pss=0
   total_uss=0
-  for pid in $(descendants "$host"); do
-    [[ -r /proc/$pid/smaps_rollup ]] || continue
-    read -r pss uss < <(awk '/^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2}
-      END {print p + 0, u + 0}' "/proc/$pid/smaps_rollup")
-    name=$(cat "/proc/$pid/comm" 2>/dev/null || echo "?")
+  while read -r pid name _rss pss uss; do
     echo "$t $pid $name $pss $uss" >>"$samples"
     total_pss=$((total_pss + pss))
     total_uss=$((total_uss + uss))
     line+="  $name/$pid $((pss / 1024))/$((uss / 1024))"
-  done
+  done < <(bench_memory)
   echo "$t total total $total_pss $total_uss" >>"$samples"
   echo "$line  sum $((total_pss / 1024))/$((total_uss / 1024))"
   ((elapsed >= minutes * 60)) && break
