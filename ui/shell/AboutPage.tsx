@@ -26,8 +26,8 @@ export function AboutPage({ petColor, quote = FALLBACK_QUOTE }: { petColor: PetC
         <div>
           <h2 style={{ margin: "0 0 6px" }}>禾苗助手 · 桌面工作台</h2>
           <p style={{ margin: "0 0 10px" }}>
-            给每天坐在电脑前的上班族：早上排好三件要事，白天自动记下时间去向，下班前一键写好日报。
-            数据先存在自己电脑上，桌面上还有一只叫 zi 的小家伙提醒你喝水、起身。
+            {"给每天坐在电脑前的上班族：早上排好三件要事，白天自动记下时间去向，下班前一键写好日报。" +
+              "数据先存在自己电脑上，桌面上还有一只叫 zi 的小家伙提醒你喝水、起身。"}
           </p>
           <div className="chips">
             <span className="chip">本地优先</span>
