@@ -4,7 +4,7 @@
  */
 
 import { detectTransport, type Transport, type WindowLabel } from "./bridge";
-import { windowKind } from "./windowSync";
+import { windowKind } from "./windowKind";
 
 export type Logger = Pick<Console, "warn">;
 
