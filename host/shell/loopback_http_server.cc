@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -437,6 +438,10 @@ void LoopbackHttpServer::run() {
       }
       continue;
     }
+    // An answer goes out as its head and then its body; without this the body waits for the
+    // client's delayed acknowledgement of the head (some 40 ms on every request).
+    const int no_delay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     std::lock_guard lock(mutex_);
     auto& connection = connections_.emplace_back();
     connection.fd = fd;

@@ -132,6 +132,7 @@ class Saver {
       : sent_(next - 1), acked_(next - 1), thread_([this, port, token = std::move(token), next] {
           httplib::Client client("127.0.0.1", port);
           client.set_read_timeout(20, 0);
+          client.set_tcp_nodelay(true);
           const httplib::Headers headers = {{"X-HM-Token", token}};
           for (long n = next;; ++n) {
             const std::string body =

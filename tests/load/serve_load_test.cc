@@ -1,5 +1,5 @@
 // Serve mode under load: many clients sending mixed commands at once, and event streams whose
-// clients never read. HM_LOAD_COMMANDS sets the commands per client (500 by default).
+// clients never read. HM_LOAD_COMMANDS sets the commands per client (2000 by default).
 // Besides its checks the suite prints the memory figures it measured.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -36,7 +36,7 @@ constexpr int kClients = 16;
 int commands_per_client() {
   const char* text = std::getenv("HM_LOAD_COMMANDS");
   const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 500;
+  return n > 0 ? n : 2000;
 }
 
 // Resident memory of a process in KiB (VmRSS), 0 when it cannot be read.
@@ -68,6 +68,7 @@ class LoadClient {
         key_("load_" + std::to_string(id)) {
     client_.set_read_timeout(60, 0);
     client_.set_keep_alive(true);
+    client_.set_tcp_nodelay(true);  // as a browser does: the body does not wait on the head
   }
 
   // Runs `count` commands; answers the problems found (empty when every answer was right).
