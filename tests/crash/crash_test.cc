@@ -1,6 +1,6 @@
 // Crash safety: the host and its file writers are killed with SIGKILL at random moments, many
 // times; after every kill each file must hold a whole value, the last acknowledged one or one
-// sent after it. HM_CRASH_KILLS sets the number of kills per case (100 by default; `make crash`
+// sent after it. HM_CRASH_KILLS sets the number of kills per case (200 by default; `make crash`
 // uses 1000).
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 int kills_per_case() {
   const char* text = std::getenv("HM_CRASH_KILLS");
   const int kills = text != nullptr ? std::atoi(text) : 0;
-  return kills > 0 ? kills : 100;
+  return kills > 0 ? kills : 200;
 }
 
 // Random moments, reproducible from the seed printed with a failure.
