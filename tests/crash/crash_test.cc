@@ -177,7 +177,8 @@ class DatabaseCrash : public ::testing::Test {
 
     const StoredState state = read_copy(database(), scratch(), /*with_journal=*/true);
     EXPECT_EQ(state.integrity, "ok");
-    if (saver.sent() > 0) {
+    // Killed before the first save was committed, the database holds no document yet.
+    if (saver.sent() > 0 && (state.has_row || saver.acked() > 0)) {
       EXPECT_TRUE(state.value.has_value()) << "the stored document is torn or missing";
       if (state.value) {
         EXPECT_GE(*state.value, saver.acked()) << "an acknowledged save was lost";
@@ -229,7 +230,9 @@ TEST_F(DatabaseCrash, KilledDuringStartUpLeavesWholeBackupCopies) {
     }
     const StoredState state = read_copy(database(), scratch(), /*with_journal=*/true);
     EXPECT_EQ(state.integrity, "ok");
-    EXPECT_TRUE(state.value.has_value() && *state.value >= acked_);
+    if (state.has_row || acked_ > 0) {
+      EXPECT_TRUE(state.value.has_value() && *state.value >= acked_);
+    }
     expect_whole_copy(bak, "hemiao.db.bak");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(backups, ec)) {
