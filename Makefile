@@ -1,9 +1,10 @@
 # The two set-up commands: `make run` and `make test`.
 BUILD ?= build
+BUILD_WIN ?= build-win
 UI := ui
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps ui build configure clean
+.PHONY: run test deps ui build configure clean windows windows-configure
 
 deps:
 	@bash tools/deps.sh
@@ -29,5 +30,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The Windows x64 program, cross-built with mingw-w64: $(BUILD_WIN)/hmdesktop.exe.
+windows-configure: deps
+	@cmake -S . -B $(BUILD_WIN) -G Ninja -DHM_WERROR=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+
+windows: ui windows-configure
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop
+
 clean:
-	rm -rf $(BUILD) $(UI)/dist
+	rm -rf $(BUILD) $(BUILD_WIN) $(UI)/dist

@@ -106,9 +106,10 @@ TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
   auto install = table_.dispatch("update_install", Json{{"path", download.value()}});
   ASSERT_TRUE(install.ok()) << install.error();
   EXPECT_TRUE(install.value().is_null());
-  const fs::path script = temp_ / net::kStagingFolder / "apply-update.sh";
+  const auto installer_script = net::native_installer();
+  const fs::path script = temp_ / net::kStagingFolder / installer_script.file_name;
   EXPECT_EQ(fake_.launcher.calls(),
-            (std::vector<std::vector<std::string>>{{"sh", script.string()}}));
+            (std::vector<std::vector<std::string>>{installer_script.command(script)}));
   EXPECT_TRUE(fs::exists(script));
   std::unique_lock lock(mutex_);
   EXPECT_TRUE(exited_changed_.wait_for(lock, std::chrono::seconds(10), [this] { return exited_; }));

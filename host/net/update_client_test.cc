@@ -451,7 +451,10 @@ TEST(UpdateInstall, RefusesWhatItCannotDo) {
   std::ofstream(staging / "apply-update.sh") << "script";
   fs::create_directories(staging / "inner");
   std::ofstream(staging / "inner" / "hemiao-5.0.exe") << "deeper";
+#ifndef _WIN32
+  // Linux only: Windows programs seldom may make a symbolic link.
   fs::create_symlink(temp / "hemiao-4.0.exe", staging / "hemiao-6.0.exe");
+#endif
   struct Case {
     const char* name;
     fs::path path;
@@ -468,8 +471,10 @@ TEST(UpdateInstall, RefusesWhatItCannotDo) {
        kNotFound},
       {"a way out of the folder", staging / ".." / "hemiao-4.0.exe", "/opt/hm/hmdesktop", true,
        kNotFound},
+#ifndef _WIN32
       {"a link to a file outside", staging / "hemiao-6.0.exe", "/opt/hm/hmdesktop", true,
        kNotFound},
+#endif
       {"a file below the staging folder", staging / "inner" / "hemiao-5.0.exe", "/opt/hm/hmdesktop",
        true, kNotFound},
       {"the installer script", staging / "apply-update.sh", "/opt/hm/hmdesktop", true, kNotFound},

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/utf8_path.h"
+
 namespace hm::storage {
 
 namespace {
@@ -31,8 +33,8 @@ Failure library_error(sqlite3* db) { return Failure{sqlite3_errmsg(db)}; }
 // Opens (creating if missing) with the busy timeout and makes sure the table exists.
 Result<Connection> open_database(const std::filesystem::path& database) {
   sqlite3* raw = nullptr;
-  int rc =
-      sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(utf8_text(database).c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Connection db(raw);  // sqlite3_open_v2 hands out a handle even when it fails
   if (rc != SQLITE_OK) {
     if (!db) return Failure{sqlite3_errstr(rc)};
