@@ -4,7 +4,7 @@ BUILD_WIN ?= build-win
 UI := ui
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps ui build configure clean windows windows-configure
+.PHONY: run test deps ui build configure clean windows windows-configure windows-tests
 
 deps:
 	@bash tools/deps.sh
@@ -19,7 +19,7 @@ ui: deps
 	fi
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DHM_WERROR=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DHM_WERROR=ON -DHM_WINDOWS_BUILD=$(abspath $(BUILD_WIN)) >/dev/null
 
 build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -27,16 +27,20 @@ build: ui configure
 run: build
 	./$(BUILD)/hmdesktop
 
-test: build
+test: build windows-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The Windows x64 program, cross-built with mingw-w64: $(BUILD_WIN)/hmdesktop.exe.
 windows-configure: deps
-	@cmake -S . -B $(BUILD_WIN) -G Ninja -DHM_WERROR=ON \
+	@cmake -S . -B $(BUILD_WIN) -G Ninja -DHM_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 
 windows: ui windows-configure
 	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop
+
+# The program and the host's test programs, which `make test` runs under Wine (tests/wine).
+windows-tests: ui windows-configure
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop hm_wine_tests
 
 clean:
 	rm -rf $(BUILD) $(BUILD_WIN) $(UI)/dist

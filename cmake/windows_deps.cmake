@@ -5,6 +5,12 @@
 # system's own (WinHTTP, BCrypt), so there is no libcurl or OpenSSL.
 enable_language(C)
 
+# -O2 for the Release build: GCC 12's -O3 warns falsely (-Wrestrict) inside std::string. The
+# program is stripped: its debug information would make it ten times larger.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-s")
+
 # Every Windows source: the wide-character Win32 API of Windows 10, without the min/max macros.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
   WINVER=0x0A00)

@@ -89,10 +89,10 @@ class TemporaryFile {
         return 0;
       }
       const DWORD error = GetLastError();
-      if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 100) {
+      if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 500) {
         return error;
       }
-      Sleep(10);
+      Sleep(1);
     }
   }
 
