@@ -3,8 +3,15 @@ BUILD ?= build
 BUILD_WIN ?= build-win
 UI := ui
 JOBS ?= $(shell nproc)
+# The sanitizer trees of the checks: ASan + UBSan with the fuzz targets, and TSan.
+ASAN := $(BUILD)/asan
+TSAN := $(BUILD)/tsan
+# `make crash` kills per crash case; `make fuzz` seconds per fuzz target.
+CRASH_KILLS ?= 1000
+FUZZ_SECONDS ?= 600
 
-.PHONY: run test deps ui build configure clean windows windows-configure windows-tests
+.PHONY: run test deps ui build configure checks crash fuzz clean windows windows-configure \
+  windows-tests
 
 deps:
 	@bash tools/deps.sh
@@ -19,7 +26,9 @@ ui: deps
 	fi
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DHM_WERROR=ON -DHM_WINDOWS_BUILD=$(abspath $(BUILD_WIN)) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WERROR=ON \
+	  "-DHM_CHECK_TREES=$(abspath $(ASAN));$(abspath $(TSAN))" \
+	  -DHM_WINDOWS_BUILD=$(abspath $(BUILD_WIN)) >/dev/null
 
 build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -27,8 +36,26 @@ build: ui configure
 run: build
 	./$(BUILD)/hmdesktop
 
-test: build windows-tests
+# The sanitizer trees build only what their checks run; the main tree's CTest runs those too.
+# Their warnings (clang's) are shown, not errors: the main tree holds the code to its warnings.
+checks: ui
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=address,undefined \
+	  -DHM_FUZZ=ON -DHM_WERROR=OFF >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS) --target hm_checks
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=thread \
+	  -DHM_WERROR=OFF >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target hm_checks
+
+test: build checks windows-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The crash tests with many more kills than `make test` gives them.
+crash: build
+	cd $(BUILD) && HM_CRASH_KILLS=$(CRASH_KILLS) ctest --output-on-failure -j $(JOBS) -R '^hm_crash_tests\.'
+
+# Every fuzz target for FUZZ_SECONDS, JOBS at a time.
+fuzz: checks
+	@bash tools/fuzz.sh $(ASAN) $(FUZZ_SECONDS) $(JOBS)
 
 # The Windows x64 program, cross-built with mingw-w64: $(BUILD_WIN)/hmdesktop.exe.
 windows-configure: deps

@@ -10,16 +10,21 @@ import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
-import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
 import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
+import { EndOfDayDialog } from "../work/endOfDay/EndOfDayDialog";
+import { LogsView } from "../work/logs/LogsView";
 import { PlanView } from "../work/PlanView";
 import { ProjectsView } from "../work/ProjectsView";
-import { TodayTimeAxis } from "../work/TodayTimeAxis";
+import { StatsView } from "../work/stats/StatsView";
+import { quoteOfDay } from "../companion/focus/quotes";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
+import { Dashboard } from "./dashboard/Dashboard";
+import { DASHBOARD_FOOTER_ID } from "./dashboard/DashboardFooter";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
+import { SettingsView } from "./settings/SettingsView";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
 
@@ -41,6 +46,7 @@ export interface ShellFrameProps {
   onSelect: (key: SectionKey) => void;
   onQuickNote: (open: boolean) => void;
   onClockIn: () => void;
+  onEndOfDay: (open: boolean) => void;
   onUpdateLater: () => void;
   onUpdateGo: () => void;
 }
@@ -48,26 +54,26 @@ export interface ShellFrameProps {
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
-function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
+function SectionBody({ active, state, now, onSelect, onEndOfDay }: {
+  active: SectionKey;
+  state: AppState;
+  now: number;
+  onSelect: (key: SectionKey) => void;
+  onEndOfDay: () => void;
+}) {
   if (active === "plan") return <PlanView state={state} now={now} />;
   if (active === "projects") return <ProjectsView state={state} now={now} />;
-  if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
+  if (active === "about") return <AboutPage petColor={state.settings.petColor} quote={quoteOfDay(now)} />;
   if (active === "help") return <HelpPage />;
+  if (active === "settings") return <SettingsView />;
   if (active === "my") return <AccountView />;
   if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
-  if (active === "dashboard") {
-    return (
-      <div className="section-body" data-testid="section.dashboard.body">
-        <div className="dashboard-left">
-          <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
-        </div>
-        <TodayTimeAxis now={now} />
-      </div>
-    );
-  }
+  if (active === "dashboard") return <Dashboard state={state} now={now} onSelect={onSelect} onEndOfDay={onEndOfDay} />;
+  if (active === "stats") return <StatsView state={state} now={now} />;
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
+  if (active === "logs") return <LogsView now={now} />;
   if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
@@ -89,9 +95,9 @@ export function ShellFrame(p: ShellFrameProps) {
             {section.key === "about" && <AboutVersionChip />}
             <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} />
+          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
-        {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
+        {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
       </div>
 
       <div className="float-stack" data-testid="layer.banners">{p.banners}</div>
@@ -106,8 +112,9 @@ export function ShellFrame(p: ShellFrameProps) {
         </div>
       )}
       <div className="dialog-slot" data-testid="layer.dialogs">
+        {/* The quick note comes last: opened over the end-of-day dialog, it is drawn above it. */}
+        {p.endOfDayOpen && <EndOfDayDialog now={p.now} onClose={() => p.onEndOfDay(false)} />}
         {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
-        {p.endOfDayOpen && <div role="dialog" aria-label="收工" data-testid="dialog.endOfDay" />}
       </div>
       {showInWindowPet && (
         <div className="pet-slot" data-testid="layer.pet">

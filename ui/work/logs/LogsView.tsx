@@ -1,0 +1,41 @@
+/** 日志: the daily log (日报) and the weekly report (周报), as two tabs. */
+
+import { useState } from "react";
+import { SectionTools } from "../../components/SectionTools";
+import { useAppState, useStore } from "../../components/useStore";
+import { dateKey } from "../../state/dates";
+import { DailyTab } from "./DailyTab";
+import { WeeklyTab } from "./WeeklyTab";
+import "./logs.css";
+
+type Tab = "daily" | "weekly";
+
+export function LogsView({ now }: { now: number }) {
+  const store = useStore();
+  const state = useAppState();
+  const [tab, setTab] = useState<Tab>("daily");
+  return (
+    <div className="section-body logs" data-testid="section.logs.body">
+      <SectionTools>
+        <div className="logs-tabs" role="tablist" aria-label="日志">
+          {(["daily", "weekly"] as const).map((t) => (
+            <button
+              type="button"
+              role="tab"
+              key={t}
+              aria-selected={tab === t}
+              className={tab === t ? "logs-tab active" : "logs-tab"}
+              onClick={() => setTab(t)}
+              data-testid={`logs.tab.${t}`}
+            >
+              {t === "daily" ? "日报" : "周报"}
+            </button>
+          ))}
+        </div>
+      </SectionTools>
+      {tab === "daily"
+        ? <DailyTab state={state} ops={store.ops} today={dateKey(now)} />
+        : <WeeklyTab state={state} ops={store.ops} now={now} />}
+    </div>
+  );
+}
