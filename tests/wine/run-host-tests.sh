@@ -4,7 +4,7 @@
 # One Wine prefix in the build folder (made at its first use, then kept), one wineserver kept
 # alive for the whole run (Wine's first start in a prefix is the slow part), and an Xvfb display
 # of our own for the window tests; no other display is needed. Works as root. Prints one line
-# per program and closes with "N passed, N failed".
+# per program and closes with "N passed, N failed"; exits 77 (a skip) where Wine cannot start.
 set -uo pipefail
 
 build=$(cd "${1:?usage: run-host-tests.sh BUILD_WIN}" && pwd)
@@ -19,8 +19,9 @@ fi
 
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
-# No Mono or Gecko installer dialogs while the prefix is made; nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer dialogs while the prefix is made; nothing here needs them. No
+# debugger either: a program that crashes ends at once instead of waiting for one.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 export WINEARCH=win64
 
 xvfb_pid=""
@@ -53,18 +54,26 @@ seconds_since() { local ms=$(($(milliseconds) - $1)); printf '%d.%d' $((ms / 100
 started=$(milliseconds)
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p
-"$wine" wineboot -u >/dev/null 2>&1
+# A machine where Wine cannot start (no prefix can be made, no program runs) skips the run: that
+# is Wine's fault, not the program's. CTest shows the skip with the reason below.
+if ! timeout 300 "$wine" wineboot -u >"$build/wine-boot.log" 2>&1 ||
+  ! timeout 60 "$wine" "$(head -n 1 "$list")" --gtest_list_tests >/dev/null 2>&1; then
+  echo "run-host-tests: SKIPPED, Wine cannot start here (see $build/wine-boot.log)"
+  exit 77
+fi
 echo "wine prefix ready in $(seconds_since "$started") s"
 
 passed=0
 failed=0
-while read -r program; do
-  [[ -z "$program" ]] && continue
-  name=$(basename "$program")
-  log="$build/wine-logs/$name.log"
+# run_one NAME COMMAND…: runs the command with its output in a log of its own, shown on failure.
+run_one() {
+  local name=$1
+  shift
+  local log="$build/wine-logs/$name.log"
   mkdir -p "$build/wine-logs"
+  local begin result
   begin=$(milliseconds)
-  if timeout 300 "$wine" "$program" --gtest_brief=1 >"$log" 2>&1; then
+  if timeout 300 "$@" >"$log" 2>&1; then
     passed=$((passed + 1))
     result=passed
   else
@@ -72,20 +81,14 @@ while read -r program; do
     result=FAILED
     cat "$log"
   fi
-  printf '%-32s %s in %s s (%s)\n' "$name" "$result" "$(seconds_since "$begin")" \
+  printf '%-30s %s in %s s %s\n' "$name" "$result" "$(seconds_since "$begin")" \
     "$(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$log" | head -n 1)"
-done <"$list"
+}
 
-begin=$(milliseconds)
-if node "$here/serve_smoke.mjs" "$wine" "$build/hmdesktop.exe" >"$build/wine-logs/serve_smoke.log" 2>&1; then
-  passed=$((passed + 1))
-  result=passed
-else
-  failed=$((failed + 1))
-  result=FAILED
-  cat "$build/wine-logs/serve_smoke.log"
-fi
-printf '%-32s %s in %s s\n' "serve_smoke" "$result" "$(seconds_since "$begin")"
+while read -r program; do
+  [[ -n "$program" ]] && run_one "$(basename "$program" .exe)" "$wine" "$program" --gtest_brief=1
+done <"$list"
+run_one serve_smoke node "$here/serve_smoke.mjs" "$wine" "$build/hmdesktop.exe"
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -30,8 +30,10 @@ LocalTime WindowsClock::local(std::int64_t epoch_ms) const {
   FILETIME utc{static_cast<DWORD>(steps & 0xFFFFFFFF), static_cast<DWORD>(steps >> 32)};
   SYSTEMTIME utc_fields{};
   SYSTEMTIME local_fields{};
+  // The active time zone with its daylight-saving rule (the Ex form, which also knows the rules
+  // of past years, is missing from Wine).
   if (!FileTimeToSystemTime(&utc, &utc_fields) ||
-      !SystemTimeToTzSpecificLocalTimeEx(nullptr, &utc_fields, &local_fields)) {
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc_fields, &local_fields)) {
     return {};
   }
   return {local_fields.wYear, local_fields.wMonth,  local_fields.wDay,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/foreground_probe_win.h"
+
 namespace hm {
 namespace {
 
@@ -90,6 +92,20 @@ TEST_F(WindowSystemWinTest, ListsTheStackFromTheTopAndAnswersThePointerAndTheMon
   DestroyWindow(other_);
   other_ = nullptr;
   EXPECT_FALSE(windows_.rect(id(reinterpret_cast<HWND>(0x7ffffff0))).has_value());
+}
+
+// The sampler's look at the window in front: this process, its image path and the title.
+TEST_F(WindowSystemWinTest, TheForegroundProbeNamesTheWindowInFront) {
+  ShowWindow(other_, SW_SHOW);
+  SetForegroundWindow(other_);
+  if (GetForegroundWindow() != other_) GTEST_SKIP() << "the display gives no window the focus";
+  const ForegroundSample sample = WindowsForegroundProbe().sample();
+  EXPECT_TRUE(sample.has_window);
+  EXPECT_EQ(sample.pid, GetCurrentProcessId());
+  EXPECT_EQ(sample.title, "禾苗 · 桌面卡片");
+  ASSERT_TRUE(sample.image_path.has_value());
+  EXPECT_TRUE(sample.image_path->ends_with(".exe")) << *sample.image_path;
+  EXPECT_EQ(windows_.foreground(), id(other_));
 }
 
 }  // namespace
