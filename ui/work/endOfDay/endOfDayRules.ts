@@ -57,3 +57,9 @@ export function confirmEndOfDay(ops: EndOfDayOps, m: Pick<EndOfDayModel, "today"
   ops.clockOut(m.today);
   items.forEach((title, i) => ops.addTask({ title, planDate: m.tomorrow, isTop3: true, priority: i === 0 ? 1 : 2 }));
 }
+
+/** Whether a key typed at `target` belongs to the dialog: not when it was typed in another dialog. */
+export function escapeIsForDialog(dialog: Element | null, target: EventTarget | null): boolean {
+  const other = target instanceof Element ? target.closest('[role="dialog"]') : null;
+  return other === null || other === dialog;
+}
