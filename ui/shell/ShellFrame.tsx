@@ -30,7 +30,6 @@ export interface UpdateOffer {
 
 export interface ShellFrameProps {
   state: AppState;
-  now: number;
   active: SectionKey;
   signedIn: boolean;
   hostPresent: boolean;
@@ -48,9 +47,9 @@ export interface ShellFrameProps {
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
-function SectionBody({ active, state, now, onSelect }: { active: SectionKey; state: AppState; now: number; onSelect: (key: SectionKey) => void }) {
-  if (active === "plan") return <PlanView state={state} now={now} />;
-  if (active === "projects") return <ProjectsView state={state} now={now} />;
+function SectionBody({ active, state, onSelect }: { active: SectionKey; state: AppState; onSelect: (key: SectionKey) => void }) {
+  if (active === "plan") return <PlanView state={state} />;
+  if (active === "projects") return <ProjectsView state={state} />;
   if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "my") return <AccountView />;
@@ -63,12 +62,12 @@ function SectionBody({ active, state, now, onSelect }: { active: SectionKey; sta
         <div className="dashboard-left">
           <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
         </div>
-        <TodayTimeAxis now={now} />
+        <TodayTimeAxis />
       </div>
     );
   }
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
-  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
+  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
@@ -81,7 +80,7 @@ export function ShellFrame(p: ShellFrameProps) {
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
       <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
       <div className="main-column">
-        <Header state={p.state} now={p.now} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
+        <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
         <main className="content" data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
@@ -89,7 +88,7 @@ export function ShellFrame(p: ShellFrameProps) {
             {section.key === "about" && <AboutVersionChip />}
             <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} />
+          <SectionBody active={section.key} state={p.state} onSelect={p.onSelect} />
         </main>
         {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
       </div>

@@ -62,7 +62,7 @@ describe("shortcuts and links", () => {
 
 describe("shell frame", () => {
   const base: ShellFrameProps = {
-    state: createDefaultState(at(9)), now: at(10), active: "dashboard", signedIn: false, hostPresent: false,
+    state: createDefaultState(at(9)), active: "dashboard", signedIn: false, hostPresent: false,
     quickNoteOpen: false, endOfDayOpen: false, banners: [], update: null,
     onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
   };
