@@ -262,6 +262,12 @@ int DesktopShell::run(char* argv0) {
   install_handlers();
   app_.start_runner();
 
+  // The web process inherits these. Only the pet is composited, and its few layers are painted
+  // on the CPU (Skia), which holds about 18 MiB less than painting them through GL; where the
+  // desktop has no GPU, Mesa's software rasteriser draws the pet's small frames with one thread
+  // instead of one per core (a quarter less CPU a frame). A value the user set wins.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  g_setenv("LP_NUM_THREADS", "1", FALSE);
   g_set_prgname(kAppId);
   // The desk windows are placed and stacked through X11; on a Wayland session that is XWayland.
   gdk_set_allowed_backends("x11,*");
