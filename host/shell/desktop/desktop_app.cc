@@ -206,6 +206,8 @@ class DesktopShell final : public ShellWindows {
   bool create_windows(GtkApplication* gtk_app);
   void create_window(GtkApplication* gtk_app, const WindowSpec& spec);
   WebKitSettings* new_view_settings(const WindowSpec& spec) const;
+  void load_page(const ShellWindow& w);
+  void load_other_pages();
   std::optional<std::filesystem::path> write_icon_file();
   bool build_tray();
   void tray_choice(std::string_view id);
@@ -219,6 +221,7 @@ class DesktopShell final : public ShellWindows {
 
   static void on_activate(GtkApplication* gtk_app, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer window);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -240,6 +243,7 @@ class DesktopShell final : public ShellWindows {
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   std::unique_ptr<Tray> tray_;
   GOwned<GdkPixbuf> icon_;
+  bool other_pages_loaded_ = false;
   int exit_status_ = 0;
 };
 
@@ -338,7 +342,22 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   icon_.reset(load_icon(128));
   if (icon_) gtk_window_set_default_icon(icon_.get());
 
-  for (const auto& spec : kWindowTable) create_window(gtk_app, spec);
+  // The splash first: its view starts the web process that every view shares, and its page
+  // loads while the other windows are still being made. The other pages load once the splash's
+  // has (parsing their script in the shared process would hold back the splash's first frame),
+  // or after a second.
+  for (const auto& spec : kWindowTable) {
+    if (spec.label == "splash") create_window(gtk_app, spec);
+  }
+  if (!windows_.empty() && windows_.front()->view != nullptr) {
+    WebKitWebView* splash = windows_.front()->view;
+    g_signal_connect(splash, "load-changed", G_CALLBACK(&DesktopShell::on_splash_load), this);
+    load_page(*windows_.front());
+    post_to_main([this] { load_other_pages(); }, 1000);
+  }
+  for (const auto& spec : kWindowTable) {
+    if (spec.label != "splash") create_window(gtk_app, spec);
+  }
   for (const auto& w : windows_) {
     if (w->window == nullptr || w->view == nullptr) return false;
   }
@@ -450,9 +469,24 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
                                           nullptr, nullptr);
     });
   });
+}
 
-  std::string uri = std::string(kOrigin) + std::string(spec.page);
-  webkit_web_view_load_uri(w->view, uri.c_str());
+void DesktopShell::load_page(const ShellWindow& w) {
+  if (w.view == nullptr) return;
+  std::string uri = std::string(kOrigin) + std::string(w.spec->page);
+  webkit_web_view_load_uri(w.view, uri.c_str());
+}
+
+void DesktopShell::load_other_pages() {
+  if (other_pages_loaded_) return;
+  other_pages_loaded_ = true;
+  for (const auto& w : windows_) {
+    if (w->spec->label != "splash") load_page(*w);
+  }
+}
+
+void DesktopShell::on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<DesktopShell*>(self)->load_other_pages();
 }
 
 // ---- pages -----------------------------------------------------------------------------------
