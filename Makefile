@@ -2,8 +2,14 @@
 BUILD ?= build
 UI := ui
 JOBS ?= $(shell nproc)
+# The sanitizer trees of the checks: ASan + UBSan with the fuzz targets, and TSan.
+ASAN := $(BUILD)/asan
+TSAN := $(BUILD)/tsan
+# `make crash` kills per crash case; `make fuzz` seconds per fuzz target.
+CRASH_KILLS ?= 1000
+FUZZ_SECONDS ?= 600
 
-.PHONY: run test deps ui build configure clean
+.PHONY: run test deps ui build configure checks crash fuzz clean
 
 deps:
 	@bash tools/deps.sh
@@ -18,7 +24,8 @@ ui: deps
 	fi
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DHM_WERROR=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WERROR=ON \
+	  "-DHM_CHECK_TREES=$(abspath $(ASAN));$(abspath $(TSAN))" >/dev/null
 
 build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -26,8 +33,26 @@ build: ui configure
 run: build
 	./$(BUILD)/hmdesktop
 
-test: build
+# The sanitizer trees build only what their checks run; the main tree's CTest runs those too.
+# Their warnings (clang's) are shown, not errors: the main tree holds the code to its warnings.
+checks: ui
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=address,undefined \
+	  -DHM_FUZZ=ON -DHM_WERROR=OFF >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS) --target hm_checks
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=thread \
+	  -DHM_WERROR=OFF >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target hm_checks
+
+test: build checks
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The crash tests with many more kills than `make test` gives them.
+crash: build
+	cd $(BUILD) && HM_CRASH_KILLS=$(CRASH_KILLS) ctest --output-on-failure -j $(JOBS) -R '^hm_crash_tests\.'
+
+# Every fuzz target for FUZZ_SECONDS, JOBS at a time.
+fuzz: checks
+	@bash tools/fuzz.sh $(ASAN) $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(UI)/dist

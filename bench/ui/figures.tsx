@@ -5,8 +5,10 @@ import { createRoot } from "react-dom/client";
 import { normalizeState, type AppState } from "../../ui/state/document";
 import { Persistence } from "../../ui/state/persistence";
 import { Store } from "../../ui/state/store";
+import { StoreContext } from "../../ui/components/useStore";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
-import { largeDocument, oneYear } from "./generate";
+import { StatsView } from "../../ui/work/stats/StatsView";
+import { largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
 
 export interface Figure {
   name: string;
@@ -72,21 +74,37 @@ export function runFigures(container: HTMLElement) {
     s.ops.updateTask(ids[Math.abs(i) % ids.length], { note: "x" });
   }));
 
-  const root = createRoot(container);
-  const state: AppState = store.state;
+  // The dashboard as the shell draws it each second: the large document with 200 tasks planned
+  // today and a month of stored slices.
+  const busy = new Store({ initial: withMonthOfSlices(withTodayTasks(store.state, end, 200), end), clock: () => now });
+  const state: AppState = busy.state;
   const frame = (t: number) => (
-    <ShellFrame
-      state={state} now={t} active="dashboard" signedIn={false} hostPresent quickNoteOpen={false} endOfDayOpen={false}
-      banners={[]} update={null} onSelect={() => {}} onQuickNote={() => {}} onClockIn={() => {}} onUpdateLater={() => {}} onUpdateGo={() => {}}
-    />
+    <StoreContext.Provider value={busy}>
+      <ShellFrame
+        state={state} now={t} active="dashboard" signedIn={false} hostPresent quickNoteOpen={false} endOfDayOpen={false}
+        banners={[]} update={null} onSelect={() => {}} onQuickNote={() => {}} onClockIn={() => {}} onEndOfDay={() => {}} onUpdateLater={() => {}} onUpdateGo={() => {}}
+      />
+    </StoreContext.Provider>
   );
+  const root = createRoot(container);
   let t = end.getTime();
   flushSync(() => root.render(frame(t)));
-  figures.push(measure("shell re-render for one clock second (dashboard)", 300, () => {
+  figures.push(measure("shell + dashboard, one clock second (200 today)", 300, () => {
     t += 1000;
     flushSync(() => root.render(frame(t)));
   }, 4));
+  // Once a minute the dashboard's figures are worked out again from the document.
+  figures.push(measure("shell + dashboard, the minute turns (200 today)", 60, () => {
+    t += 60_000;
+    flushSync(() => root.render(frame(t)));
+  }));
   root.unmount();
+
+  figures.push(measure("statistics view, first render (month of slices)", 30, () => {
+    const r = createRoot(container);
+    flushSync(() => r.render(<StatsView state={state} now={end.getTime()} />));
+    r.unmount();
+  }, 50));
 
   return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, figures };
 }

@@ -69,6 +69,25 @@ export function withTodayTasks(doc: AppState, end: Date, count = 200): AppState 
   return { ...doc, tasks };
 }
 
+/** The large document with a month of stored time slices: working days from 9 to 18, 5 to 55 minutes each. */
+export function withMonthOfSlices(doc: AppState, end: Date): AppState {
+  const categories = ["coding", "coding", "doc", "chat", "meeting", "browse", "design", "idle", "other"] as const;
+  const slices: AppState["slices"] = [];
+  for (let d = 30; d >= 0; d--) {
+    const day = addDays(end, -d);
+    if (day.getDay() === 0 || day.getDay() === 6) continue;
+    let t = new Date(day.getFullYear(), day.getMonth(), day.getDate(), 9).getTime();
+    const stop = d === 0 ? end.getTime() : new Date(day.getFullYear(), day.getMonth(), day.getDate(), 18).getTime();
+    for (let i = 0; t < stop; i++) {
+      const category = categories[(i * 5 + d) % categories.length];
+      const len = (5 + ((i * 13 + d * 7) % 50)) * 60_000;
+      slices.push({ id: `s_${d}_${i}`, start: t, end: Math.min(stop, t + len), app: "Code", title: "hemiao", category, taskId: null });
+      t += len + 60_000;
+    }
+  }
+  return { ...doc, slices };
+}
+
 /** The document of one year: tasks, logs and sessions of the last 365 days (about 2.6 MB). */
 export function oneYear(doc: AppState, end: Date): AppState {
   const year = dateKey(addDays(end, -365));

@@ -125,6 +125,11 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+const std::vector<ArgSpec>* CommandTable::schema(std::string_view name) const {
+  auto it = rows_.find(name);
+  return it == rows_.end() ? nullptr : &it->second.schema;
+}
+
 namespace {
 
 // Like read_argument, but a valid text is moved out of `args` instead of copied.

@@ -60,6 +60,8 @@ class CommandTable {
 
   bool contains(std::string_view name) const { return rows_.find(name) != rows_.end(); }
   std::vector<std::string> names() const;
+  // The argument schema of a row; nothing for an unknown name.
+  const std::vector<ArgSpec>* schema(std::string_view name) const;
 
   // Checks the arguments in schema order, then runs the handler. Never throws: a handler's
   // exception becomes a failure whose text names the command.

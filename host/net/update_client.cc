@@ -182,7 +182,7 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
   Json reply;
   try {
     reply = Json::parse(body);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // a syntax error, or a number out of range
     return Failure{std::string("服务器返回格式异常：") + error.what()};
   }
   const Json empty = Json::object();
@@ -193,9 +193,10 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
   };
   const Json* code = field("code");
   if (code == nullptr || !code->is_number_integer() || *code != 1) {
+    // An empty message would reach the update view as a failure without any text.
     const Json* msg = field("msg");
-    return Failure{msg != nullptr && msg->is_string() ? msg->get<std::string>()
-                                                      : "更新接口返回异常"};
+    const bool has_msg = msg != nullptr && msg->is_string() && !msg->get<std::string>().empty();
+    return Failure{has_msg ? msg->get<std::string>() : "更新接口返回异常"};
   }
   const Json* data_field = field("data");
   const Json& data = data_field != nullptr && data_field->is_object() ? *data_field : empty;

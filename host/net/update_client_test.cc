@@ -100,9 +100,12 @@ TEST(UpdateCheck, ReadsTheManifestReply) {
       {"code as text", R"({"code":"1","data":{"version":"9"}})", std::nullopt, "更新接口返回异常"},
       {"code 0 with msg", R"({"code":0,"msg":"授权已过期"})", std::nullopt, "授权已过期"},
       {"msg not text", R"({"code":0,"msg":5})", std::nullopt, "更新接口返回异常"},
+      {"msg empty", R"({"code":"1","msg":""})", std::nullopt, "更新接口返回异常"},
       {"not an object", R"([1,2])", std::nullopt, "更新接口返回异常"},
       {"not JSON", "<html>502</html>", std::nullopt, "服务器返回格式异常："},
       {"empty body", "", std::nullopt, "服务器返回格式异常："},
+      {"number out of range", R"({"code":1,"data":{"size":1e400}})", std::nullopt,
+       "服务器返回格式异常："},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -115,8 +115,11 @@ bool same_secret(const std::string& given, const std::string& expected) {
          CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
 }
 
+// Refused before the body is read, so the connection closes: the unread body would otherwise
+// be taken for the start of the next request on a kept-alive connection.
 void forbid(httplib::Response& res, const char* why) {
   res.status = 403;
+  res.set_header("Connection", "close");
   res.set_content(why, "text/plain; charset=utf-8");
 }
 

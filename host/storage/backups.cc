@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "storage/kv_store.h"
 
 namespace hm::storage {
 
@@ -45,6 +46,8 @@ void make_startup_backups(const fs::path& database, const Clock& clock) {
   std::error_code ec;
   const auto size = fs::file_size(database, ec);
   if (ec || size == 0) return;
+  // A copy of a file whose last write was cut off would be a damaged database.
+  settle_interrupted_write(database);
 
   fs::path bak = database;
   bak.replace_extension("db.bak");

@@ -1,6 +1,9 @@
 #include "storage/backups.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +11,7 @@
 
 #include "core/testing/test_folder.h"
 #include "platform/fake/fake_platform.h"
+#include "storage/kv_store.h"
 
 namespace hm::storage {
 namespace {
@@ -80,6 +84,57 @@ TEST_F(BackupsTest, ThreeStartsInOneDayKeepTheFirstDatedCopyAndTheLatestBak) {
   }
   EXPECT_EQ(backup_names(), std::vector<std::string>{"hemiao-20240117.db"});
   EXPECT_EQ(read_file(backups() / "hemiao-20240117.db"), "start 1");
+}
+
+// The integrity check of a database file and its "app_state" value, read from a copy of the file
+// alone, as someone restoring a backup would open it.
+std::pair<std::string, std::string> check_copy(const fs::path& file, const fs::path& scratch) {
+  fs::copy_file(file, scratch, fs::copy_options::overwrite_existing);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(scratch.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  auto first = [db](const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return text;
+  };
+  std::pair<std::string, std::string> out{first("PRAGMA integrity_check"),
+                                          first("SELECT v FROM kv WHERE k = 'app_state'")};
+  sqlite3_close(db);
+  return out;
+}
+
+TEST_F(BackupsTest, CopiesOfADatabaseWhoseLastWriteWasCutOffAreWhole) {
+  const std::string saved(300'000, 'a');
+  ASSERT_TRUE(kv_save(database(), "app_state", saved, 1).ok());
+  // A process that dies in the middle of a large write: with a one-page cache its changed pages
+  // reach the file before the commit, and the journal that undoes them stays behind.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(database().c_str(), &db);
+    sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; UPDATE kv SET v = printf('%.*c', 300000, 'b');",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(fs::exists(folder_.path() / "hemiao.db-journal"));
+
+  make_startup_backups(database(), clock_);
+  const fs::path scratch = folder_.path() / "scratch.db";
+  for (const fs::path& copy :
+       {folder_.path() / "hemiao.db.bak", backups() / "hemiao-20240117.db", database()}) {
+    SCOPED_TRACE(copy.filename().string());
+    auto [integrity, value] = check_copy(copy, scratch);
+    EXPECT_EQ(integrity, "ok");
+    EXPECT_TRUE(value == saved) << "the copy holds a torn value";
+  }
 }
 
 TEST_F(BackupsTest, DatedCopyIsNamedByTheLocalDate) {

@@ -91,4 +91,14 @@ Result<void> kv_save(const std::filesystem::path& database, const std::string& k
   return {};
 }
 
+void settle_interrupted_write(const std::filesystem::path& database) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  Connection db(raw);
+  if (rc != SQLITE_OK) return;
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  // The first read takes a shared lock, and taking it rolls a hot journal back.
+  (void)sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
 }  // namespace hm::storage

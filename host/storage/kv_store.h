@@ -16,4 +16,8 @@ Result<std::optional<std::string>> kv_load(const std::filesystem::path& database
 Result<void> kv_save(const std::filesystem::path& database, const std::string& key,
                      const std::string& value, std::int64_t now_ms);
 
+// Lets SQLite roll back a write that a killed process left half done (a hot journal beside the
+// file), so the file alone holds a whole database again. Creates nothing; errors are ignored.
+void settle_interrupted_write(const std::filesystem::path& database);
+
 }  // namespace hm::storage

@@ -49,10 +49,8 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
 }
 
 // The placement object; anything unreadable or not an object counts as an empty object.
-Json read_placement(const fs::path& file) {
-  auto content = read_whole_file(file);
-  if (!content) return Json::object();
-  Json parsed = Json::parse(*content, nullptr, /*allow_exceptions=*/false);
+Json placement_from_text(std::string_view content) {
+  Json parsed = Json::parse(content, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return Json::object();
   return parsed;
 }
@@ -112,14 +110,13 @@ bool on_off_from_text(std::string_view content, std::string_view name) {
   return true;
 }
 
-std::optional<Corner> PlacementFiles::read_position(const std::string& label) const {
-  auto folder = prepared_folder(paths_);
-  if (!folder) return std::nullopt;
-  Json placement;
-  {
-    std::lock_guard lock(placement_mutex());
-    placement = read_placement(*folder / kPlacementName);
-  }
+std::string on_off_text(bool pet, bool card) {
+  return std::string("pet=") + (pet ? "true" : "false") + "\ncard=" + (card ? "true" : "false") +
+         "\n";
+}
+
+std::optional<Corner> position_from_text(std::string_view content, std::string_view label) {
+  const Json placement = placement_from_text(content);
   auto it = placement.find(label);
   if (it == placement.end() || !it->is_object()) return std::nullopt;
   auto x = coordinate(*it, "x");
@@ -128,15 +125,30 @@ std::optional<Corner> PlacementFiles::read_position(const std::string& label) co
   return Corner{*x, *y};
 }
 
+std::string placement_text_with(std::string_view content, const std::string& label, Corner corner) {
+  Json placement = placement_from_text(content);
+  placement[label] = Json{{"x", corner.x}, {"y", corner.y}};
+  // nlohmann's objects keep their members sorted by key; dump() without indent is compact.
+  return placement.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Corner> PlacementFiles::read_position(const std::string& label) const {
+  auto folder = prepared_folder(paths_);
+  if (!folder) return std::nullopt;
+  std::optional<std::string> content;
+  {
+    std::lock_guard lock(placement_mutex());
+    content = read_whole_file(*folder / kPlacementName);
+  }
+  return position_from_text(content.value_or(""), label);
+}
+
 void PlacementFiles::record_position(const std::string& label, Corner corner) const {
   auto folder = prepared_folder(paths_);
   if (!folder) return;
   const fs::path file = *folder / kPlacementName;
   std::lock_guard lock(placement_mutex());
-  Json placement = read_placement(file);
-  placement[label] = Json{{"x", corner.x}, {"y", corner.y}};
-  // nlohmann's objects keep their members sorted by key; dump() without indent is compact.
-  const std::string text = placement.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string text = placement_text_with(read_whole_file(file).value_or(""), label, corner);
   (void)write_file_atomically(file, text);
 }
 
@@ -151,9 +163,7 @@ void PlacementFiles::set_on_off(const std::string& name, bool on) const {
   std::lock_guard lock(on_off_mutex());
   const bool pet = name == "pet" ? on : read_on_off_unlocked(paths_, "pet");
   const bool card = name == "card" ? on : read_on_off_unlocked(paths_, "card");
-  const std::string text =
-      std::string("pet=") + (pet ? "true" : "false") + "\ncard=" + (card ? "true" : "false") + "\n";
-  (void)write_file_atomically(*folder / kOnOffName, text);
+  (void)write_file_atomically(*folder / kOnOffName, on_off_text(pet, card));
 }
 
 }  // namespace hm::storage

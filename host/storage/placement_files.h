@@ -21,6 +21,15 @@ struct Corner {
 // The on/off rule applied to the text of "windows.cfg": the first line whose key is `name`
 // decides; no such line means on.
 bool on_off_from_text(std::string_view content, std::string_view name);
+// The text of "windows.cfg" for the two settings.
+std::string on_off_text(bool pet, bool card);
+
+// The corner recorded for `label` in the text of "windows.json": nothing when the text is not a
+// JSON object, the entry is missing or not an object, or `x` or `y` is not an integer.
+std::optional<Corner> position_from_text(std::string_view content, std::string_view label);
+// The text of "windows.json" after recording `corner` for `label` into `content`: compact, keys
+// sorted, the other entries kept; unreadable content counts as an empty object.
+std::string placement_text_with(std::string_view content, const std::string& label, Corner corner);
 
 class PlacementFiles {
  public:

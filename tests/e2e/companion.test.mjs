@@ -106,18 +106,22 @@ test("the pet window and the main window share one record: whoever checks first 
   assert.equal(await main.getByTestId("banner.water").count(), 0);
   assert.equal((await record(main)).waterCount, 2);
 
-  // A put-away pet claims nothing even with the desktop pet on; shown again, it speaks up.
+  // A put-away pet claims nothing even with the desktop pet on: the main window's banner takes the
+  // reminder. Shown again, the pet is back on duty and speaks up while the main window stays silent.
   await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: true }));
   await settingsSaved((s) => s.deskPetEnabled === true);
   await setPetShown(pet, false);
   await makeDue(main);
-  const waiting = (await record(main)).lastWaterAt;
   await pet.clock.runFor(20_000);
-  await sleep(800);
-  assert.equal((await record(main)).lastWaterAt, waiting, "the hidden pet claimed nothing");
+  await main.getByTestId("banner.water").waitFor({ timeout: 3000 });
+  assert.equal(await bubble.count(), 0, "the hidden pet said nothing");
+  await main.getByTestId("banner.water").getByRole("button", { name: "喝啦" }).click();
+  assert.equal((await record(main)).waterCount, 3);
   await setPetShown(pet, true);
+  await makeDue(main);
   await pet.clock.runFor(20_000);
   await until(async () => (await bubble.getAttribute("data-kind").catch(() => null)) === "water", { what: "the water bubble once shown" });
+  assert.equal(await main.getByTestId("banner.water").count(), 0, "the main window leaves it to the pet on duty");
   await pet.close();
   await main.close();
 });
@@ -271,8 +275,18 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   assert.equal(await pet.getAttribute("data-align"), "left");
   assert.equal(await pet.getAttribute("data-side"), "below", "near the top the panel opens below the pet");
 
+  // The keyboard opens the panel too; Tab goes on into it, Escape closes it.
+  await body.focus();
+  await main.keyboard.press("Enter");
+  await main.getByTestId("inpet.panel").waitFor();
+  await main.keyboard.press("Tab");
+  assert.equal(await main.evaluate(() => document.activeElement?.closest('[data-testid="inpet.panel"]') !== null), true);
+  await main.keyboard.press("Escape");
+  await main.getByTestId("inpet.panel").waitFor({ state: "detached" });
+
   await press(1, 1);
   await main.getByTestId("inpet.panel").getByRole("button", { name: "改提醒间隔 / 换外观" }).click();
   assert.equal(await main.getByTestId("section.title").innerText(), "设置");
+  assert.equal(await main.getByTestId("inpet.panel").count(), 0, "the panel closes on its way to the settings");
   await main.close();
 });

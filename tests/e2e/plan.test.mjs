@@ -144,11 +144,16 @@ test("the editor: Ctrl+Enter with an empty title saves nothing; a card is delete
   const c = card(page, "写本周周报");
   assert.match(await c.innerText(), /预计 30m[\s\S]*高优[\s\S]*0\/1 步/);
 
-  // Escape closes without saving.
+  // Escape closes without saving, also after a click on the dialog's own text.
   await c.getByTestId("board.card.title").click();
   await page.getByTestId("editor.title").fill("不该保存的标题");
   await page.keyboard.press("Escape");
-  await c.waitFor();
+  await page.getByRole("dialog").waitFor({ state: "detached" });
+  await c.getByTestId("board.card.title").click();
+  await page.getByRole("dialog").getByRole("heading", { name: "编辑任务" }).click();
+  await page.keyboard.press("Escape");
+  await page.getByRole("dialog").waitFor({ state: "detached" });
+  assert.equal(await c.getByTestId("board.card.title").innerText(), "写本周周报");
 
   await pressOnCard(page, "写本周周报", "删除");
   await c.getByText("删除这条？").waitFor();
@@ -157,6 +162,20 @@ test("the editor: Ctrl+Enter with an empty title saves nothing; a card is delete
   await c.getByRole("button", { name: "删除", exact: true }).click();
   await c.waitFor({ state: "detached" });
   await storedWhen(host, (d) => d.tasks.length === 0, "the deletion in the database");
+  await page.close();
+});
+
+test("the editor opens over the in-window pet: a click on the pet's spot reaches the backdrop", async () => {
+  const page = await freshPage();
+  await page.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true }));
+  const pet = page.getByTestId("inpet.body");
+  const spot = await pet.boundingBox();
+  await openSection(page, "plan");
+  await page.getByTestId("plan.new").click();
+  await page.getByTestId("editor").waitFor();
+  await page.mouse.click(spot.x + spot.width / 2, spot.y + spot.height / 2);
+  await page.getByTestId("editor").waitFor({ state: "detached" });
+  assert.equal(await page.getByTestId("inpet.panel").count(), 0, "the pet did not take the click");
   await page.close();
 });
 

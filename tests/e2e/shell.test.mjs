@@ -128,6 +128,24 @@ test("the header counts down to the end hour, then shows the overrun, and follow
   await page.getByTestId("header.clockIn").click();
   assert.equal(await page.getByTestId("header.clockedIn").innerText(), "已打卡 19:05");
 
+  // At the smallest window every header item keeps the one line it has on a large screen;
+  // only the task title gives way.
+  const heights = () =>
+    page.evaluate(() =>
+      ["header.date", "header.clock", "header.running", "header.countdown", "header.quickNote", "header.clockedIn"].map(
+        (id) => [id, document.querySelector(`[data-testid="${id}"]`).getBoundingClientRect().height],
+      ),
+    );
+  await page.evaluate(() => {
+    const s = window.__HM_STORE__;
+    s.ops.updateTask(s.state.running.taskId, { title: "写完季度汇报的第二部分并发给领导审阅，顺便把附件表格也核对一遍" });
+  });
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  const wide = await heights();
+  await page.setViewportSize({ width: 1080, height: 700 });
+  assert.deepEqual(await heights(), wide);
+  assert.equal(await page.getByTestId("header").evaluate((el) => el.getBoundingClientRect().height), 64);
+
   // Seven seconds after start the shell checked for an update once; its failure leaves no trace.
   await sleep(500);
   assert.deepEqual(calls.filter((c) => c.name === "update_check").map((c) => c.body), [{ channel: null }]);

@@ -110,6 +110,25 @@ TEST_F(ServeMode, CommandsNeedTheToken) {
   EXPECT_EQ(events->status, 403);
 }
 
+TEST_F(ServeMode, ARefusedCallLeavesTheNextCallOnTheSameConnectionIntact) {
+  // One kept-alive connection: refused calls (their bodies never read) and then a good one.
+  httplib::Client c = client();
+  c.set_keep_alive(true);
+  const std::string body = R"({"key":"app_state","value":"x"})";
+  for (const char* header : {"", "0123"}) {
+    SCOPED_TRACE(std::string("token '") + header + "'");
+    httplib::Headers headers;
+    if (*header != '\0') headers.emplace("X-HM-Token", header);
+    auto refused = c.Post("/api/cmd/state_save", headers, body, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    auto answered = c.Post("/api/cmd/update_current", with_token(), "{}", "application/json");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_EQ(answered->body, R"({"ok":true,"value":"1.0.0"})");
+  }
+}
+
 TEST_F(ServeMode, HostAndOriginHeadersAreChecked) {
   const std::string port = std::to_string(host_->port());
   struct Case {

@@ -149,8 +149,9 @@ XSession::XSession() {
         return x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
                std::string::npos;
       },
-      std::chrono::seconds(10));
-  if (!ready) throw std::runtime_error("openbox did not start");
+      // A deadline, not a wait: on a machine loaded by other test runs openbox can take a while.
+      std::chrono::seconds(30));
+  if (!ready) throw std::runtime_error("openbox did not start within 30 s");
 }
 
 void XSession::screenshot(const std::string& name) const {

@@ -73,6 +73,15 @@ describe("cloud → local", () => {
     for (const [type, cloud, local] of cases) expect(fromCloud(type, cloud), `${type} ${JSON.stringify(cloud)}`).toEqual(local);
   });
 
+  it("reads values the views do not know as the defaults, so a pulled record cannot break a view", () => {
+    const t = fromCloud("task", {
+      id: "t_9", status: "archived", priority: 7, subtasks: [null, "x", { title: "无编号" }, { id: "s_1", title: 5, done: 1, extra: "留着" }],
+    });
+    expect(t).toMatchObject({ status: "todo", priority: 2, subtasks: [{ id: "s_1", title: "5", done: true, extra: "留着" }] });
+    expect(fromCloud("sticky", { id: "st_9", color: "red" }).color).toBe("green");
+    expect(fromCloud("project", { id: "p_9", group_ids: ["g_1", 5, null, ""] }).groupIds).toEqual(["g_1"]);
+  });
+
   it("gives back what was sent, apart from the times the server sets", () => {
     const back = fromCloud("task", { ...toCloud("task", task), create_time: 10, update_time: 20 });
     expect(back).toEqual(task);

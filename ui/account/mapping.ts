@@ -122,6 +122,19 @@ const numberOrNull = (v: unknown): number | null => numberOf(v);
 const text = (v: unknown, fallback = ""): string => (v === undefined || v === null || v === "" ? fallback : String(v));
 const idOrNull = (v: unknown): string | null => (v === undefined || v === null || v === "" ? null : String(v));
 
+// Values the views draw from fixed tables: one they do not know (another client's, a damaged
+// record) reads as the default, so a pulled record cannot break a view.
+const STATUSES: readonly string[] = ["todo", "doing", "done", "postponed"];
+const STICKY_COLORS: readonly string[] = ["green", "lemon", "pink", "sky", "cream"];
+const oneOf = <T extends string>(v: unknown, known: readonly string[], fallback: T): T =>
+  typeof v === "string" && known.includes(v) ? (v as T) : fallback;
+const ids = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && x !== "") : []);
+/** Steps that are records with an id; their title and mark read as text and a flag. */
+const subtasksOf = (v: unknown): Task["subtasks"] =>
+  (Array.isArray(v) ? v : [])
+    .filter((x): x is Record<string, unknown> => !!x && typeof x === "object" && !Array.isArray(x) && text(x.id) !== "")
+    .map((x) => ({ ...x, id: text(x.id), title: text(x.title), done: !!x.done }));
+
 /** The local record of a pulled cloud record. */
 export function fromCloud<T extends RecordType>(type: T, cloud: CloudRecord): LocalRecords[T];
 export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[RecordType] {
@@ -135,18 +148,19 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         name: text(c.name),
         color: text(c.color, DEFAULT_GROUP_COLOR),
         archived: !!c.archived,
-        groupIds: Array.isArray(c.group_ids) ? (c.group_ids as string[]) : [],
+        groupIds: ids(c.group_ids),
       };
     case "task": {
       const priority = numberOf(c.priority);
+      const knownPriority = priority === 1 || priority === 2 || priority === 3;
       return {
         id,
         projectId: idOrNull(c.project_id),
         groupId: idOrNull(c.group_id),
         title: text(c.title),
         note: text(c.note),
-        status: text(c.status, "todo") as Task["status"],
-        priority: (priority ? priority : 2) as Task["priority"],
+        status: oneOf<Task["status"]>(c.status, STATUSES, "todo"),
+        priority: (knownPriority ? priority : 2) as Task["priority"],
         isTop3: !!c.is_top3,
         planDate: text(c.plan_date),
         estimateMin: nonNegativeOrNull(c.estimate_min),
@@ -155,7 +169,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         createdAt: numberOr0(c.create_time),
         updatedAt: numberOr0(c.update_time),
         doneAt: numberOrNull(c.done_at),
-        subtasks: Array.isArray(c.subtasks) ? (c.subtasks as Task["subtasks"]) : [],
+        subtasks: subtasksOf(c.subtasks),
       };
     }
     case "log":
@@ -175,7 +189,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
       return {
         id,
         content: text(c.content),
-        color: text(c.color, "green") as Sticky["color"],
+        color: oneOf<Sticky["color"]>(c.color, STICKY_COLORS, "green"),
         pinned: !!c.pinned,
         createdAt: numberOr0(c.create_time),
         updatedAt: numberOr0(c.update_time),

@@ -1,6 +1,6 @@
 /** The pet in the main window's corner, with its bubble, its weather pill and its panel. */
 
-import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
@@ -53,13 +53,18 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
   const gesture = useRef<Gesture | null>(null);
   const [now, setNow] = useState(Date.now);
 
+  // Hello once, 1.6 s after the pet is first seen: the main window may start hidden behind the
+  // splash, and a greeting nobody sees would only use up the bubble.
+  const greeted = useRef(false);
   useEffect(() => {
+    if (!visible || greeted.current) return;
     const id = setTimeout(() => {
+      greeted.current = true;
       const line = pickLine("hello");
       speak(line.text, line.mood, "hello");
     }, IN_WINDOW_HELLO_MS);
     return () => clearTimeout(id);
-  }, [speak]);
+  }, [visible, speak]);
 
   useEffect(() => {
     const id = setInterval(() => {
@@ -97,12 +102,26 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
     const moved = g.at;
     if (moved) {
       updateRecord(storage, Date.now(), (r) => ({ ...r, x: moved.x, y: moved.y }));
+      reread();
     } else {
-      setNow(Date.now());
-      setPanelOpen((open) => !open);
+      togglePanel();
     }
-    reread();
     setDrag(null);
+  };
+  function togglePanel() {
+    setNow(Date.now());
+    reread();
+    setPanelOpen((open) => !open);
+  }
+
+  // Enter or Space on the focused pet does what a click does.
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key !== "Enter" && e.key !== " ") return;
+    e.preventDefault();
+    togglePanel();
+  };
+  const closePanelOnEscape = (e: KeyboardEvent) => {
+    if (e.key === "Escape") setPanelOpen(false);
   };
 
   const muteHour = () => {
@@ -133,11 +152,27 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
       data-align={align}
       data-side={side}
     >
+      {/* First in the order of focus, so that Tab goes on from the pet into its open panel. */}
+      <div
+        className="in-window-body"
+        role="button"
+        tabIndex={0}
+        aria-label="zi"
+        aria-expanded={panelOpen}
+        onKeyDown={onKeyDown}
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerUp}
+        onPointerCancel={onPointerUp}
+        data-testid="inpet.body"
+      >
+        <PetFigure size={IN_WINDOW_SIZE} mood={voice.mood} color={settings.petColor} breathing={visible} />
+      </div>
       {voice.bubble && !panelOpen && (
         <SpeechBubble bubble={voice.bubble} onAnswer={voice.answer} className={`in-window-bubble ${align} ${side}`} style={edge} />
       )}
       {panelOpen && (
-        <div className={`pet-panel card ${side}`} style={edge} data-testid="inpet.panel">
+        <div className={`pet-panel card ${side}`} style={edge} onKeyDown={closePanelOnEscape} data-testid="inpet.panel">
           <div className="pet-panel-head">
             <strong>zi</strong><span className="muted">桌面小伙伴</span>
             <button type="button" className="pet-panel-close" aria-label="关闭" onClick={() => setPanelOpen(false)}>×</button>
@@ -151,22 +186,12 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
             <button type="button" className="btn btn-mint" onClick={tryWater}>试一下</button>
             <button type="button" className="btn btn-ghost" onClick={muteHour}><Icon name="bell" size={13} />静音 1 小时</button>
           </div>
-          <button type="button" className="pet-panel-link" onClick={onOpenSettings}>改提醒间隔 / 换外观</button>
+          <button type="button" className="pet-panel-link" onClick={() => { setPanelOpen(false); onOpenSettings(); }}>改提醒间隔 / 换外观</button>
         </div>
       )}
       {weather && (
         <span className="pet-weather" data-testid="inpet.weather">{weatherEmoji(weather.code)} {weather.temp}°</span>
       )}
-      <div
-        className="in-window-body"
-        onPointerDown={onPointerDown}
-        onPointerMove={onPointerMove}
-        onPointerUp={onPointerUp}
-        onPointerCancel={onPointerUp}
-        data-testid="inpet.body"
-      >
-        <PetFigure size={IN_WINDOW_SIZE} mood={voice.mood} color={settings.petColor} breathing={visible} />
-      </div>
       <span className={voice.bubble ? "pet-dot speaking" : muted ? "pet-dot muted" : "pet-dot"} data-testid="inpet.dot" />
     </div>
   );

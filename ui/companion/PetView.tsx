@@ -12,7 +12,7 @@ import type { Settings } from "../state/document";
 import { host } from "../state/host";
 import { pickLine } from "./lines";
 import { PET_WINDOW_HELLO_MS, PET_WINDOW_HIDE_MS, pressStartsDrag } from "./petRules";
-import { CHECK_EVERY_MS, petWindowChecks, runCheck } from "./reminderCheck";
+import { CHECK_EVERY_MS, clearPetOnDuty, markPetOnDuty, petWindowChecks, runCheck } from "./reminderCheck";
 import { isMuted } from "./reminderRecord";
 import { SpeechBubble } from "./SpeechBubble";
 import { localStore } from "./localStore";
@@ -67,19 +67,38 @@ export function PetView({ readSettings, refreshSettings = async () => {} }: {
     return () => clearTimeout(id);
   }, [visible, speak]);
 
-  // Shown again: the settings may have changed meanwhile (the start itself has just loaded them).
+  // Shown: report for duty when the desktop pet is on (after a hide the settings may have changed
+  // meanwhile, so read them first; at start they have just been loaded). Put away, the pet leaves
+  // the water and stand-up reminders to the main window.
   const shownBefore = useRef(visible);
   useEffect(() => {
-    if (visible && shownBefore.current !== visible) void refresh();
-    shownBefore.current = visible;
     reread();
-  }, [visible, refresh, reread]);
+    const changed = shownBefore.current !== visible;
+    shownBefore.current = visible;
+    if (!visible) {
+      clearPetOnDuty(storage);
+      return;
+    }
+    let live = true;
+    const report = (s: Settings) => {
+      if (live && petWindowChecks(s, true)) markPetOnDuty(storage, Date.now());
+    };
+    if (changed) void refresh().then(report);
+    else report(settingsRef.current);
+    return () => {
+      live = false;
+    };
+  }, [visible, refresh, reread, storage]);
 
   useEffect(() => {
     const id = setInterval(async () => {
       if (!visibleRef.current) return;
       const s = await refresh();
-      if (!petWindowChecks(s, visibleRef.current)) return;
+      if (!petWindowChecks(s, visibleRef.current)) {
+        clearPetOnDuty(storage);
+        return;
+      }
+      markPetOnDuty(storage, Date.now());
       const voiced = runCheck(storage, s, Date.now(), bubbleRef.current !== null);
       reread();
       if (!voiced) return;

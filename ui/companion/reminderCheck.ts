@@ -56,9 +56,48 @@ export function inWindowPetShown(s: PetSettings, hostPresent: boolean): boolean 
   return s.petEnabled && !deskPetInUse(s, hostPresent);
 }
 
-/** The main window raises water and stand-up banners only without the desktop pet. */
-export function bannerSchedulerRuns(s: PetSettings, hostPresent: boolean): boolean {
-  return !deskPetInUse(s, hostPresent);
+/**
+ * The main window raises water and stand-up banners when the desktop pet is not in use, or when
+ * it is on but its window is put away (not on duty): reminders then fall to the main window.
+ */
+export function bannerSchedulerRuns(s: PetSettings, hostPresent: boolean, petOnDuty: boolean): boolean {
+  return !(deskPetInUse(s, hostPresent) && petOnDuty);
+}
+
+/**
+ * While the pet window is shown and checking it stamps this key at every check; once it is
+ * hidden it removes the stamp. A stamp older than two checks (a pet window that ended without
+ * removing it) no longer counts.
+ */
+export const PET_ON_DUTY_KEY = "hma.pet.onDuty";
+const ON_DUTY_FOR_MS = 2 * CHECK_EVERY_MS + 5_000;
+
+type DutyStorage = Pick<Storage, "getItem" | "setItem" | "removeItem"> | null;
+
+export function markPetOnDuty(storage: DutyStorage, at: number): void {
+  try {
+    storage?.setItem(PET_ON_DUTY_KEY, String(at));
+  } catch {
+    // A full or refused store only means the main window may voice reminders too.
+  }
+}
+
+export function clearPetOnDuty(storage: DutyStorage): void {
+  try {
+    storage?.removeItem(PET_ON_DUTY_KEY);
+  } catch {
+    // As above.
+  }
+}
+
+export function petOnDuty(storage: DutyStorage, now: number): boolean {
+  let stamp: number;
+  try {
+    stamp = Number(storage?.getItem(PET_ON_DUTY_KEY) ?? Number.NaN);
+  } catch {
+    return false;
+  }
+  return Number.isFinite(stamp) && stamp <= now + CHECK_EVERY_MS && now - stamp < ON_DUTY_FOR_MS;
 }
 
 /**

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createDefaultState, type AppState, type Settings } from "../state/document";
 import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
 import { pickLine, LINES } from "./lines";
-import { CHECK_EVERY_MS, runCheck } from "./reminderCheck";
+import { bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, markPetOnDuty, petOnDuty, runCheck } from "./reminderCheck";
 import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, writeRecord } from "./reminderRecord";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
 
@@ -14,6 +14,7 @@ function memoryStorage(initial: Record<string, string> = {}) {
     data,
     getItem: (k: string) => data.get(k) ?? null,
     setItem: (k: string, v: string) => void data.set(k, v),
+    removeItem: (k: string) => void data.delete(k),
   };
 }
 
@@ -180,5 +181,42 @@ describe("the weather cache", () => {
     expect(readCachedWeather(rec("-12"))).toBeNull();
     expect(readCachedWeather(rec(-12, null))).toBeNull();
     expect(readCachedWeather(memoryStorage({ "hma.weather.v1": "{bad" }))).toBeNull();
+  });
+});
+
+describe("who voices water and stand-up reminders", () => {
+  it("leaves them to the main window unless the desktop pet is in use and on duty", () => {
+    const cases: [string, Partial<Settings>, boolean, boolean, boolean][] = [
+      ["desktop pet shown and checking", { deskPetEnabled: true }, true, true, false],
+      ["desktop pet put away with its own ×", { deskPetEnabled: true }, true, false, true],
+      ["desktop pet switched off", { deskPetEnabled: false }, true, false, true],
+      ["no host: no desktop pet at all", { deskPetEnabled: true }, false, true, true],
+    ];
+    for (const [name, over, hostPresent, onDuty, mainRuns] of cases) {
+      expect(bannerSchedulerRuns(withSettings(over), hostPresent, onDuty), name).toBe(mainRuns);
+    }
+  });
+
+  it("counts the pet on duty from its stamp until it is removed or two checks old", () => {
+    const storage = memoryStorage();
+    expect(petOnDuty(storage, at(10))).toBe(false);
+    markPetOnDuty(storage, at(10));
+    expect(petOnDuty(storage, at(10, 0, 40))).toBe(true);
+    expect(petOnDuty(storage, at(10, 1))).toBe(false);
+    markPetOnDuty(storage, at(10, 2));
+    clearPetOnDuty(storage);
+    expect(petOnDuty(storage, at(10, 2, 1))).toBe(false);
+    storage.setItem("hma.pet.onDuty", "not a time");
+    expect(petOnDuty(storage, at(10, 3))).toBe(false);
+  });
+
+  it("lets the main window voice a reminder the put-away pet left", () => {
+    const storage = memoryStorage();
+    readRecord(storage, at(9));
+    markPetOnDuty(storage, at(9, 30));
+    clearPetOnDuty(storage); // the pet's × at 9:30
+    const s = withSettings({ deskPetEnabled: true, standRemindOn: false });
+    expect(bannerSchedulerRuns(s, true, petOnDuty(storage, at(9, 46)))).toBe(true);
+    expect(runCheck(storage, s, at(9, 46))?.kind).toBe("water");
   });
 });

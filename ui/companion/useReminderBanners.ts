@@ -1,14 +1,14 @@
 /**
  * The main window's banners: clock-in and clock-out on every tick of the shared clock (also
- * while the window is hidden) and whenever the document changes,
- * and, without the desktop pet, the banner scheduler's water and stand-up checks.
+ * while the window is hidden) and whenever the document changes, and, without the desktop pet
+ * or while it is put away, the banner scheduler's water and stand-up checks.
  */
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { clock, onClockWork } from "../components/clock";
 import type { AppState } from "../state/document";
 import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
-import { bannerSchedulerRuns, CHECK_EVERY_MS, runCheck } from "./reminderCheck";
+import { bannerSchedulerRuns, CHECK_EVERY_MS, deskPetInUse, petOnDuty, runCheck } from "./reminderCheck";
 import { acknowledge, updateRecord } from "./reminderRecord";
 import { localStore } from "./localStore";
 
@@ -22,7 +22,7 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
   const raised = useRef(new Set<string>());
   const storage = localStore();
   const settings = state.settings;
-  const runs = bannerSchedulerRuns(settings, hostPresent);
+  const withDeskPet = deskPetInUse(settings, hostPresent);
 
   useEffect(() => {
     const raise = (now: number) => {
@@ -36,16 +36,17 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
   }, [state]);
 
   useEffect(() => {
-    if (!runs) return;
     const check = () => {
       const at = Date.now();
+      if (!bannerSchedulerRuns(settings, hostPresent, petOnDuty(storage, at))) return;
       const voiced = runCheck(storage, settings, at);
       if (voiced) setBanners((list) => addBanner(list, reminderBanner(voiced.kind, voiced.text, at)));
     };
-    check();
+    // With the desktop pet in use, give its window one interval to report for duty first.
+    if (!withDeskPet) check();
     const id = setInterval(check, CHECK_EVERY_MS);
     return () => clearInterval(id);
-  }, [runs, settings, storage]);
+  }, [withDeskPet, hostPresent, settings, storage]);
 
   const dismiss = useCallback((id: string) => setBanners((list) => list.filter((b) => b.id !== id)), []);
 

@@ -32,6 +32,7 @@ const PATHS = {
   trash: <><path d="M4 7h16M10 7V4h4v3M6 7l1 13h10l1-13" /></>,
   undo: <><path d="M9 14L4 9l5-5" /><path d="M4 9h10a6 6 0 0 1 0 12h-3" /></>,
   check: <path d="M5 12l4 4 10-10" />,
+  clock: <><circle cx="12" cy="12" r="9" /><path d="M12 7v5l3 2" /></>,
 } satisfies Record<string, ReactElement>;
 
 export type IconName = keyof typeof PATHS;

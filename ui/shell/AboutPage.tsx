@@ -1,11 +1,7 @@
+import type { Quote } from "../companion/focus/quotes";
 import { PetFigure } from "../components/PetFigure";
 import type { PetColor } from "../state/document";
 import { UI_VERSION } from "./sections";
-
-export interface Quote {
-  text: string;
-  author?: string;
-}
 
 const FEATURES: [string, string][] = [
   ["今日计划", "三件要事加四态看板，今天做什么一眼看清"],
@@ -16,9 +12,7 @@ const FEATURES: [string, string][] = [
   ["桌面小组件", "桌宠 zi 和桌面卡片，不打开软件也看得到"],
 ];
 
-const FALLBACK_QUOTE: Quote = { text: "把事做完，比做得完美重要。" };
-
-export function AboutPage({ petColor, quote = FALLBACK_QUOTE }: { petColor: PetColor; quote?: Quote }) {
+export function AboutPage({ petColor, quote }: { petColor: PetColor; quote: Quote }) {
   return (
     <div className="section-body" data-testid="about">
       <div className="card" style={{ display: "flex", gap: 18, alignItems: "center" }}>
@@ -26,8 +20,8 @@ export function AboutPage({ petColor, quote = FALLBACK_QUOTE }: { petColor: PetC
         <div>
           <h2 style={{ margin: "0 0 6px" }}>禾苗助手 · 桌面工作台</h2>
           <p style={{ margin: "0 0 10px" }}>
-            给每天坐在电脑前的上班族：早上排好三件要事，白天自动记下时间去向，下班前一键写好日报。
-            数据先存在自己电脑上，桌面上还有一只叫 zi 的小家伙提醒你喝水、起身。
+            {"给每天坐在电脑前的上班族：早上排好三件要事，白天自动记下时间去向，下班前一键写好日报。" +
+              "数据先存在自己电脑上，桌面上还有一只叫 zi 的小家伙提醒你喝水、起身。"}
           </p>
           <div className="chips">
             <span className="chip">本地优先</span>

@@ -12,6 +12,7 @@ import { dateKey } from "../state/dates";
 import { host } from "../state/host";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
+import { revealUpdateCard } from "./update/UpdateCard";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
 
@@ -85,10 +86,12 @@ export function MainShell() {
       onSelect={setActive}
       onQuickNote={setQuickNoteOpen}
       onClockIn={clockIn}
+      onEndOfDay={setEndOfDayOpen}
       onUpdateLater={() => setUpdate(null)}
       onUpdateGo={() => {
         setActive("settings");
         setUpdate(null);
+        revealUpdateCard();
       }}
     />
   );

@@ -1,7 +1,9 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
 import { lazy, Suspense, type ReactNode } from "react";
-import type { AppState } from "../state/document";
+import type { AppState, PetColor } from "../state/document";
+import { parseDateKey } from "../state/dates";
+import { useToday } from "../components/useClock";
 import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { InWindowPet } from "../companion/InWindowPet";
@@ -10,16 +12,21 @@ import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
-import { WeatherCard } from "../widgets/weather/WeatherCard";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
 import { resolveWallpaper } from "../widgets/wallpaper/wallpaperRules";
+import { EndOfDayDialog } from "../work/endOfDay/EndOfDayDialog";
+import { LogsView } from "../work/logs/LogsView";
 import { PlanView } from "../work/PlanView";
 import { ProjectsView } from "../work/ProjectsView";
-import { TodayTimeAxis } from "../work/TodayTimeAxis";
+import { StatsView } from "../work/stats/StatsView";
+import { quoteOfDay } from "../companion/focus/quotes";
 import { AboutPage, AboutVersionChip } from "./AboutPage";
+import { Dashboard } from "./dashboard/Dashboard";
+import { DASHBOARD_FOOTER_ID } from "./dashboard/DashboardFooter";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
+import { SettingsView } from "./settings/SettingsView";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
 
@@ -40,6 +47,7 @@ export interface ShellFrameProps {
   onSelect: (key: SectionKey) => void;
   onQuickNote: (open: boolean) => void;
   onClockIn: () => void;
+  onEndOfDay: (open: boolean) => void;
   onUpdateLater: () => void;
   onUpdateGo: () => void;
 }
@@ -47,26 +55,31 @@ export interface ShellFrameProps {
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
-function SectionBody({ active, state, onSelect }: { active: SectionKey; state: AppState; onSelect: (key: SectionKey) => void }) {
+/** The about page's quote of the day, changing with the date. */
+function About({ petColor }: { petColor: PetColor }) {
+  const today = useToday();
+  return <AboutPage petColor={petColor} quote={quoteOfDay(parseDateKey(today))} />;
+}
+
+function SectionBody({ active, state, onSelect, onEndOfDay }: {
+  active: SectionKey;
+  state: AppState;
+  onSelect: (key: SectionKey) => void;
+  onEndOfDay: () => void;
+}) {
   if (active === "plan") return <PlanView state={state} />;
   if (active === "projects") return <ProjectsView state={state} />;
-  if (active === "about") return <AboutPage petColor={state.settings.petColor} />;
+  if (active === "about") return <About petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
+  if (active === "settings") return <SettingsView />;
   if (active === "my") return <AccountView />;
   if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
-  if (active === "dashboard") {
-    return (
-      <div className="section-body" data-testid="section.dashboard.body">
-        <div className="dashboard-left">
-          <WeatherCard city={state.settings} onOpenWeather={() => onSelect("weather")} onOpenSettings={() => onSelect("settings")} />
-        </div>
-        <TodayTimeAxis />
-      </div>
-    );
-  }
+  if (active === "dashboard") return <Dashboard state={state} onSelect={onSelect} onEndOfDay={onEndOfDay} />;
+  if (active === "stats") return <StatsView state={state} />;
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
+  if (active === "logs") return <LogsView />;
   if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
@@ -88,9 +101,9 @@ export function ShellFrame(p: ShellFrameProps) {
             {section.key === "about" && <AboutVersionChip />}
             <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} onSelect={p.onSelect} />
+          <SectionBody active={section.key} state={p.state} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
-        {section.key === "dashboard" && <footer className="footer" data-testid="dashboard.footer" />}
+        {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
       </div>
 
       <div className="float-stack" data-testid="layer.banners">{p.banners}</div>
@@ -105,8 +118,9 @@ export function ShellFrame(p: ShellFrameProps) {
         </div>
       )}
       <div className="dialog-slot" data-testid="layer.dialogs">
+        {/* The quick note comes last: opened over the end-of-day dialog, it is drawn above it. */}
+        {p.endOfDayOpen && <EndOfDayDialog onClose={() => p.onEndOfDay(false)} />}
         {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
-        {p.endOfDayOpen && <div role="dialog" aria-label="收工" data-testid="dialog.endOfDay" />}
       </div>
       {showInWindowPet && (
         <div className="pet-slot" data-testid="layer.pet">

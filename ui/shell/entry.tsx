@@ -15,6 +15,7 @@ import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
 import { installLinkTakeover } from "./links";
 import { MainShell } from "./MainShell";
+import { flushWhenHidden, SaveFlushContext } from "./saveFlush";
 
 export const APP_READY_DELAY_MS = 120;
 
@@ -40,18 +41,13 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   const kind = windowKind(label, win.location.search);
 
   // The main window writes the mirror once the frame that shows a change is painted, so a large
-  // document's write does not hold that frame back; leaving the page writes a waiting text at once.
+  // document's write does not hold that frame back; hiding or leaving the page writes a waiting
+  // text at once and sends the pending save (flushWhenHidden below).
   const persistence = new Persistence({
     host: h,
     storage: localStorageOf(win),
     deferMirror: kind === "main" ? (write) => afterPaintWhenIdle(write, win) : undefined,
   });
-  if (kind === "main") {
-    win.addEventListener("pagehide", () => persistence.flushMirror());
-    win.document.addEventListener("visibilitychange", () => {
-      if (win.document.visibilityState === "hidden") persistence.flushMirror();
-    });
-  }
   try {
     await persistence.initDb();
   } catch (e) {
@@ -83,8 +79,15 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   // A handle for diagnostics from the developer console and for the end-to-end tests.
   (win as Window & { __HM_STORE__?: Store }).__HM_STORE__ = store;
 
+  const flush = () => persistence.flush();
+  if (kind === "main") flushWhenHidden(win, flush);
+
   flushSync(() =>
-    root.render(<StoreContext.Provider value={store}>{kind === "card" ? <CardView /> : <MainShell />}</StoreContext.Provider>),
+    root.render(
+      <StoreContext.Provider value={store}>
+        <SaveFlushContext.Provider value={flush}>{kind === "card" ? <CardView /> : <MainShell />}</SaveFlushContext.Provider>
+      </StoreContext.Provider>,
+    ),
   );
   if (kind === "main") {
     // The window starts hidden behind the splash, and a hidden web view draws no frames, so

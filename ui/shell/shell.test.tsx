@@ -1,11 +1,14 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderToStaticMarkup } from "react-dom/server";
 import { createDefaultState, type AppState } from "../state/document";
 import { headerModel } from "./headerModel";
 import { shouldTakeOver } from "./links";
 import { quickNoteKey } from "./MainShell";
+import { flushWhenHidden } from "./saveFlush";
 import { SECTIONS } from "./sections";
 import { ShellFrame, type ShellFrameProps } from "./ShellFrame";
+import { StoreContext } from "../components/useStore";
+import { Store } from "../state/store";
 
 const at = (h: number, m = 0, s = 0) => new Date(2026, 2, 5, h, m, s).getTime();
 
@@ -60,15 +63,27 @@ describe("shortcuts and links", () => {
   });
 });
 
+/** The frame as the window entry draws it, inside its window's store. */
+function Frame(p: ShellFrameProps) {
+  return <StoreContext.Provider value={new Store({ initial: p.state })}><ShellFrame {...p} /></StoreContext.Provider>;
+}
+
 describe("shell frame", () => {
+  // The views take the time from the shared clock: the tests' moment is 10:00 on 5 March.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(at(10));
+  });
+  afterEach(() => vi.useRealTimers());
+
   const base: ShellFrameProps = {
     state: createDefaultState(at(9)), active: "dashboard", signedIn: false, hostPresent: false,
     quickNoteOpen: false, endOfDayOpen: false, banners: [], update: null,
-    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
+    onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onEndOfDay: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
   };
 
   it("lists the fourteen sections in order with the local-mode lines", () => {
-    const html = renderToStaticMarkup(<ShellFrame {...base} />);
+    const html = renderToStaticMarkup(<Frame {...base} />);
     const order = [...html.matchAll(/data-testid="nav\.(\w+)"/g)].map((m) => m[1]);
     expect(order).toEqual(SECTIONS.map((s) => s.key));
     expect(order).toHaveLength(14);
@@ -80,33 +95,53 @@ describe("shell frame", () => {
   });
 
   it("signed in, forced update, about page", () => {
-    const html = renderToStaticMarkup(<ShellFrame {...base} signedIn active="about" update={{ version: "1.2.0", forced: true }} />);
+    const html = renderToStaticMarkup(<Frame {...base} signedIn active="about" update={{ version: "1.2.0", forced: true }} />);
     expect(html).toContain("桌面工作台 · 云端");
     expect(html).toContain("已登录 · 三端实时同步");
     expect(html).toContain("有新版本 v1.2.0");
     expect(html).toContain("这个版本建议尽快更新。");
     expect(html).toContain("v1.0");
+    expect(html).toContain("「别怕慢，怕的是停。」"); // 5 March is day 63 of the year: quote 4
+    expect(html).toContain("每天自动换一条，一年不重样");
     expect(html).not.toContain("dashboard.footer");
   });
 
   it("the weather section's line names the chosen city", () => {
-    const html = renderToStaticMarkup(<ShellFrame {...base} active="weather" />);
+    const html = renderToStaticMarkup(<Frame {...base} active="weather" />);
     expect(html).toContain("乌鲁木齐 · 数据来自 open-meteo，只读、不上报");
   });
 
   it("shows the in-window pet unless the desktop pet takes its place", () => {
-    expect(renderToStaticMarkup(<ShellFrame {...base} />)).toContain("layer.pet");
-    expect(renderToStaticMarkup(<ShellFrame {...base} hostPresent />)).not.toContain("layer.pet");
+    expect(renderToStaticMarkup(<Frame {...base} />)).toContain("layer.pet");
+    expect(renderToStaticMarkup(<Frame {...base} hostPresent />)).not.toContain("layer.pet");
     const noDesk = { ...base.state, settings: { ...base.state.settings, deskPetEnabled: false } };
-    expect(renderToStaticMarkup(<ShellFrame {...base} hostPresent state={noDesk} />)).toContain("layer.pet");
+    expect(renderToStaticMarkup(<Frame {...base} hostPresent state={noDesk} />)).toContain("layer.pet");
   });
 
   it("draws an online or built-in wallpaper below the content, and nothing for an unknown id", () => {
     const frame = (wallpaper: string | null) =>
-      renderToStaticMarkup(<ShellFrame {...base} state={{ ...base.state, settings: { ...base.state.settings, wallpaper } }} />);
+      renderToStaticMarkup(<Frame {...base} state={{ ...base.state, settings: { ...base.state.settings, wallpaper } }} />);
     expect(frame("https://picsum.photos/1920/1080")).toContain('url(&quot;https://picsum.photos/1920/1080&quot;)');
     expect(frame("moyu")).toMatch(/data-testid="shell.wallpaper"[^>]*moyu[^>]*\.jpg/);
     expect(frame("no-such-picture")).not.toContain("shell.wallpaper");
     expect(frame(null)).not.toContain("shell.wallpaper");
+  });
+});
+
+describe("flush when hidden", () => {
+  it("flushes when the page turns hidden or is unloaded, not when it turns visible", () => {
+    const win = new EventTarget() as EventTarget & { document: EventTarget & { visibilityState: DocumentVisibilityState } };
+    win.document = Object.assign(new EventTarget(), { visibilityState: "visible" as DocumentVisibilityState });
+    let flushes = 0;
+    const stop = flushWhenHidden(win, async () => void flushes++);
+    win.document.dispatchEvent(new Event("visibilitychange"));
+    expect(flushes).toBe(0);
+    win.document.visibilityState = "hidden";
+    win.document.dispatchEvent(new Event("visibilitychange"));
+    win.dispatchEvent(new Event("pagehide"));
+    expect(flushes).toBe(2);
+    stop();
+    win.dispatchEvent(new Event("pagehide"));
+    expect(flushes).toBe(2);
   });
 });

@@ -1,5 +1,9 @@
-/** The day text: the day's tasks as a work plan, one numbered section per work category. */
+/**
+ * The day text and the week text: the tasks of a day or of a week as a work plan, one
+ * numbered section per work category.
+ */
 
+import { addDays, dateKey, weekStart } from "./dates";
 import type { AppState, Task, TaskStatus } from "./document";
 
 export const STATUS_MARK: Record<TaskStatus, string> = {
@@ -44,13 +48,17 @@ export function buildSections(state: AppState, tasks: Task[]): Section[] {
       sections.push(s);
     }
   }
-  const other: Section = { ...OTHER_SECTION, tasks: [] };
+  // Sections go by name: a category of the user's own called "其他工作" takes the uncategorised tasks too.
+  let other = byName.get(OTHER_SECTION.name);
+  if (!other) {
+    other = { ...OTHER_SECTION, tasks: [] };
+    sections.push(other);
+  }
   for (const task of tasks) {
     const id = taskCategoryId(state, task);
     const name = id === null ? undefined : nameOfGroup.get(id);
     (name === undefined ? other : byName.get(name)!).tasks.push(task);
   }
-  sections.push(other);
   return sections.filter((s) => s.tasks.length > 0);
 }
 
@@ -58,15 +66,52 @@ export function ownerOf(state: AppState): string {
   return state.settings.ownerName.trim() || "我";
 }
 
-/** The generated log text of one day. */
-export function dayText(state: AppState, key: string): string {
-  const [y, m, d] = key.split("-").map(Number);
-  const title = `${ownerOf(state)}的${y}年${m}月${d}日工作计划`;
-  const sections = buildSections(state, state.tasks.filter((t) => t.planDate === key));
+const itemOf = (t: Task): string => `${t.title}${STATUS_MARK[t.status] ?? ""}；`;
+
+/** Numbered section lines; `item` writes one task's line after its number. */
+function sectionLines(sections: Section[], item: (t: Task) => string): string[] {
   const lines: string[] = [];
   sections.forEach((s, i) => {
     lines.push(`${sectionNumeral(i)}、${s.name}`);
-    s.tasks.forEach((t, j) => lines.push(`  ${j + 1}. ${t.title}${STATUS_MARK[t.status] ?? ""}；`));
+    s.tasks.forEach((t, j) => lines.push(`  ${j + 1}. ${item(t)}`));
   });
+  return lines;
+}
+
+const keyParts = (key: string): number[] => key.split("-").map(Number);
+
+/** The generated log text of one day. */
+export function dayText(state: AppState, key: string): string {
+  const [y, m, d] = keyParts(key);
+  const title = `${ownerOf(state)}的${y}年${m}月${d}日工作计划`;
+  const lines = sectionLines(buildSections(state, state.tasks.filter((t) => t.planDate === key)), itemOf);
   return `${title}\n\n${lines.length ? lines.join("\n") : "今天没有排计划。"}`;
 }
+
+/** The seven date keys of the week holding `date`, Monday first. */
+export function weekKeys(date: Date | number): string[] {
+  const monday = weekStart(date);
+  return Array.from({ length: 7 }, (_, i) => dateKey(addDays(monday, i)));
+}
+
+/** The week's tasks ordered by day; tasks of one day keep their list order. */
+export function weekTasks(state: AppState, date: Date | number): Task[] {
+  const keys = new Set(weekKeys(date));
+  const tasks = state.tasks.filter((t) => keys.has(t.planDate));
+  // Array.prototype.sort is stable, so equal days keep the list order.
+  return tasks.sort((a, b) => (a.planDate < b.planDate ? -1 : a.planDate > b.planDate ? 1 : 0));
+}
+
+/** The generated plan text of the week holding `date`, every item carrying its "{M}/{D}". */
+export function weekText(state: AppState, date: Date | number): string {
+  const keys = weekKeys(date);
+  const [y, m, d] = keyParts(keys[0]);
+  const [, sm, sd] = keyParts(keys[6]);
+  const title = `${ownerOf(state)}的${y}年${m}月${d}日-${sm}月${sd}日工作计划`;
+  const lines = sectionLines(buildSections(state, weekTasks(state, date)), (t) => {
+    const [, tm, td] = keyParts(t.planDate);
+    return `${tm}/${td} ${itemOf(t)}`;
+  });
+  return `${title}\n\n${lines.length ? lines.join("\n") : "这周还没有排计划。"}`;
+}
+

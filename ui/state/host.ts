@@ -4,7 +4,7 @@
  */
 
 import { detectTransport, type Transport, type WindowLabel } from "./bridge";
-import { windowKind } from "./windowSync";
+import { windowKind } from "./windowKind";
 
 export type Logger = Pick<Console, "warn">;
 
@@ -120,11 +120,11 @@ export class Host {
 
   // --- bridge operations beside the command table ----------------------------------------
 
-  private async bridge<T>(name: string, args: Record<string, unknown> = {}): Promise<T | null> {
+  private async bridge<T>(name: string, args: Record<string, unknown> = {}, area = "host"): Promise<T | null> {
     if (!this.transport) return null;
     const answer = await this.transport.call("bridge", name, args);
     if (answer.ok) return answer.value as T;
-    this.log.warn(`[host] ${name} failed: ${answer.error}`);
+    this.log.warn(`[${area}] ${name} failed: ${answer.error}`);
     return null;
   }
 
@@ -139,11 +139,11 @@ export class Host {
   }
 
   async autostartGet(): Promise<boolean> {
-    return (await this.bridge<boolean>("autostart_get")) === true;
+    return (await this.bridge<boolean>("autostart_get", {}, "autostart")) === true;
   }
 
   async autostartSet(on: boolean): Promise<void> {
-    await this.bridge("autostart_set", { on });
+    await this.bridge("autostart_set", { on }, "autostart");
   }
 
   async openDefault(target: string): Promise<boolean> {

@@ -10,7 +10,7 @@ import {
   type StickyColor, type Task, type TaskStatus,
   createDayLog, createDefaultState, normalizeState, MAX_SESSIONS, DEFAULT_GROUP_COLOR,
 } from "./document";
-import { hourOfDay } from "./dates";
+import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
@@ -61,9 +61,13 @@ export function foldRunningTimer(state: AppState, at: number): { state: AppState
   return { state: { ...state, tasks: folded ? tasks : state.tasks, running: null }, task: folded };
 }
 
-/** Whole minutes of `at` past the work end hour, never negative. */
-export function overtimeMinutes(at: number, workEndHour: number): number {
-  return Math.max(0, Math.round((hourOfDay(at) - workEndHour) * 60));
+/**
+ * Whole minutes of `at` past the work end hour of the day `key`, never negative. A clock-out
+ * after that day's midnight (a day closed at 00:10) counts the hours past midnight as well.
+ */
+export function overtimeMinutes(at: number, workEndHour: number, key: string = dateKey(at)): number {
+  const laterDays = Math.max(0, Math.round((parseDateKey(dateKey(at)).getTime() - parseDateKey(key).getTime()) / 86_400_000));
+  return Math.max(0, Math.round((laterDays * 24 + hourOfDay(at) - workEndHour) * 60));
 }
 
 function replaceTask(state: AppState, id: string, change: (t: Task) => Task): { state: AppState; task: Task | null } {
@@ -236,7 +240,7 @@ export const operations = {
     const r = withDay(s, key, (d) => ({
       ...d,
       clockOut: c.now,
-      overtimeMin: overtimeMinutes(c.now, s.settings.workEndHour),
+      overtimeMin: overtimeMinutes(c.now, s.settings.workEndHour, key),
       // Only a truly empty text is filled here; a whitespace-only log counts as written.
       autoSummary: d.autoSummary ? d.autoSummary : text,
       finalSummary: d.finalSummary ? d.finalSummary : text,

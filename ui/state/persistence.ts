@@ -43,6 +43,10 @@ export class Persistence {
    * drawing) must not set it aside again and throw away the document the window went on with.
    */
   private keptAside: string | null = null;
+  /** The last save sent to the host, until it is answered. */
+  private lastSave: Promise<void> | null = null;
+  /** A flushed save still waiting for the one before it; a timed save then waits for it too. */
+  private flushing: Promise<void> | null = null;
   private readonly clock: () => number;
   private readonly setTimer: (fn: () => void, ms: number) => unknown;
   private readonly log: Logger;
@@ -82,8 +86,43 @@ export class Persistence {
       this.armed = false;
       const value = typeof this.pending === "function" ? this.pending() : this.pending;
       this.pending = null;
-      if (value !== null) void this.deps.host.stateSave(DB_KEY, value);
+      if (value === null) return;
+      if (this.flushing) void this.flushing.then(() => this.save(value));
+      else void this.save(value);
     }, SAVE_DELAY_MS);
+  }
+
+  /**
+   * Writes a waiting mirror text and sends the pending save now instead of at the end of its
+   * delay, after any save already on its way; resolves once the host has answered. Used when
+   * the window is hidden or unloaded and before the program quits, so the last second of
+   * changes is not left in the mirror only.
+   */
+  flush(): Promise<void> {
+    this.flushMirror();
+    const pending = this.pending;
+    this.pending = null;
+    const value = typeof pending === "function" ? pending() : pending;
+    const before = this.lastSave ?? Promise.resolve();
+    if (value === null) return before;
+    const sent = before.then(() => this.save(value));
+    this.flushing = sent;
+    void sent.then(() => {
+      if (this.flushing === sent) this.flushing = null;
+    });
+    return sent;
+  }
+
+  private save(value: string): Promise<void> {
+    const sent = this.deps.host.stateSave(DB_KEY, value).then(
+      () => undefined,
+      () => undefined,
+    );
+    this.lastSave = sent;
+    void sent.then(() => {
+      if (this.lastSave === sent) this.lastSave = null;
+    });
+    return sent;
   }
 
   /** The database text, else the mirror's, normalised; else a new default document, written. */

@@ -3,16 +3,8 @@
 import type { AppState } from "./document";
 import { MIRROR_KEY, type Persistence } from "./persistence";
 
-export type WindowKind = "main" | "pet" | "card";
+export { windowKind, type WindowKind } from "./windowKind";
 export const CARD_POLL_MS = 2500;
-
-/** The pet view for label "pet" or ?pet=1, the card for "deskcard" or ?widget=1, else main. */
-export function windowKind(label: string, search: string): WindowKind {
-  const q = new URLSearchParams(search);
-  if (label === "pet" || q.get("pet") === "1") return "pet";
-  if (label === "deskcard" || q.get("widget") === "1") return "card";
-  return "main";
-}
 
 /**
  * Reloads the document when another window changes the mirror, or clears the whole storage.

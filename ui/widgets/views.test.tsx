@@ -9,6 +9,7 @@ import { Store } from "../state/store";
 import { CityPicker, WeatherCitySection } from "./weather/CityPicker";
 import { WeatherCard } from "./weather/WeatherCard";
 import type { WeatherSourceDeps } from "./weather/weatherSource";
+import { WallpaperView } from "./wallpaper/WallpaperView";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -109,5 +110,21 @@ describe("weather card", () => {
     expect(opened).not.toHaveBeenCalled(); // the refresh button does not open the seven-day view
     await click(byTestId(view, "weather.card")!);
     expect(opened).toHaveBeenCalledOnce();
+  });
+});
+
+describe("wallpaper gallery", () => {
+  it("a stored id that names no picture selects nothing: no chips, the three actions disabled", async () => {
+    const store = new Store({ initial: { ...createDefaultState(0), settings: { ...createDefaultState(0).settings, wallpaper: "gone" } } });
+    const view = await render(<StoreContext.Provider value={store}><WallpaperView /></StoreContext.Provider>);
+    expect(view.textContent).not.toContain("使用中");
+    expect(view.textContent).not.toContain("已应用");
+    expect(byTestId(view, "wallpaper.preview")?.textContent).toContain("未选择");
+    for (const id of ["wallpaper.apply", "wallpaper.download", "wallpaper.desktop"]) {
+      expect((byTestId(view, id) as HTMLButtonElement).disabled).toBe(true);
+    }
+    // Restoring the default is still offered, since a value is stored.
+    await click(byTestId(view, "wallpaper.restore")!);
+    expect(store.state.settings.wallpaper).toBeNull();
   });
 });

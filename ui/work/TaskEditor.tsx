@@ -8,6 +8,7 @@ import {
   ESTIMATE_PRESETS, canSave, categoryChoice, changeProject, digitsOnly, draftOf, isSaveKey, newDraft, saveDraft,
   type Draft, type EditorDefaults,
 } from "./editorRules";
+import { OverWindow } from "./OverWindow";
 import { StepsField } from "./StepsField";
 import { PRIORITIES, STATUSES, activeProjects } from "./taskLook";
 import "./work.css";
@@ -55,101 +56,103 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
   const categories = categoryChoice(state.groups, state.projects, draft);
 
   return (
-    <div className="editor-backdrop" data-testid="editor.backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="editor card" role="dialog" aria-modal="true" aria-label={original ? "编辑任务" : "新建任务"} data-testid="editor" onKeyDown={onKeyDown}>
-        <div className="editor-head">
-          <h2>{original ? "编辑任务" : "新建任务"}</h2>
-          <button type="button" className="icon-btn" aria-label="关闭" title="关闭" onClick={onClose} data-testid="editor.close"><Icon name="x" /></button>
-        </div>
-
-        <div className="editor-body">
-          <label className="field">
-            <span>要做什么</span>
-            <input ref={titleRef} value={draft.title} placeholder="比如：把天气时钟的 PCB 走线画完" onChange={(e) => set({ title: e.target.value })} data-testid="editor.title" />
-          </label>
-
-          <div className="field-row">
-            <label className="field">
-              <span>归属项目</span>
-              <select value={draft.projectId ?? ""} onChange={(e) => setDraft((d) => changeProject(d, e.target.value || null, state.projects))} data-testid="editor.project">
-                <option value="">不归属项目</option>
-                {projects.map((p) => <option key={p.id} value={p.id}>{p.name}</option>)}
-              </select>
-            </label>
-            <label className="field">
-              <span>工作分类</span>
-              <select value={draft.groupId ?? ""} disabled={categories.disabled} onChange={(e) => set({ groupId: e.target.value || null })} data-testid="editor.group">
-                <option value="">{categories.emptyLabel}</option>
-                {categories.groups.map((g) => <option key={g.id} value={g.id}>{g.name}</option>)}
-              </select>
-              <small className="muted">只能从项目已选的分类里挑；日报就按这个分类分段</small>
-            </label>
+    <OverWindow>
+      <div className="editor-backdrop" data-testid="editor.backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+        <div className="editor card" role="dialog" aria-modal="true" aria-label={original ? "编辑任务" : "新建任务"} tabIndex={-1} data-testid="editor" onKeyDown={onKeyDown}>
+          <div className="editor-head">
+            <h2>{original ? "编辑任务" : "新建任务"}</h2>
+            <button type="button" className="icon-btn" aria-label="关闭" title="关闭" onClick={onClose} data-testid="editor.close"><Icon name="x" /></button>
           </div>
 
-          <div className="field-row">
+          <div className="editor-body">
             <label className="field">
-              <span>计划日期</span>
-              <input type="date" value={draft.planDate} onChange={(e) => set({ planDate: e.target.value })} data-testid="editor.date" />
+              <span>要做什么</span>
+              <input ref={titleRef} value={draft.title} placeholder="比如：把天气时钟的 PCB 走线画完" onChange={(e) => set({ title: e.target.value })} data-testid="editor.title" />
             </label>
+
+            <div className="field-row">
+              <label className="field">
+                <span>归属项目</span>
+                <select value={draft.projectId ?? ""} onChange={(e) => setDraft((d) => changeProject(d, e.target.value || null, state.projects))} data-testid="editor.project">
+                  <option value="">不归属项目</option>
+                  {projects.map((p) => <option key={p.id} value={p.id}>{p.name}</option>)}
+                </select>
+              </label>
+              <label className="field">
+                <span>工作分类</span>
+                <select value={draft.groupId ?? ""} disabled={categories.disabled} onChange={(e) => set({ groupId: e.target.value || null })} data-testid="editor.group">
+                  <option value="">{categories.emptyLabel}</option>
+                  {categories.groups.map((g) => <option key={g.id} value={g.id}>{g.name}</option>)}
+                </select>
+                <small className="muted">只能从项目已选的分类里挑；日报就按这个分类分段</small>
+              </label>
+            </div>
+
+            <div className="field-row">
+              <label className="field">
+                <span>计划日期</span>
+                <input type="date" value={draft.planDate} onChange={(e) => set({ planDate: e.target.value })} data-testid="editor.date" />
+              </label>
+              <div className="field">
+                <span>优先级</span>
+                <div className="seg" role="group" aria-label="优先级">
+                  {PRIORITIES.map((p) => (
+                    <button key={p.priority} type="button" className={draft.priority === p.priority ? "on" : ""} aria-pressed={draft.priority === p.priority} onClick={() => set({ priority: p.priority })}>
+                      {p.label}
+                    </button>
+                  ))}
+                </div>
+              </div>
+              <label className="field">
+                <span>状态</span>
+                <select value={draft.status} onChange={(e) => set({ status: e.target.value as Draft["status"] })} data-testid="editor.status">
+                  {STATUSES.map((s) => <option key={s.status} value={s.status}>{s.label}</option>)}
+                </select>
+              </label>
+            </div>
+
             <div className="field">
-              <span>优先级</span>
-              <div className="seg" role="group" aria-label="优先级">
-                {PRIORITIES.map((p) => (
-                  <button key={p.priority} type="button" className={draft.priority === p.priority ? "on" : ""} aria-pressed={draft.priority === p.priority} onClick={() => set({ priority: p.priority })}>
-                    {p.label}
-                  </button>
+              <span>预计耗时（分钟）</span>
+              <div className="estimate">
+                {ESTIMATE_PRESETS.map((m) => (
+                  <button key={m} type="button" className={draft.estimate === String(m) ? "chip-btn on" : "chip-btn"} aria-pressed={draft.estimate === String(m)} onClick={() => set({ estimate: String(m) })}>{m}</button>
                 ))}
+                <input inputMode="numeric" placeholder="自定义" aria-label="自定义" value={draft.estimate} onChange={(e) => set({ estimate: digitsOnly(e.target.value) })} data-testid="editor.estimate" />
               </div>
             </div>
+
             <label className="field">
-              <span>状态</span>
-              <select value={draft.status} onChange={(e) => set({ status: e.target.value as Draft["status"] })} data-testid="editor.status">
-                {STATUSES.map((s) => <option key={s.status} value={s.status}>{s.label}</option>)}
-              </select>
+              <span>备注</span>
+              <textarea rows={3} value={draft.note} placeholder="思路、链接、验收标准，随手记两句" onChange={(e) => set({ note: e.target.value })} data-testid="editor.note" />
             </label>
+
+            <StepsField steps={draft.subtasks} onChange={(subtasks) => set({ subtasks })} />
           </div>
 
-          <div className="field">
-            <span>预计耗时（分钟）</span>
-            <div className="estimate">
-              {ESTIMATE_PRESETS.map((m) => (
-                <button key={m} type="button" className={draft.estimate === String(m) ? "chip-btn on" : "chip-btn"} aria-pressed={draft.estimate === String(m)} onClick={() => set({ estimate: String(m) })}>{m}</button>
-              ))}
-              <input inputMode="numeric" placeholder="自定义" aria-label="自定义" value={draft.estimate} onChange={(e) => set({ estimate: digitsOnly(e.target.value) })} data-testid="editor.estimate" />
-            </div>
-          </div>
-
-          <label className="field">
-            <span>备注</span>
-            <textarea rows={3} value={draft.note} placeholder="思路、链接、验收标准，随手记两句" onChange={(e) => set({ note: e.target.value })} data-testid="editor.note" />
-          </label>
-
-          <StepsField steps={draft.subtasks} onChange={(subtasks) => set({ subtasks })} />
-        </div>
-
-        <div className="editor-foot">
-          <span className="muted">⌘/Ctrl + Enter 保存</span>
-          <span className="grow" />
-          {original && (
-            <button
-              type="button"
-              className={confirmDelete ? "btn btn-danger" : "btn btn-quiet"}
-              onClick={() => {
-                if (!confirmDelete) return setConfirmDelete(true);
-                store.ops.removeTask(original.id);
-                onClose();
-              }}
-              data-testid="editor.delete"
-            >
-              {confirmDelete ? "再点一次删除" : "删除"}
+          <div className="editor-foot">
+            <span className="muted">⌘/Ctrl + Enter 保存</span>
+            <span className="grow" />
+            {original && (
+              <button
+                type="button"
+                className={confirmDelete ? "btn btn-danger" : "btn btn-quiet"}
+                onClick={() => {
+                  if (!confirmDelete) return setConfirmDelete(true);
+                  store.ops.removeTask(original.id);
+                  onClose();
+                }}
+                data-testid="editor.delete"
+              >
+                {confirmDelete ? "再点一次删除" : "删除"}
+              </button>
+            )}
+            <button type="button" className="btn btn-ghost" onClick={onClose}>取消</button>
+            <button type="button" className="btn btn-primary" disabled={!canSave(draft)} onClick={save} data-testid="editor.save">
+              {original ? "保存修改" : "创建任务"}
             </button>
-          )}
-          <button type="button" className="btn btn-ghost" onClick={onClose}>取消</button>
-          <button type="button" className="btn btn-primary" disabled={!canSave(draft)} onClick={save} data-testid="editor.save">
-            {original ? "保存修改" : "创建任务"}
-          </button>
+          </div>
         </div>
       </div>
-    </div>
+    </OverWindow>
   );
 }

@@ -85,6 +85,36 @@ export function slicesOfDay(slices: readonly TimeSlice[], key: string): TimeSlic
   return slices.filter((s) => dateKey(s.start) === key).sort((a, b) => a.start - b.start);
 }
 
+/** Today's slices from the host's usage source, for the time figures that count them too. */
+export interface TodayUsage {
+  /** Today's date key. */
+  key: string;
+  slices: readonly TimeSlice[];
+}
+
+/**
+ * The slices each day's time figures count, by date key: the document's stored slices of the day
+ * and, for today, also the host's usage slices, so that a user who never imported slices still
+ * sees today's time. A usage slice with the id and start of a stored one counts once. Every list
+ * is sorted by start; a day without slices maps to an empty list.
+ */
+export function countedSlicesByDay(stored: readonly TimeSlice[], keys: readonly string[], today?: TodayUsage | null): Map<string, TimeSlice[]> {
+  const byDay = new Map<string, TimeSlice[]>(keys.map((k) => [k, []]));
+  for (const s of stored) byDay.get(dateKey(s.start))?.push(s);
+  const todays = today ? byDay.get(today.key) : undefined;
+  if (today && todays) {
+    const seen = new Set(todays.map((s) => `${s.id}@${s.start}`));
+    for (const s of today.slices) if (!seen.has(`${s.id}@${s.start}`)) todays.push(s);
+  }
+  for (const list of byDay.values()) list.sort((a, b) => a.start - b.start);
+  return byDay;
+}
+
+/** The slices one day's time figures count (see `countedSlicesByDay`). */
+export function countedSlices(stored: readonly TimeSlice[], key: string, today?: TodayUsage | null): TimeSlice[] {
+  return countedSlicesByDay(stored, [key], today).get(key) ?? [];
+}
+
 export interface AxisRow {
   id: string;
   span: string;

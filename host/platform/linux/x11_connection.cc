@@ -96,7 +96,8 @@ std::optional<Property> read_property(Display* display, Window window, Atom name
 }
 
 std::vector<unsigned long> longs_of(const std::optional<Property>& property) {
-  if (!property || property->format != 32) return {};
+  // No items: nothing to copy (and memcpy must not be handed the empty vector's null data).
+  if (!property || property->format != 32 || property->items == 0) return {};
   std::vector<unsigned long> values(property->items);
   std::memcpy(values.data(), property->data.get(), values.size() * sizeof(unsigned long));
   return values;

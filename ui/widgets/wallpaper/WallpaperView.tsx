@@ -9,7 +9,7 @@ import { downloadUrl, host } from "../../state/host";
 import { downloadPicture, makeDesktopWallpaper, type GalleryDeps } from "./galleryActions";
 import { BUILTIN_WALLPAPERS, type WallpaperGroup } from "./pictures";
 import { setDesktopWallpaper } from "./preparePicture";
-import { isOnlineAddress, MESSAGES, onlinePhotoAddress, previewCaption, previewPicture } from "./wallpaperRules";
+import { isOnlineAddress, MESSAGES, onlinePhotoAddress, previewCaption, previewPicture, resolveWallpaper } from "./wallpaperRules";
 import { WallpaperTile } from "./WallpaperTile";
 import "./wallpaper.css";
 
@@ -25,7 +25,8 @@ function loadImage(url: string): Promise<void> {
 export function WallpaperView() {
   const store = useStore();
   const current = useAppState().settings.wallpaper;
-  const [selection, setSelection] = useState<string | null>(current);
+  // A stored value that names no picture (an id this version does not ship) selects nothing.
+  const [selection, setSelection] = useState<string | null>(() => (resolveWallpaper(current) ? current : null));
   const [online, setOnline] = useState<string | null>(isOnlineAddress(current) ? current : null);
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState("");

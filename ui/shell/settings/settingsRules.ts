@@ -1,0 +1,111 @@
+/** The settings view's rules: number fields, switches, the conversion and data summaries, backups. */
+
+import type { AppState, Settings } from "../../state/document";
+import { serializeState } from "../../state/serialize";
+import { dailyPay, hourlyRate } from "../../work/earnings/earnings";
+
+export type NumberKey = "monthlySalary" | "workDaysPerMonth" | "workStartHour" | "workEndHour" | "waterEveryMin" | "standEveryMin";
+
+const clampTo = (lo: number, hi: number) => (n: number) => Math.min(hi, Math.max(lo, n));
+const roundedWithin = (lo: number, hi: number) => (n: number) => clampTo(lo, hi)(Math.round(n));
+
+export interface NumberField {
+  label: string;
+  /** Bounds and step of the spinner arrows; they do not limit what is typed. */
+  min?: number;
+  max?: number;
+  step: number;
+  /** The field's own limits, applied after the shared rule. */
+  clamp: (n: number) => number;
+}
+
+export const NUMBER_FIELDS: Record<NumberKey, NumberField> = {
+  monthlySalary: { label: "月薪（元）", min: 0, step: 500, clamp: (n) => n },
+  workDaysPerMonth: { label: "每月工作日", min: 1, max: 31, step: 0.25, clamp: (n) => Math.max(1, n) },
+  workStartHour: { label: "上班时间（整点）", min: 0, max: 23, step: 1, clamp: roundedWithin(0, 23) },
+  workEndHour: { label: "下班时间（整点）", min: 1, max: 24, step: 1, clamp: roundedWithin(1, 24) },
+  waterEveryMin: { label: "喝水提醒（分钟）", min: 10, max: 240, step: 5, clamp: roundedWithin(10, 240) },
+  standEveryMin: { label: "起身提醒（分钟）", min: 15, max: 240, step: 5, clamp: roundedWithin(15, 240) },
+};
+
+/**
+ * The rule every number field shares: an empty field reads as 0; text that is not a finite
+ * number (null: the input itself could not read it), or a negative number, keeps the previous
+ * value; what remains goes through the field's clamp.
+ */
+export function numberFieldValue(key: NumberKey, text: string | null, previous: number): number {
+  if (text === null) return previous;
+  const trimmed = text.trim();
+  const n = trimmed === "" ? 0 : Number(trimmed);
+  if (!Number.isFinite(n) || n < 0) return previous;
+  return NUMBER_FIELDS[key].clamp(n);
+}
+
+export const SALARY_PRESETS = [
+  { label: "6k", value: 6000 },
+  { label: "8k", value: 8000 },
+  { label: "12k", value: 12000 },
+  { label: "20k", value: 20000 },
+] as const;
+
+export const PET_COLORS = [
+  { value: "cream", label: "奶油" },
+  { value: "mint", label: "薄荷" },
+  { value: "pink", label: "樱花" },
+  { value: "sky", label: "雾蓝" },
+] as const;
+
+export const MOOD_ROW = ["idle", "happy", "thirsty", "tired", "sleepy"] as const;
+
+export type DeskCommand = "show_card_window" | "hide_card_window";
+
+export interface SwitchOutcome {
+  changes: Partial<Settings>;
+  /** The command to send when the host is present. */
+  command: DeskCommand;
+}
+
+export function toggleDeskCard(s: Pick<Settings, "deskCardEnabled">): SwitchOutcome {
+  const on = !s.deskCardEnabled;
+  return { changes: { deskCardEnabled: on }, command: on ? "show_card_window" : "hide_card_window" };
+}
+
+const money = (n: number) => `¥${n.toFixed(2)}`;
+
+/** "换算结果": the pay per day, hour, minute and second and the line under them. */
+export function payConversion(s: Pick<Settings, "monthlySalary" | "workDaysPerMonth" | "workStartHour" | "workEndHour">) {
+  const daily = dailyPay(s);
+  const hourly = hourlyRate(s);
+  return {
+    rows: [
+      ["日薪", money(daily)],
+      ["时薪", money(hourly)],
+      ["每分钟", money(hourly / 60)],
+      ["每秒", money(hourly / 3600)],
+    ] as [string, string][],
+    note: `每天 ${(s.workEndHour - s.workStartHour).toFixed(1)} 小时，按 ${s.workDaysPerMonth} 个工作日摊。`,
+  };
+}
+
+/** "当前数据": record counts and the size of the document as compact JSON. */
+export function dataSummary(state: AppState): [string, string][] {
+  return [
+    ["任务", `${state.tasks.length} 条`],
+    ["项目", `${state.projects.length} 个`],
+    ["日志", `${Object.keys(state.logs).length} 天`],
+    ["随手记", `${state.notes.length} 条`],
+    ["番茄", `${state.sessions.length} 个`],
+    ["体积", `${(serializeState(state).length / 1024).toFixed(1)} KB`],
+  ];
+}
+
+/** The export's file name carries the current UTC date. */
+export function backupName(now: number): string {
+  return `禾苗助手备份-${new Date(now).toISOString().slice(0, 10)}.json`;
+}
+
+export function backupText(state: AppState): string {
+  return JSON.stringify(state, null, 2);
+}
+
+export const NEXT_UP = ["· AI 日报（接大模型 API）", "· 证据卡 / 月度总结导出 PDF", "· 时间轴按项目自动归类", "· macOS 打包（.dmg）"];

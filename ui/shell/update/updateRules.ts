@@ -1,0 +1,167 @@
+/** The update card's state, how each step changes it, and what it shows. */
+
+export interface CheckResult {
+  has: boolean;
+  version: string;
+  size?: number;
+  notes?: string;
+  force?: boolean;
+  url?: string;
+  sha256?: string;
+}
+
+export type Phase = "idle" | "down" | "ready" | "installing";
+
+export interface Message {
+  text: string;
+  good: boolean;
+}
+
+export interface UpdateCardState {
+  /** The running version; "" until known. */
+  current: string;
+  result: CheckResult | null;
+  checked: boolean;
+  checking: boolean;
+  phase: Phase;
+  percent: number;
+  path: string;
+  message: Message | null;
+}
+
+export const INITIAL_UPDATE_STATE: UpdateCardState = {
+  current: "",
+  result: null,
+  checked: false,
+  checking: false,
+  phase: "idle",
+  percent: 0,
+  path: "",
+  message: null,
+};
+
+export interface ProgressPayload {
+  done?: unknown;
+  total?: unknown;
+  finished?: unknown;
+}
+
+export type UpdateAction =
+  | { type: "current"; version: string }
+  | { type: "checkStart"; quiet: boolean }
+  | { type: "checked"; result: CheckResult | null; quiet: boolean }
+  | { type: "checkFailed"; error: string; quiet: boolean }
+  | { type: "downloadStart" }
+  | { type: "progress"; payload: ProgressPayload }
+  | { type: "downloaded"; path: string }
+  | { type: "downloadFailed"; error: string }
+  | { type: "installStart" }
+  | { type: "installFailed"; error: string };
+
+export const UPDATE_TEXTS = {
+  latest: "已经是最新版本",
+  found: (version: string) => `发现新版本 ${version}`,
+  downloaded: "下载完成，点「立即安装」后程序会重启",
+  installing: "正在关闭程序并安装，完成后会自动重新打开…",
+  desktopOnly: "请在桌面客户端里更新",
+  forced: "这个版本是必须更新的，跳过会影响正常使用。",
+  footnote: "更新包会先校验完整性再安装；装完自动重新打开，本机数据不会动。",
+} as const;
+
+/** The percent a progress event leaves: 100 when finished, else at most 99; no total, no change. */
+export function progressPercent(percent: number, p: ProgressPayload): number {
+  if (p.finished === true) return 100;
+  const done = Number(p.done);
+  const total = Number(p.total);
+  if (!(total > 0) || !Number.isFinite(done)) return percent;
+  return Math.min(99, Math.round((done / total) * 100));
+}
+
+/** 1 572 864 → "1.5 MB"; 524 288 → "512 KB"; never below "1 KB". */
+export function sizeText(bytes: number): string {
+  const mb = bytes / 1048576;
+  if (mb >= 1) return `${mb.toFixed(1)} MB`;
+  return `${Math.max(1, Math.round(bytes / 1024))} KB`;
+}
+
+export function updateReducer(s: UpdateCardState, a: UpdateAction): UpdateCardState {
+  switch (a.type) {
+    case "current":
+      return { ...s, current: a.version };
+    case "checkStart":
+      return a.quiet ? s : { ...s, checking: true, message: null };
+    case "checked": {
+      if (a.quiet) return { ...s, result: a.result, checked: true };
+      const next = { ...s, result: a.result, checked: true, checking: false };
+      if (!a.result) return { ...next, message: { text: UPDATE_TEXTS.desktopOnly, good: false } };
+      return { ...next, message: { text: a.result.has ? UPDATE_TEXTS.found(a.result.version) : UPDATE_TEXTS.latest, good: true } };
+    }
+    case "checkFailed":
+      return a.quiet ? { ...s, checked: true } : { ...s, checked: true, checking: false, message: { text: a.error, good: false } };
+    case "downloadStart":
+      return { ...s, phase: "down", percent: 0, message: null };
+    case "progress":
+      // Events of a download this card did not start (or no longer waits for) move nothing.
+      return s.phase === "down" ? { ...s, percent: progressPercent(s.percent, a.payload) } : s;
+    case "downloaded":
+      return { ...s, phase: "ready", percent: 100, path: a.path, message: { text: UPDATE_TEXTS.downloaded, good: true } };
+    case "downloadFailed":
+      return { ...s, phase: "idle", message: { text: a.error, good: false } };
+    case "installStart":
+      return { ...s, phase: "installing", message: { text: UPDATE_TEXTS.installing, good: true } };
+    case "installFailed":
+      return { ...s, phase: "ready", message: { text: a.error, good: false } };
+  }
+}
+
+export interface UpdateButton {
+  label: string;
+  action: "check" | "download" | "install" | null;
+  disabled: boolean;
+  primary: boolean;
+}
+
+export interface UpdateCardModel {
+  chip: { text: string; fresh: boolean };
+  current: string;
+  latest: { text: string; fresh: boolean };
+  /** "安装包" with the size, when an update is known. */
+  packageLine: string | null;
+  notes: string | null;
+  forced: boolean;
+  bar: { percent: number; line: string } | null;
+  buttons: UpdateButton[];
+  message: Message | null;
+}
+
+const button = (label: string, action: UpdateButton["action"], disabled = false, primary = true): UpdateButton => ({ label, action, disabled, primary });
+
+function buttonsOf(s: UpdateCardState, has: boolean): UpdateButton[] {
+  if (s.phase === "down") return [button("下载中…", null, true)];
+  if (s.phase === "installing") return [button("安装中…", null, true)];
+  if (s.phase === "ready") return [button("立即安装并重启", "install")];
+  if (!has) return [button(s.checking ? "检查中…" : "检查更新", "check", s.checking)];
+  return [button("下载更新", "download"), button("重新检查", "check", s.checking, false)];
+}
+
+const BAR_LINE: Record<Exclude<Phase, "idle">, (percent: number) => string> = {
+  down: (percent) => `正在下载 ${percent}%`,
+  ready: () => "下载完成，等待安装",
+  installing: () => "正在安装…",
+};
+
+export function updateCardModel(s: UpdateCardState): UpdateCardModel {
+  const update = s.result?.has ? s.result : null;
+  const size = update?.size;
+  return {
+    chip: update ? { text: "有新版本", fresh: true } : { text: s.checked ? "已是最新" : "检查中", fresh: false },
+    current: s.current ? `v${s.current}` : "—",
+    latest: { text: s.result?.version ? `v${s.result.version}` : "—", fresh: !!update },
+    packageLine: update ? `安装包${typeof size === "number" && size > 0 ? `（${sizeText(size)}）` : ""}` : null,
+    notes: update?.notes ? update.notes : null,
+    forced: !!update?.force,
+    bar: s.phase === "idle" ? null : { percent: s.phase === "installing" ? 100 : s.percent, line: BAR_LINE[s.phase](s.percent) },
+    buttons: buttonsOf(s, !!update),
+    message: s.message,
+  };
+}

@@ -1,0 +1,104 @@
+/** 日报: the day list, the chosen day's log with regeneration and export, its done tasks and time axis. */
+
+import { useState } from "react";
+import type { AppState } from "../../state/document";
+import type { StoreOps } from "../../state/store";
+import { DayTimeAxis } from "./DayTimeAxis";
+import { clockLine, dailyExport, dayList, doneTasksOf } from "./logRules";
+import { useExport } from "./useExport";
+
+export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps; today: string }) {
+  const [chosen, setChosen] = useState(today);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const exporter = useExport();
+  const days = dayList(state, today);
+  const day = state.logs[chosen];
+  const log = day?.finalSummary ?? "";
+  const done = doneTasksOf(state, chosen);
+
+  const choose = (key: string) => {
+    setChosen(key);
+    setPanelOpen(false);
+  };
+  const regenerate = () => {
+    ops.generateDaily(chosen);
+    setPanelOpen(true);
+  };
+  const adopt = () => {
+    ops.saveLog(chosen, { finalSummary: state.logs[chosen]?.autoSummary ?? "" });
+    setPanelOpen(false);
+  };
+
+  return (
+    <div className="logs-daily">
+      <nav className="card logs-days" aria-label="日期" data-testid="logs.days">
+        {days.map((d) => (
+          <button
+            type="button"
+            key={d.key}
+            className={d.key === chosen ? "logs-day active" : "logs-day"}
+            aria-pressed={d.key === chosen}
+            onClick={() => choose(d.key)}
+            data-testid={`logs.day.${d.key}`}
+          >
+            <span className={d.logged ? "logs-dot lit" : "logs-dot"} data-testid={d.logged ? "logs.dot.lit" : "logs.dot"} />
+            <span className="logs-day-label">{d.label}</span>
+            {d.isToday && <span className="logs-today">今天</span>}
+          </button>
+        ))}
+      </nav>
+
+      <div className="logs-main">
+        <section className="card logs-day-card" data-testid="logs.dayCard">
+          <div className="logs-card-head">
+            <div>
+              <h2 className="logs-date" data-testid="logs.date">{chosen}</h2>
+              <div className="muted" data-testid="logs.clockLine">{clockLine(day)}</div>
+            </div>
+            <button type="button" className="btn btn-mint" onClick={regenerate} data-testid="logs.regenerate">用数据重新生成</button>
+          </div>
+
+          {panelOpen && day?.autoSummary && (
+            <div className="logs-version" data-testid="logs.newVersion">
+              <div className="logs-version-head">
+                <strong>按分类生成的新版本</strong>
+                <button type="button" className="btn btn-primary" onClick={adopt}>采用这版</button>
+                <button type="button" className="btn btn-quiet" onClick={() => setPanelOpen(false)}>收起</button>
+              </div>
+              <pre className="logs-version-text">{day.autoSummary}</pre>
+            </div>
+          )}
+
+          <textarea
+            className="logs-editor"
+            rows={8}
+            value={log}
+            placeholder="这天还没写日志，点右上重新生成，或者自己写两句"
+            onChange={(e) => ops.saveLog(chosen, { finalSummary: e.target.value })}
+            aria-label="日志"
+            data-testid="logs.editor"
+          />
+          <div className="logs-foot">
+            <span className="muted" data-testid="logs.doneCount">已完成 {done.length} 项</span>
+            {exporter.where && <span className="logs-exported" title={exporter.where} data-testid="logs.exported">已导出：{exporter.where}</span>}
+            <button type="button" className="btn btn-ghost" onClick={() => exporter.run(dailyExport(chosen, log))} data-testid="logs.export">导出 Markdown</button>
+          </div>
+        </section>
+
+        <div className="logs-below">
+          <section className="card" data-testid="logs.done">
+            <h3>当天完成</h3>
+            {done.length === 0 ? (
+              <p className="muted">没有完成记录</p>
+            ) : (
+              <ul className="logs-done-list">
+                {done.map((t) => <li key={t.id}>·{t.title}</li>)}
+              </ul>
+            )}
+          </section>
+          <DayTimeAxis day={chosen} isToday={chosen === today} stored={state.slices} />
+        </div>
+      </div>
+    </div>
+  );
+}
