@@ -1,6 +1,7 @@
 #include "shell/desktop/desktop_app.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -35,6 +36,8 @@ namespace {
 
 constexpr const char* kScheme = "hm";
 constexpr const char* kOrigin = "hm://app";
+// Start-up memory is handed back this long after the page reported ready (past the hand-over).
+constexpr guint kReleaseAfterReadyMs = 8000;
 
 // ---- main-loop hand-off ---------------------------------------------------------------------
 
@@ -222,6 +225,7 @@ class DesktopShell final : public ShellWindows {
   static void on_activate(GtkApplication* gtk_app, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  void release_start_up_memory();
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer window);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -249,7 +253,11 @@ class DesktopShell final : public ShellWindows {
 
 void DesktopShell::install_handlers() {
   app_.install_commands(LifecycleHooks{
-      .app_ready = [this] { post_to_main([this] { lifecycle_.app_ready(); }); },
+      .app_ready =
+          [this] {
+            post_to_main([this] { lifecycle_.app_ready(); });
+            post_to_main([this] { release_start_up_memory(); }, kReleaseAfterReadyMs);
+          },
       .hide_main = [this] { post_to_main([this] { hide("main"); }); },
       .quit = [this] { post_to_main([this] { quit(); }); },
       .exit_process =
@@ -484,6 +492,10 @@ void DesktopShell::load_other_pages() {
     if (w->spec->label != "splash") load_page(*w);
   }
 }
+
+// Once the windows have settled after the hand-over: the host's start-up (the pages served, the
+// splash's window gone) leaves freed heap behind that malloc keeps while the program sits idle.
+void DesktopShell::release_start_up_memory() { malloc_trim(0); }
 
 void DesktopShell::on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event == WEBKIT_LOAD_FINISHED) static_cast<DesktopShell*>(self)->load_other_pages();
