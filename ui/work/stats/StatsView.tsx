@@ -58,7 +58,10 @@ function Categories({ rows, splitLine }: { rows: StatsModel["categories"]; split
           {rows.map((r) => (
             <li key={r.category} title={`${r.label} · ${r.duration}`} data-testid="stats.category">
               <span className="rank-name">{r.label}</span>
-              <span className="rank-bar"><span style={{ width: `${r.width}%`, background: r.color }} /></span>
+              <span className="rank-bar">
+                {/* Idle's pale colour would all but vanish on the track; it takes a neutral of the theme. */}
+                <span className={r.category === "idle" ? "idle" : undefined} style={{ width: `${r.width}%`, background: r.category === "idle" ? undefined : r.color }} />
+              </span>
               <span className="rank-value">{r.duration}</span>
             </li>
           ))}
