@@ -6,7 +6,7 @@
 #   - after settling (HM_BENCH_SETTLE_S, default 15 s): RSS and PSS (from /proc/PID/smaps_rollup,
 #     which counts each shared page once) per process, their totals and the number of processes;
 #   - with HM_BENCH_MINUTES=N (the issue's figure is 10), the same table N minutes later on the
-#     last run, and the growth of the PSS total.
+#     last run, and the growth of the totals (RSS, PSS, private).
 #   bench/desktop/desktop_startup.sh [path/to/hmdesktop] [runs]
 set -euo pipefail
 
@@ -36,12 +36,15 @@ for run in $(seq 1 "$runs"); do
   sleep "$settle"
   bench_print_memory "  settled ${settle} s after start:"
   if [[ "$run" == "$runs" && "$minutes" != 0 ]]; then
-    before=$(bench_memory | awk '{p += $4} END {print p + 0}')
+    # "RSS PSS PRIVATE" totals. PSS also moves when other programs on the machine start or stop
+    # using the same libraries; private memory is the program's own.
+    before=$(bench_memory | awk '{r += $3; p += $4; u += $5} END {print r + 0, p + 0, u + 0}')
     sleep $((minutes * 60))
     bench_print_memory "  ${minutes} min later:"
-    after=$(bench_memory | awk '{p += $4} END {print p + 0}')
-    awk -v m="$minutes" -v a="$after" -v b="$before" \
-      'BEGIN { printf "  PSS growth over %d min: %+.1f MiB\n", m, (a - b) / 1024 }'
+    after=$(bench_memory | awk '{r += $3; p += $4; u += $5} END {print r + 0, p + 0, u + 0}')
+    echo "$before $after" | awk -v m="$minutes" '{
+      printf "  growth over %d min: RSS %+.1f MiB, PSS %+.1f MiB, private %+.1f MiB\n", m,
+        ($4 - $1) / 1024, ($5 - $2) / 1024, ($6 - $3) / 1024 }'
   fi
   bench_stop_host
 done
