@@ -39,7 +39,7 @@ void remove_stale_temporary_files_of_earlier_runs(
 
 HostApp::HostApp(Platform& platform, ForegroundProbe* probe, DesktopWallpaper* wallpaper)
     : platform_(platform),
-      startup_(platform.clock.monotonic()),
+      startup_(platform.clock.process_start()),
       config_(load_host_config(platform.paths)),
       placement_(platform.paths),
       probe_(probe),

@@ -9,11 +9,11 @@ import "./endOfDay.css";
 
 const TOMORROW_HINTS = ["明天最重要的一件事", "可选，写不写都行", "可选，写不写都行"];
 
-export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => void }) {
+export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const store = useStore();
   const state = useAppState();
   // The dialog closes the day it was opened on, also when it is confirmed after midnight.
-  const [openedAt] = useState(now);
+  const [openedAt] = useState(() => Date.now());
   const usage = useUsageSlices(parseDateKey(dateKey(openedAt)).getTime());
   const m = endOfDayModel(state, openedAt, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
