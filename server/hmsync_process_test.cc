@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "server/reply.h"
@@ -115,6 +116,23 @@ TEST_P(HmsyncProcessTest, SpeaksTheProtocolOverHttpAndSurvivesBadRequests) {
     EXPECT_EQ(body["code"], c.status == 401 ? 401 : 0);
     EXPECT_EQ(body["msg"], c.msg);
   }
+  // The same oversized body in chunks: refused as well, never stored.
+  auto chunked = client.Post(
+      api + "save", signed_in,
+      [&oversized, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+        if (sent == oversized.size()) {
+          sink.done();
+          return true;
+        }
+        const std::size_t n = std::min<std::size_t>(60'000, oversized.size() - sent);
+        sent += n;
+        return sink.write(oversized.data() + sent - n, n);
+      },
+      "application/json");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413);
+  EXPECT_EQ(body_of(chunked)["msg"], "请求太大（最多 1 MiB）");
+
   // Bytes that are not HTTP at all, then a request cut off in its body.
   raw_exchange(served.port(), "\x16\x03\x01 not http at all\r\n\r\n");
   raw_exchange(served.port(),

@@ -59,10 +59,28 @@ HttpServer::HttpServer(SyncService& service, SyncStore& store)
 HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::install_routes() {
+  // The body is read here, piece by piece, so the limit holds however it arrives: the library
+  // checks a Content-Length against it but reads a chunked body whole.
   server_->Post(
-      R"(/index.php/api/hm/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      R"(/index.php/api/hm/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& read) {
         allow_any_origin(res);
-        send(res, service_.call(req.matches[1].str(), req.body, req.get_header_value("X-Token")));
+        std::string body;
+        bool too_large = false;
+        // An oversized body is read to its end but not kept, so the connection stays in step and
+        // none of its bytes are taken for a next request.
+        const bool whole = read([&](const char* data, std::size_t size) {
+          if (too_large || body.size() + size > kMaxBody) {
+            too_large = true;
+            body.clear();
+            return true;
+          }
+          body.append(data, size);
+          return true;
+        });
+        if (too_large || res.status == 413) return send(res, failure(413, message_for_status(413)));
+        if (!whole) return send(res, failure(400, message_for_status(400)));
+        send(res, service_.call(req.matches[1].str(), body, req.get_header_value("X-Token")));
       });
   server_->Options(R"(/index.php/api/hm/([^/]+))",
                    [](const httplib::Request&, httplib::Response& res) {

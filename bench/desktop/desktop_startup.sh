@@ -6,7 +6,7 @@
 #   - after settling (HM_BENCH_SETTLE_S, default 15 s): RSS and PSS (from /proc/PID/smaps_rollup,
 #     which counts each shared page once) per process, their totals and the number of processes;
 #   - with HM_BENCH_MINUTES=N (the issue's figure is 10), the same table N minutes later on the
-#     last run, and the growth of the PSS total.
+#     last run, and the growth of the totals (RSS, PSS, private).
 #   bench/desktop/desktop_startup.sh [path/to/hmdesktop] [runs]
 set -euo pipefail
 
@@ -34,14 +34,21 @@ for run in $(seq 1 "$runs"); do
   printf 'run %d: splash first frame after %s ms; main mapped after %d ms (%+d ms over the %d ms floor)\n' \
     "$run" "$splash" $((mapped - bench_started)) $((mapped - bench_started - floor)) "$floor"
   sleep "$settle"
-  bench_print_memory "  settled ${settle} s after start:"
+  settled_file="$bench_work/memory.settled"
+  bench_memory >"$settled_file"
+  bench_print_memory "  settled ${settle} s after start:" "$settled_file"
   if [[ "$run" == "$runs" && "$minutes" != 0 ]]; then
-    before=$(bench_memory | awk '{p += $4} END {print p + 0}')
     sleep $((minutes * 60))
-    bench_print_memory "  ${minutes} min later:"
-    after=$(bench_memory | awk '{p += $4} END {print p + 0}')
-    awk -v m="$minutes" -v a="$after" -v b="$before" \
-      'BEGIN { printf "  PSS growth over %d min: %+.1f MiB\n", m, (a - b) / 1024 }'
+    later_file="$bench_work/memory.later"
+    bench_memory >"$later_file"
+    bench_print_memory "  ${minutes} min later:" "$later_file"
+    # PSS also moves when other programs on the machine start or stop using the same
+    # libraries; private memory is the program's own.
+    awk -v m="$minutes" '
+      NR == FNR { r0 += $3; p0 += $4; u0 += $5; next }
+      { r1 += $3; p1 += $4; u1 += $5 }
+      END { printf "  growth over %d min: RSS %+.1f MiB, PSS %+.1f MiB, private %+.1f MiB\n", m,
+              (r1 - r0) / 1024, (p1 - p0) / 1024, (u1 - u0) / 1024 }' "$settled_file" "$later_file"
   fi
   bench_stop_host
 done

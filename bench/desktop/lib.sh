@@ -97,10 +97,11 @@ bench_memory() {
   done
 }
 
-# Prints the memory table with totals under the heading $1.
+# Prints the memory table with totals under the heading $1, from the table in file $2 if given
+# (else from a fresh reading).
 bench_print_memory() {
   echo "$1"
-  bench_memory | awk '
+  if [[ -n "${2:-}" ]]; then cat "$2"; else bench_memory; fi | awk '
     { printf "  %-8s %-16s RSS %6.1f MiB  PSS %6.1f MiB  private %6.1f MiB\n", $1, $2, $3 / 1024, $4 / 1024, $5 / 1024
       rss += $3; pss += $4; own += $5; n++ }
     END { printf "  total: %d processes, RSS %.1f MiB, PSS %.1f MiB, private %.1f MiB\n", n, rss / 1024, pss / 1024, own / 1024 }'

@@ -24,6 +24,8 @@ class Clock {
   virtual std::int64_t now_ms() const = 0;
   // A monotonic time point for measuring spans (splash time, throttles).
   virtual std::chrono::steady_clock::time_point monotonic() const = 0;
+  // When this process was started, on the monotonic clock; now where the system cannot tell.
+  virtual std::chrono::steady_clock::time_point process_start() const { return monotonic(); }
   // The local calendar time of an instant.
   virtual LocalTime local(std::int64_t epoch_ms) const = 0;
   // Blocks the calling thread for `span`. Only for loops whose pace is their behaviour (the

@@ -177,8 +177,8 @@ class DatabaseCrash : public ::testing::Test {
 
     const StoredState state = read_copy(database(), scratch(), /*with_journal=*/true);
     EXPECT_EQ(state.integrity, "ok");
-    // Killed before the first save was committed, the database holds no document yet.
-    if (saver.sent() > 0 && (state.has_row || saver.acked() > 0)) {
+    // Until a save is acknowledged there may be no document yet; once there is a row, it is whole.
+    if (state.has_row || saver.acked() > 0) {
       EXPECT_TRUE(state.value.has_value()) << "the stored document is torn or missing";
       if (state.value) {
         EXPECT_GE(*state.value, saver.acked()) << "an acknowledged save was lost";

@@ -94,7 +94,9 @@ TEST_F(LoopbackServer, ConnectionsPastTheCapWaitForAPlaceAndAreServed) {
   for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawConnection>(port_));
   std::this_thread::sleep_for(milliseconds(50));  // all four accepted before the fifth comes
   EXPECT_EQ(body_of(ask(get_hello())), "hello");
-  for (auto& connection : idle) EXPECT_TRUE(connection->closed_by_peer(milliseconds(10)));
+  // The four closed on their idle time, one of them to make room; the others follow soon after
+  // (how soon depends on when each was accepted, which a busy machine spreads out).
+  for (auto& connection : idle) EXPECT_TRUE(connection->closed_by_peer(milliseconds(1000)));
 }
 
 TEST_F(LoopbackServer, ABodySentTooSlowlyIsCutOff) {

@@ -3,12 +3,12 @@
 import { useEffect, useState, type CSSProperties, type MouseEvent } from "react";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
+import { useClockValue, useToday } from "../components/useClock";
 import { useAppState } from "../components/useStore";
 import { useThemeAttribute } from "../components/useTheme";
-import { dateKey } from "../state/dates";
 import { host } from "../state/host";
 import {
-  cardDate, cardFooter, cardOpacity, cardTime, planSummary, readTab, tabLabels, TAB_KEY, TODAY_EVERY_MS, type CardTab, type PlanSummary,
+  cardDate, cardFooter, cardOpacity, cardTime, planSummary, readTab, tabLabels, TAB_KEY, type CardTab, type PlanSummary,
 } from "./cardRules";
 import { useCardPosition } from "./deskWindows";
 import { displayOrder, stickyLook } from "./noteRules";
@@ -17,20 +17,6 @@ import { StatusMark } from "./StatusMark";
 import { localStore } from "./localStore";
 import type { Sticky } from "../state/document";
 import "./card.css";
-
-function useClock(): { now: number; today: string } {
-  const [now, setNow] = useState(Date.now);
-  const [today, setToday] = useState(() => dateKey(Date.now()));
-  useEffect(() => {
-    const tick = setInterval(() => setNow(Date.now()), 1000);
-    const day = setInterval(() => setToday(dateKey(Date.now())), TODAY_EVERY_MS);
-    return () => {
-      clearInterval(tick);
-      clearInterval(day);
-    };
-  }, []);
-  return { now, today };
-}
 
 function PlanTab({ plan }: { plan: PlanSummary }) {
   if (plan.total === 0) return <div className="card-empty" data-testid="card.plan.empty">今天还没排任务</div>;
@@ -75,7 +61,10 @@ export function CardView() {
   const state = useAppState();
   const storage = localStore();
   const h = host();
-  const { now, today } = useClock();
+  // The card shows minutes: the shared clock redraws it when the minute or the date changes.
+  const today = useToday();
+  const date = useClockValue(cardDate);
+  const time = useClockValue((now) => cardTime(now, state.running !== null));
   const [tab, setTab] = useState<CardTab>(() => readTab(storage));
   useThemeAttribute(state.settings.theme);
   useCardPosition(storage);
@@ -107,8 +96,8 @@ export function CardView() {
       <header className="card-head">
         <span className="card-leaf"><Icon name="leaf" size={15} /></span>
         <div>
-          <div className="card-date serif" data-testid="card.date">{cardDate(now)}</div>
-          <div className="card-time" data-testid="card.time">{cardTime(now, state.running !== null)}</div>
+          <div className="card-date serif" data-testid="card.date">{date}</div>
+          <div className="card-time" data-testid="card.time">{time}</div>
         </div>
         <button type="button" className="card-close" title="关掉卡片" aria-label="关掉卡片" onClick={close} data-testid="card.close">
           <Icon name="close" size={14} />

@@ -7,7 +7,6 @@ export type CardTab = "plan" | "sticky";
 export const TAB_KEY = "hma.card.tab";
 export const POS_KEY = "hma.card.pos";
 export const POS_SAVE_MS = 1500;
-export const TODAY_EVERY_MS = 30_000;
 
 const WEEKDAY = ["日", "一", "二", "三", "四", "五", "六"];
 

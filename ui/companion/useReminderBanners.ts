@@ -1,19 +1,19 @@
 /**
- * The main window's banners: clock-in and clock-out on every tick of its one-second clock,
- * and, without the desktop pet or while it is put away, the banner scheduler's water and
- * stand-up checks.
+ * The main window's banners: clock-in and clock-out on every tick of the shared clock (also
+ * while the window is hidden) and whenever the document changes, and, without the desktop pet
+ * or while it is put away, the banner scheduler's water and stand-up checks.
  */
 
 import { useCallback, useEffect, useRef, useState } from "react";
+import { clock, onClockWork } from "../components/clock";
 import type { AppState } from "../state/document";
 import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
 import { bannerSchedulerRuns, CHECK_EVERY_MS, deskPetInUse, petOnDuty, runCheck } from "./reminderCheck";
 import { acknowledge, updateRecord } from "./reminderRecord";
 import { localStore } from "./localStore";
 
-export function useReminderBanners({ state, now, hostPresent, onClockIn, onEndOfDay }: {
+export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }: {
   state: AppState;
-  now: number;
   hostPresent: boolean;
   onClockIn: () => void;
   onEndOfDay: () => void;
@@ -25,11 +25,15 @@ export function useReminderBanners({ state, now, hostPresent, onClockIn, onEndOf
   const withDeskPet = deskPetInUse(settings, hostPresent);
 
   useEffect(() => {
-    const fresh = clockBanners(state, now).filter((b) => !raised.current.has(b.id));
-    if (fresh.length === 0) return;
-    for (const b of fresh) raised.current.add(b.id);
-    setBanners((list) => fresh.reduce(addBanner, list));
-  }, [state, now]);
+    const raise = (now: number) => {
+      const fresh = clockBanners(state, now).filter((b) => !raised.current.has(b.id));
+      if (fresh.length === 0) return;
+      for (const b of fresh) raised.current.add(b.id);
+      setBanners((list) => fresh.reduce(addBanner, list));
+    };
+    raise(clock.now());
+    return onClockWork(raise);
+  }, [state]);
 
   useEffect(() => {
     const check = () => {

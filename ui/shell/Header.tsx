@@ -1,25 +1,42 @@
 import { Icon } from "../components/icons";
+import { useClockValue } from "../components/useClock";
 import type { AppState } from "../state/document";
-import { headerModel } from "./headerModel";
+import { headerModel, type HeaderModel } from "./headerModel";
 
-export function Header({ state, now, onQuickNote, onClockIn }: {
+// Each piece of the header that follows the clock asks the clock for its own text: a tick
+// re-renders (and repaints) only a text that changed, never the whole header.
+
+type At = (now: number) => HeaderModel;
+
+function Ticking({ className, testId, text }: { className: string; testId: string; text: (now: number) => string }) {
+  return <span className={`ticking ${className}`} data-testid={testId}>{useClockValue(text)}</span>;
+}
+
+function Countdown({ at }: { at: At }) {
+  const text = useClockValue((now) => at(now).countdown.text);
+  const overrun = useClockValue((now) => at(now).countdown.overrun);
+  return <span className={overrun ? "ticking countdown overrun" : "ticking countdown"} data-testid="header.countdown">{text}</span>;
+}
+
+export function Header({ state, onQuickNote, onClockIn }: {
   state: AppState;
-  now: number;
   onQuickNote: () => void;
   onClockIn: () => void;
 }) {
-  const m = headerModel(state, now);
+  const at: At = (now) => headerModel(state, now);
+  const runningTitle = useClockValue((now) => at(now).running?.title ?? null);
+  const clockedInAt = useClockValue((now) => at(now).clockedInAt);
   return (
     <header className="header" data-testid="header">
-      <span className="header-date serif" data-testid="header.date">{m.date}</span>
-      <span className="header-clock" data-testid="header.clock">{m.clock}</span>
+      <Ticking className="header-date serif" testId="header.date" text={(now) => at(now).date} />
+      <Ticking className="header-clock" testId="header.clock" text={(now) => at(now).clock} />
       <span className="divider" />
-      {m.running ? (
+      {runningTitle !== null ? (
         <span className="now-doing" data-testid="header.running">
           <span className="pulse" />
           <span>正在做</span>
-          <span className="title">{m.running.title}</span>
-          <span className="elapsed">{m.running.elapsed}</span>
+          <span className="title">{runningTitle}</span>
+          <Ticking className="elapsed" testId="header.elapsed" text={(now) => at(now).running?.elapsed ?? ""} />
         </span>
       ) : (
         <span className="idle-line" data-testid="header.idle">
@@ -28,14 +45,12 @@ export function Header({ state, now, onQuickNote, onClockIn }: {
         </span>
       )}
       <span className="header-right">
-        <span className={m.countdown.overrun ? "countdown overrun" : "countdown"} data-testid="header.countdown">
-          {m.countdown.text}
-        </span>
+        <Countdown at={at} />
         <button type="button" className="btn btn-ghost" onClick={onQuickNote} data-testid="header.quickNote">
           <Icon name="pen" />记一笔<span className="kbd">⌘K</span>
         </button>
-        {m.clockedInAt ? (
-          <span className="badge-mint" data-testid="header.clockedIn">已打卡 {m.clockedInAt}</span>
+        {clockedInAt ? (
+          <span className="badge-mint" data-testid="header.clockedIn">已打卡 {clockedInAt}</span>
         ) : (
           <button type="button" className="btn btn-primary" onClick={onClockIn} data-testid="header.clockIn">上班打卡</button>
         )}

@@ -23,19 +23,9 @@ export function quickNoteKey(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey
   return null;
 }
 
-function useNow(): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const id = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(id);
-  }, []);
-  return now;
-}
-
 export function MainShell() {
   const store = useStore();
   const state = useAppState();
-  const now = useNow();
   const [active, setActive] = useState<SectionKey>("dashboard");
   const [quickNoteOpen, setQuickNoteOpen] = useState(false);
   const [endOfDayOpen, setEndOfDayOpen] = useState(false);
@@ -43,7 +33,7 @@ export function MainShell() {
   const signedIn = useSyncExternalStore(onAccountChange, () => isSignedIn());
   const h = host();
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
-  const reminders = useReminderBanners({ state, now, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
+  const reminders = useReminderBanners({ state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
   const banners = reminders.banners.map((b) => (
     <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
   ));
@@ -86,7 +76,6 @@ export function MainShell() {
   return (
     <ShellFrame
       state={state}
-      now={now}
       active={active}
       signedIn={signedIn}
       hostPresent={h.present}

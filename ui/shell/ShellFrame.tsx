@@ -1,7 +1,9 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
 import { lazy, Suspense, type ReactNode } from "react";
-import type { AppState } from "../state/document";
+import type { AppState, PetColor } from "../state/document";
+import { parseDateKey } from "../state/dates";
+import { useToday } from "../components/useClock";
 import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { InWindowPet } from "../companion/InWindowPet";
@@ -35,7 +37,6 @@ export interface UpdateOffer {
 
 export interface ShellFrameProps {
   state: AppState;
-  now: number;
   active: SectionKey;
   signedIn: boolean;
   hostPresent: boolean;
@@ -54,27 +55,32 @@ export interface ShellFrameProps {
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
 const CalendarView = lazy(() => import("../widgets/calendar/CalendarView").then((m) => ({ default: m.CalendarView })));
 
-function SectionBody({ active, state, now, onSelect, onEndOfDay }: {
+/** The about page's quote of the day, changing with the date. */
+function About({ petColor }: { petColor: PetColor }) {
+  const today = useToday();
+  return <AboutPage petColor={petColor} quote={quoteOfDay(parseDateKey(today))} />;
+}
+
+function SectionBody({ active, state, onSelect, onEndOfDay }: {
   active: SectionKey;
   state: AppState;
-  now: number;
   onSelect: (key: SectionKey) => void;
   onEndOfDay: () => void;
 }) {
-  if (active === "plan") return <PlanView state={state} now={now} />;
-  if (active === "projects") return <ProjectsView state={state} now={now} />;
-  if (active === "about") return <AboutPage petColor={state.settings.petColor} quote={quoteOfDay(now)} />;
+  if (active === "plan") return <PlanView state={state} />;
+  if (active === "projects") return <ProjectsView state={state} />;
+  if (active === "about") return <About petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "settings") return <SettingsView />;
   if (active === "my") return <AccountView />;
   if (active === "wallpaper") return <WallpaperView />;
   if (active === "sticky") return <StickyPage />;
   if (active === "remind") return <RemindView />;
-  if (active === "dashboard") return <Dashboard state={state} now={now} onSelect={onSelect} onEndOfDay={onEndOfDay} />;
-  if (active === "stats") return <StatsView state={state} now={now} />;
+  if (active === "dashboard") return <Dashboard state={state} onSelect={onSelect} onEndOfDay={onEndOfDay} />;
+  if (active === "stats") return <StatsView state={state} />;
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
-  if (active === "logs") return <LogsView now={now} />;
-  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} now={now} /></Suspense>;
+  if (active === "logs") return <LogsView />;
+  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
@@ -87,7 +93,7 @@ export function ShellFrame(p: ShellFrameProps) {
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
       <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
       <div className="main-column">
-        <Header state={p.state} now={p.now} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
+        <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
         <main className="content" data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
@@ -95,7 +101,7 @@ export function ShellFrame(p: ShellFrameProps) {
             {section.key === "about" && <AboutVersionChip />}
             <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} now={p.now} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
+          <SectionBody active={section.key} state={p.state} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
         {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
       </div>
@@ -113,7 +119,7 @@ export function ShellFrame(p: ShellFrameProps) {
       )}
       <div className="dialog-slot" data-testid="layer.dialogs">
         {/* The quick note comes last: opened over the end-of-day dialog, it is drawn above it. */}
-        {p.endOfDayOpen && <EndOfDayDialog now={p.now} onClose={() => p.onEndOfDay(false)} />}
+        {p.endOfDayOpen && <EndOfDayDialog onClose={() => p.onEndOfDay(false)} />}
         {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
       </div>
       {showInWindowPet && (

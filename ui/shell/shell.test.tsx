@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderToStaticMarkup } from "react-dom/server";
 import { createDefaultState, type AppState } from "../state/document";
 import { headerModel } from "./headerModel";
@@ -69,8 +69,15 @@ function Frame(p: ShellFrameProps) {
 }
 
 describe("shell frame", () => {
+  // The views take the time from the shared clock: the tests' moment is 10:00 on 5 March.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(at(10));
+  });
+  afterEach(() => vi.useRealTimers());
+
   const base: ShellFrameProps = {
-    state: createDefaultState(at(9)), now: at(10), active: "dashboard", signedIn: false, hostPresent: false,
+    state: createDefaultState(at(9)), active: "dashboard", signedIn: false, hostPresent: false,
     quickNoteOpen: false, endOfDayOpen: false, banners: [], update: null,
     onSelect: () => {}, onQuickNote: () => {}, onClockIn: () => {}, onEndOfDay: () => {}, onUpdateLater: () => {}, onUpdateGo: () => {},
   };

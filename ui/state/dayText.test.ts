@@ -118,4 +118,9 @@ describe("week text", () => {
   it("an empty week says so; a week across months names both", () => {
     expect(weekText(doc({}, " "), new Date(2026, 3, 1))).toBe("我的2026年3月30日-4月5日工作计划\n\n这周还没有排计划。");
   });
+
+  it("a week across New Year takes its year from the Monday and sorts the days across the turn", () => {
+    const s = doc({ tasks: [task("1", "新年值班", "2027-01-02"), task("2", "年终总结", "2026-12-31", { status: "done" }), task("3", "下周", "2027-01-04")] });
+    expect(weekText(s, new Date(2027, 0, 3, 12))).toBe("我的2026年12月28日-1月3日工作计划\n\n一、其他工作\n  1. 12/31 年终总结（已完成）；\n  2. 1/2 新年值班；");
+  });
 });

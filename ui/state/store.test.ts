@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { createDefaultState, type AppState, type FocusSession } from "./document";
 import { Store } from "./store";
-import type { RecordType } from "./operations";
+import { overtimeMinutes, type RecordType } from "./operations";
 
 const START = new Date(2026, 2, 5, 9, 0).getTime();
 const TODAY = "2026-03-05";
@@ -322,5 +322,20 @@ describe("whole documents", () => {
     expect(task(a)).toMatchObject({ title: "A2", status: "done" });
     expect(oldTask.title).toBe("A");
     expect(oldState.tasks[0]).toBe(oldTask);
+  });
+});
+
+describe("overtime", () => {
+  const at = (y: number, mo: number, d: number, h: number, m = 0) => new Date(y, mo - 1, d, h, m).getTime();
+  it.each([
+    ["before the end hour", at(2026, 3, 5, 17, 30), 18, "2026-03-05", 0],
+    ["at the end hour", at(2026, 3, 5, 18, 0), 18, "2026-03-05", 0],
+    ["past the end hour", at(2026, 3, 5, 19, 47), 18, "2026-03-05", 107],
+    ["with an end hour of 24, just before midnight", at(2026, 3, 5, 23, 59), 24, "2026-03-05", 0],
+    ["after midnight, for the day before", at(2026, 3, 6, 0, 10), 18, "2026-03-05", 370],
+    ["after midnight on New Year, for the old year's last day", at(2027, 1, 1, 0, 30), 18, "2026-12-31", 390],
+    ["after midnight, for the day begun", at(2026, 3, 6, 0, 10), 18, "2026-03-06", 0],
+  ])("%s", (_name, clockOut, endHour, key, minutes) => {
+    expect(overtimeMinutes(clockOut, endHour, key)).toBe(minutes);
   });
 });

@@ -25,6 +25,7 @@ async function render(node: React.ReactNode): Promise<HTMLElement> {
 }
 
 afterEach(() => {
+  vi.useRealTimers();
   act(() => root?.unmount());
   host?.remove();
   root = host = null;
@@ -36,7 +37,9 @@ const click = (el: Element) => act(async () => void (el as HTMLElement).click())
 
 describe("plan calendar view", () => {
   it("看前一天 from the first of a month selects the last day before it while the grid stays", async () => {
-    const view = await render(<CalendarView state={createDefaultState(new Date(2026, 2, 1).getTime())} now={new Date(2026, 2, 1, 9).getTime()} />);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 2, 1, 9));
+    const view = await render(<CalendarView state={createDefaultState(new Date(2026, 2, 1).getTime())} />);
     expect(byTestId(view, "calendar.detailDate")?.textContent).toBe("2026-03-01");
     await click(byTestId(view, "calendar.previousDay")!);
     expect(byTestId(view, "calendar.detailDate")?.textContent).toBe("2026-02-28");

@@ -2,7 +2,7 @@
 
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import type { AppState, Task, TaskStatus } from "../state/document";
-import { dateKey } from "../state/dates";
+import { useNowWhile, useToday } from "../components/useClock";
 import { Board } from "./Board";
 import { KeyTasks } from "./KeyTasks";
 import {
@@ -14,8 +14,10 @@ import { useCelebration } from "./useCelebration";
 import "./work.css";
 import "./plan.css";
 
-export function PlanView({ state, now }: { state: AppState; now: number }) {
-  const today = dateKey(now);
+export function PlanView({ state }: { state: AppState }) {
+  const today = useToday();
+  // The running task's minutes follow the clock; with nothing running the view waits for the date.
+  const now = useNowWhile(state.running !== null);
   const [scope, setScope] = useState<Scope>("today");
   const [chosen, setChosen] = useState<ProjectFilter>(ALL_PROJECTS);
   const [editing, setEditing] = useState<EditorRequest | null>(null);

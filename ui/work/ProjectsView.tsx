@@ -2,7 +2,8 @@
 
 import { useCallback, useMemo, useState } from "react";
 import type { AppState, Task } from "../state/document";
-import { dateKey, weekStart } from "../state/dates";
+import { parseDateKey, weekStart } from "../state/dates";
+import { useToday } from "../components/useClock";
 import { useStore } from "../components/useStore";
 import { CategoriesCard } from "./CategoriesCard";
 import { ConfirmDialog } from "./ConfirmDialog";
@@ -14,10 +15,10 @@ import { TaskEditor, type EditorRequest } from "./TaskEditor";
 import "./work.css";
 import "./projects.css";
 
-export function ProjectsView({ state, now }: { state: AppState; now: number }) {
+export function ProjectsView({ state }: { state: AppState }) {
   const store = useStore();
-  const today = dateKey(now);
-  const week = weekStart(now).getTime();
+  const today = useToday();
+  const week = weekStart(parseDateKey(today)).getTime();
   const [editing, setEditing] = useState<EditorRequest | null>(null);
   const [removing, setRemoving] = useState<string | null>(null);
   const { tasks, projects } = state;

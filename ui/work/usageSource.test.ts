@@ -71,6 +71,22 @@ describe("usage source", () => {
     expect(ids(gone)).toEqual([]);
   });
 
+  it("a pause (window hidden) keeps the list and asks nothing; starting again loads at once", async () => {
+    const { host, calls } = fakeHost([JSON.stringify([rec("a", 600)]), JSON.stringify([rec("a", 600), rec("b", 610)])]);
+    const source = make(host);
+    source.start();
+    await vi.advanceTimersByTimeAsync(0);
+    source.pause();
+    await vi.advanceTimersByTimeAsync(5 * USAGE_REFRESH_MS);
+    expect(calls).toHaveLength(1);
+    expect(ids(source)).toEqual(["a"]);
+    source.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ids(source)).toEqual(["a", "b"]);
+    await vi.advanceTimersByTimeAsync(USAGE_REFRESH_MS);
+    expect(calls).toHaveLength(3);
+  });
+
   it("without the host stays empty, asks nothing and clearing only empties the list", async () => {
     const { host, calls } = fakeHost(["[]"]);
     const source = make({ ...host, present: false });

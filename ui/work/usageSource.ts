@@ -1,6 +1,7 @@
 /**
  * Today's slices: the host's usage slices from a `since` instant on, loaded at once and every
- * 20 seconds while the view that owns the source is shown. Without the host the list stays empty.
+ * 20 seconds while the view that owns the source is shown and its window is not hidden. Without
+ * the host the list stays empty.
  */
 
 import type { TimeSlice } from "../state/document";
@@ -45,11 +46,17 @@ export class UsageSource {
     return () => this.listeners.delete(listener);
   }
 
-  /** Loads now and every 20 seconds until `stop`. */
+  /** Loads now and every 20 seconds until `pause` or `stop`; after a pause, loads again. */
   start(): void {
     if (this.stopped || this.timer !== null || !this.host.present) return;
     void this.refresh();
     this.timer = this.timers.setInterval(() => void this.refresh(), USAGE_REFRESH_MS);
+  }
+
+  /** Stops loading (the window is hidden) and keeps the list; `start` goes on. */
+  pause(): void {
+    if (this.timer !== null) this.timers.clearInterval(this.timer);
+    this.timer = null;
   }
 
   /** Drops the timer; answers still on their way are ignored. */

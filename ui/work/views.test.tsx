@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ReactElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { StoreContext } from "../components/useStore";
@@ -13,14 +13,21 @@ const html = (el: ReactElement, state: AppState) =>
   renderToStaticMarkup(<StoreContext.Provider value={new Store({ initial: state })}>{el}</StoreContext.Provider>);
 const text = (el: ReactElement, state: AppState) => html(el, state).replace(/<[^>]+>/g, " ").replace(/\s+/g, " ");
 
+// The views take the time from the shared clock: the tests' day is NOW's.
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(NOW);
+});
+afterEach(() => vi.useRealTimers());
+
 describe("plan view", () => {
   it("an empty day: empty slots, empty columns, the quick input", () => {
     const state = doc({});
-    const t = text(<PlanView state={state} now={NOW} />, state);
+    const t = text(<PlanView state={state} />, state);
     expect(t).toContain("今日三件要事 只放今天非做不可的 ＋ 挑一件最重要的事 ＋ 再加一件 ＋ 再加一件");
     expect(t.match(/空空的，挺好/g)).toHaveLength(4);
     expect(t).toMatch(/待完成 0 .*进行中 0 .*已完成 0 .*已顺延 0/);
-    expect(html(<PlanView state={state} now={NOW} />, state)).toContain('placeholder="+ 加个任务，回车"');
+    expect(html(<PlanView state={state} />, state)).toContain('placeholder="+ 加个任务，回车"');
   });
 
   it("a key task with its time and postponements; a board card with its facts", () => {
@@ -31,7 +38,7 @@ describe("plan view", () => {
         task("b", { title: "归档", status: "done", isTop3: true }),
       ],
     });
-    const t = text(<PlanView state={state} now={NOW} />, state);
+    const t = text(<PlanView state={state} />, state);
     expect(t).toContain("核对清单 2h05 顺延 2 次");
     expect(t).toContain("核对清单 周五前 门户网站改版 2h05 预计 30m 高优 顺延2");
     expect(t).toContain("门户网站改版 未归类");
@@ -41,7 +48,7 @@ describe("plan view", () => {
 describe("projects view", () => {
   it("says what is missing when there is nothing yet", () => {
     const state = doc({});
-    const t = text(<ProjectsView state={state} now={NOW} />, state);
+    const t = text(<ProjectsView state={state} />, state);
     expect(t).toContain("还没有分类，点右上角「新建分类」加一个");
     expect(t).toContain("还没有项目。上面填个名字（比如「2026年12月11日工作日志」），点「全部带入」再新建");
     expect(t).toContain("未归类任务 0 条 都归好类了，挺整齐");
@@ -53,7 +60,7 @@ describe("projects view", () => {
       projects: [project("p1", ["g1"], { name: "改版" })],
       tasks: [task("a", { projectId: "p1", status: "done", doneAt: NOW, spentMin: 61 }), task("b", { projectId: "p1", status: "postponed" }), task("c")],
     });
-    const t = text(<ProjectsView state={state} now={NOW} />, state);
+    const t = text(<ProjectsView state={state} />, state);
     expect(t).toContain("信息化建设工作 1 个项目用");
     expect(t).toContain("1 / 2 项完成");
     expect(t).toContain("本周 1 项 累计 1h01 顺延 1 任务 2");

@@ -1,6 +1,7 @@
 #include "shell/desktop/desktop_app.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -35,6 +36,8 @@ namespace {
 
 constexpr const char* kScheme = "hm";
 constexpr const char* kOrigin = "hm://app";
+// Start-up memory is handed back this long after the page reported ready (past the hand-over).
+constexpr guint kReleaseAfterReadyMs = 8000;
 
 // ---- main-loop hand-off ---------------------------------------------------------------------
 
@@ -206,6 +209,8 @@ class DesktopShell final : public ShellWindows {
   bool create_windows(GtkApplication* gtk_app);
   void create_window(GtkApplication* gtk_app, const WindowSpec& spec);
   WebKitSettings* new_view_settings(const WindowSpec& spec) const;
+  void load_page(const ShellWindow& w);
+  void load_other_pages();
   std::optional<std::filesystem::path> write_icon_file();
   bool build_tray();
   void tray_choice(std::string_view id);
@@ -219,6 +224,8 @@ class DesktopShell final : public ShellWindows {
 
   static void on_activate(GtkApplication* gtk_app, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  void release_start_up_memory();
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer window);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -240,12 +247,17 @@ class DesktopShell final : public ShellWindows {
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   std::unique_ptr<Tray> tray_;
   GOwned<GdkPixbuf> icon_;
+  bool other_pages_loaded_ = false;
   int exit_status_ = 0;
 };
 
 void DesktopShell::install_handlers() {
   app_.install_commands(LifecycleHooks{
-      .app_ready = [this] { post_to_main([this] { lifecycle_.app_ready(); }); },
+      .app_ready =
+          [this] {
+            post_to_main([this] { lifecycle_.app_ready(); });
+            post_to_main([this] { release_start_up_memory(); }, kReleaseAfterReadyMs);
+          },
       .hide_main = [this] { post_to_main([this] { hide("main"); }); },
       .quit = [this] { post_to_main([this] { quit(); }); },
       .exit_process =
@@ -262,6 +274,12 @@ int DesktopShell::run(char* argv0) {
   install_handlers();
   app_.start_runner();
 
+  // The web process inherits these. Only the pet is composited, and its few layers are painted
+  // on the CPU (Skia), which holds about 18 MiB less than painting them through GL; where the
+  // desktop has no GPU, Mesa's software rasteriser draws the pet's small frames with one thread
+  // instead of one per core (a quarter less CPU a frame). A value the user set wins.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  g_setenv("LP_NUM_THREADS", "1", FALSE);
   g_set_prgname(kAppId);
   // The desk windows are placed and stacked through X11; on a Wayland session that is XWayland.
   gdk_set_allowed_backends("x11,*");
@@ -332,7 +350,22 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   icon_.reset(load_icon(128));
   if (icon_) gtk_window_set_default_icon(icon_.get());
 
-  for (const auto& spec : kWindowTable) create_window(gtk_app, spec);
+  // The splash first: its view starts the web process that every view shares, and its page
+  // loads while the other windows are still being made. The other pages load once the splash's
+  // has (parsing their script in the shared process would hold back the splash's first frame),
+  // or after a second.
+  for (const auto& spec : kWindowTable) {
+    if (spec.label == "splash") create_window(gtk_app, spec);
+  }
+  if (!windows_.empty() && windows_.front()->view != nullptr) {
+    WebKitWebView* splash = windows_.front()->view;
+    g_signal_connect(splash, "load-changed", G_CALLBACK(&DesktopShell::on_splash_load), this);
+    load_page(*windows_.front());
+    post_to_main([this] { load_other_pages(); }, 1000);
+  }
+  for (const auto& spec : kWindowTable) {
+    if (spec.label != "splash") create_window(gtk_app, spec);
+  }
   for (const auto& w : windows_) {
     if (w->window == nullptr || w->view == nullptr) return false;
   }
@@ -444,9 +477,28 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
                                           nullptr, nullptr);
     });
   });
+}
 
-  std::string uri = std::string(kOrigin) + std::string(spec.page);
-  webkit_web_view_load_uri(w->view, uri.c_str());
+void DesktopShell::load_page(const ShellWindow& w) {
+  if (w.view == nullptr) return;
+  std::string uri = std::string(kOrigin) + std::string(w.spec->page);
+  webkit_web_view_load_uri(w.view, uri.c_str());
+}
+
+void DesktopShell::load_other_pages() {
+  if (other_pages_loaded_) return;
+  other_pages_loaded_ = true;
+  for (const auto& w : windows_) {
+    if (w->spec->label != "splash") load_page(*w);
+  }
+}
+
+// Once the windows have settled after the hand-over: the host's start-up (the pages served, the
+// splash's window gone) leaves freed heap behind that malloc keeps while the program sits idle.
+void DesktopShell::release_start_up_memory() { malloc_trim(0); }
+
+void DesktopShell::on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<DesktopShell*>(self)->load_other_pages();
 }
 
 // ---- pages -----------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 /**
- * 工作台: the day on one screen. The shell redraws it every second; only the earnings ticker
- * follows the second, everything else is kept from the last draw until the document, the minute
- * or today's sampled slices change (the focus timer keeps its own second).
+ * 工作台: the day on one screen. It redraws when the document, the minute or today's sampled
+ * slices change; only the earnings ticker follows the second, in a component of its own (the
+ * focus timer keeps its own second). Nothing of it is redrawn while the window is hidden.
  */
 
 import { useMemo, useState } from "react";
@@ -10,6 +10,7 @@ import { focusRecord, type FinishedRun } from "../../companion/focus/focusTimer"
 import type { Energy } from "../../companion/focus/mood";
 import { MoodCard } from "../../companion/focus/MoodCard";
 import { quoteOfDay } from "../../companion/focus/quotes";
+import { useClockValue, useToday } from "../../components/useClock";
 import { useStore } from "../../components/useStore";
 import { dateKey, parseDateKey } from "../../state/dates";
 import type { AppState } from "../../state/document";
@@ -30,7 +31,6 @@ import "./dashboard.css";
 
 export interface DashboardProps {
   state: AppState;
-  now: number;
   onSelect: (key: SectionKey) => void;
   onEndOfDay: () => void;
 }
@@ -59,11 +59,13 @@ function useActions(store: Store, props: Pick<DashboardProps, "onSelect" | "onEn
   return actions;
 }
 
-export function Dashboard({ state, now, onSelect, onEndOfDay }: DashboardProps) {
+const minuteOf = (now: number) => now - (now % 60_000);
+
+export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   const store = useStore();
   const actions = useActions(store, { onSelect, onEndOfDay });
-  const today = dateKey(now);
-  const minute = now - (now % 60_000);
+  const today = useToday();
+  const minute = useClockValue(minuteOf);
   const usage = useUsageSlices(parseDateKey(today).getTime());
   const m = useMemo(() => dashboardModel(state, minute, usage.slices), [state, minute, usage.slices]);
   const quote = useMemo(() => quoteOfDay(parseDateKey(today)), [today]);
@@ -97,7 +99,7 @@ export function Dashboard({ state, now, onSelect, onEndOfDay }: DashboardProps) 
       <div className="dashboard-top">
         <div className="dashboard-left">
           {weather}
-          <EarningsCard settings={settings} now={now} onOpenSettings={actions.openSettings} />
+          <EarningsCard settings={settings} onOpenSettings={actions.openSettings} />
         </div>
         {settled}
       </div>

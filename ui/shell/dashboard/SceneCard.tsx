@@ -19,16 +19,15 @@ export const SceneCard = memo(function SceneCard({ model: m, quote, theme, petCo
   const running = m.runningTitle !== null;
   return (
     <section className="card scene-card" data-testid="dashboard.scene">
+      {/* The pill sits beside the greeting only, so the date line has the card's whole width. */}
       <div className="scene-head">
-        <div className="scene-titles">
-          <h2 className="scene-greeting" data-testid="dashboard.greeting">{m.greeting}</h2>
-          <p className="scene-date" data-testid="dashboard.dateLine">{m.dateLine}</p>
-        </div>
+        <h2 className="scene-greeting" data-testid="dashboard.greeting">{m.greeting}</h2>
         <span className={running ? "timer-pill on" : "timer-pill"} data-testid="dashboard.timerPill">
           <span className={running ? "pill-dot pulse" : "pill-dot"} />
           {running ? "正在做" : "没在计时"}
         </span>
       </div>
+      <p className="scene-date" data-testid="dashboard.dateLine">{m.dateLine}</p>
       <div className="quote-chip" title="每日一句" data-testid="dashboard.quote">
         <Icon name="sparkle" size={13} />
         <span className="quote-text">{quote.text}</span>

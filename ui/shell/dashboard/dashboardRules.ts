@@ -46,9 +46,13 @@ export function dateLine(now: number, c: TodayCounts): string {
   return `${formatDayLabel(now)} · 今天完成 ${c.done} 件${c.open > 0 ? `，还有 ${c.open} 件在路上` : "，全清了"}`;
 }
 
-/** "深度 {h} 小时 {m} 分 · 沟通 {c} 分钟" */
+/**
+ * "深度 {h} 小时 {m} 分 · 沟通 {c} 分钟". The deep minutes are rounded before they are split into
+ * hours, so 119.6 minutes read "2 小时 0 分" (as the footer's "2h") rather than "1 小时 60 分".
+ */
 export function summaryTimeLine(deep: number, comm: number): string {
-  return `深度 ${Math.floor(deep / 60)} 小时 ${Math.round(deep % 60)} 分 · 沟通 ${Math.round(comm)} 分钟`;
+  const d = Math.max(0, Math.round(deep));
+  return `深度 ${Math.floor(d / 60)} 小时 ${d % 60} 分 · 沟通 ${Math.max(0, Math.round(comm))} 分钟`;
 }
 
 export interface FocusToday {

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Icon } from "../../components/icons";
 import { SectionTools } from "../../components/SectionTools";
-import { dateKey } from "../../state/dates";
+import { useToday } from "../../components/useClock";
 import type { AppState } from "../../state/document";
 import { almanacFacts } from "./almanac";
 import {
@@ -16,11 +16,10 @@ import "./calendar.css";
 
 export interface CalendarViewProps {
   state: Pick<AppState, "tasks" | "logs" | "notes">;
-  now: number;
 }
 
-export function CalendarView({ state, now }: CalendarViewProps) {
-  const today = dateKey(now);
+export function CalendarView({ state }: CalendarViewProps) {
+  const today = useToday();
   const [month, setMonth] = useState<MonthRef>(() => monthOfKey(today));
   const [selected, setSelected] = useState(today);
   const focusSelected = useRef(false);

@@ -1,17 +1,17 @@
 /** The earnings ticker: today's pay second by second, the day's progress and four tiles. */
 
 import { Icon } from "../../components/icons";
+import { useNow } from "../../components/useClock";
 import type { Settings } from "../../state/document";
 import { tickerModel } from "./earnings";
 import "./earnings.css";
 
-export function EarningsCard({ settings, now, onOpenSettings }: {
+/** Redraws itself every second while its window is shown, nothing else with it. */
+export function EarningsCard({ settings, onOpenSettings }: {
   settings: Settings;
-  /** The main window's clock; the card redraws with it every second. */
-  now: number;
   onOpenSettings: () => void;
 }) {
-  const m = tickerModel(now, settings);
+  const m = tickerModel(useNow(), settings);
   if (!m) {
     return (
       <section className="card earnings earnings-empty" data-testid="earnings.card">

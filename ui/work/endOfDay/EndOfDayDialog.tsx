@@ -4,16 +4,16 @@ import { useEffect, useRef, useState } from "react";
 import { useAppState, useStore } from "../../components/useStore";
 import { parseDateKey, dateKey } from "../../state/dates";
 import { useUsageSlices } from "../useUsageSlices";
-import { confirmEndOfDay, endOfDayModel } from "./endOfDayRules";
+import { confirmEndOfDay, endOfDayModel, escapeIsForDialog } from "./endOfDayRules";
 import "./endOfDay.css";
 
 const TOMORROW_HINTS = ["明天最重要的一件事", "可选，写不写都行", "可选，写不写都行"];
 
-export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => void }) {
+export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const store = useStore();
   const state = useAppState();
   // The dialog closes the day it was opened on, also when it is confirmed after midnight.
-  const [openedAt] = useState(now);
+  const [openedAt] = useState(() => Date.now());
   const usage = useUsageSlices(parseDateKey(dateKey(openedAt)).getTime());
   const m = endOfDayModel(state, openedAt, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
@@ -23,10 +23,12 @@ export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => v
   const log = typedLog ?? m.initialLog;
 
   const first = useRef<HTMLInputElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
   useEffect(() => first.current?.focus(), []);
   useEffect(() => {
-    // An Escape that cancels an input method's candidates is not meant for the dialog.
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && !e.isComposing && onClose();
+    // An Escape that cancels an input method's candidates, or one typed in the quick note drawn
+    // over the dialog, is not meant for the dialog.
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && !e.isComposing && escapeIsForDialog(dialog.current, e.target) && onClose();
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
@@ -42,7 +44,7 @@ export function EndOfDayDialog({ now, onClose }: { now: number; onClose: () => v
 
   return (
     <div className="eod-backdrop" data-testid="endOfDay.backdrop">
-      <div className="eod card" role="dialog" aria-modal="true" aria-label="收工啦" data-testid="dialog.endOfDay">
+      <div ref={dialog} className="eod card" role="dialog" aria-modal="true" aria-label="收工啦" data-testid="dialog.endOfDay">
         <div className="eod-head">
           <h2>收工啦</h2>
           <span className="muted" data-testid="endOfDay.summary">{m.header}</span>

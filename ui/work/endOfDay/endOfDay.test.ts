@@ -19,13 +19,14 @@ const slice = (h: number, minutes: number, category: "coding" | "chat" | "idle")
 describe("banner", () => {
   const s = createDefaultState(at(9));
   it.each([
-    ["before the end hour", s, at(17, 59), false, null],
-    ["at the end hour with nothing planned", s, at(18), false, "到点啦，今天完成 0 项，收个尾再走？"],
-    ["dismissed", s, at(18), true, null],
-    ["after clock-out", { ...s, logs: { [TODAY]: { ...createDayLog(TODAY), clockOut: at(18, 5) } } }, at(19), false, null],
-    ["with done tasks", { ...s, tasks: [task("1", "done"), task("2", "done"), task("3", "todo"), task("4", "done", "2026-04-29")] }, at(20), false, "到点啦，今天完成 2 项，收个尾再走？"],
-  ])("%s", (_name, state, now, dismissed, text) => {
-    expect(bannerText(state as AppState, now, dismissed)).toBe(text);
+    ["before the end hour", s, at(17, 59), null, null],
+    ["at the end hour with nothing planned", s, at(18), null, "到点啦，今天完成 0 项，收个尾再走？"],
+    ["dismissed today", s, at(18), TODAY, null],
+    ["dismissed yesterday, by a dashboard left open overnight", s, at(18), "2026-04-29", "到点啦，今天完成 0 项，收个尾再走？"],
+    ["after clock-out", { ...s, logs: { [TODAY]: { ...createDayLog(TODAY), clockOut: at(18, 5) } } }, at(19), null, null],
+    ["with done tasks", { ...s, tasks: [task("1", "done"), task("2", "done"), task("3", "todo"), task("4", "done", "2026-04-29")] }, at(20), null, "到点啦，今天完成 2 项，收个尾再走？"],
+  ])("%s", (_name, state, now, dismissedOn, text) => {
+    expect(bannerText(state as AppState, now, dismissedOn)).toBe(text);
   });
 });
 

@@ -11,10 +11,10 @@ const UNFINISHED = new Set(["todo", "doing", "postponed"]);
 const doneCount = (state: AppState, key: string): number =>
   state.tasks.filter((t) => t.planDate === key && t.status === "done").length;
 
-/** The dashboard's prompt: past the end hour, not yet clocked out, not dismissed. */
-export function bannerText(state: AppState, now: number, dismissed: boolean): string | null {
+/** The dashboard's prompt: past the end hour, not yet clocked out, not dismissed today (`dismissedOn`). */
+export function bannerText(state: AppState, now: number, dismissedOn: string | null): string | null {
   const key = dateKey(now);
-  if (dismissed || hourOfDay(now) < state.settings.workEndHour || state.logs[key]?.clockOut) return null;
+  if (dismissedOn === key || hourOfDay(now) < state.settings.workEndHour || state.logs[key]?.clockOut) return null;
   return `到点啦，今天完成 ${doneCount(state, key)} 项，收个尾再走？`;
 }
 
@@ -56,4 +56,10 @@ export function confirmEndOfDay(ops: EndOfDayOps, m: Pick<EndOfDayModel, "today"
   ops.saveLog(m.today, { finalSummary: log });
   ops.clockOut(m.today);
   items.forEach((title, i) => ops.addTask({ title, planDate: m.tomorrow, isTop3: true, priority: i === 0 ? 1 : 2 }));
+}
+
+/** Whether a key typed at `target` belongs to the dialog: not when it was typed in another dialog. */
+export function escapeIsForDialog(dialog: Element | null, target: EventTarget | null): boolean {
+  const other = target instanceof Element ? target.closest('[role="dialog"]') : null;
+  return other === null || other === dialog;
 }

@@ -2,15 +2,19 @@
 
 import { useState } from "react";
 import { SectionTools } from "../../components/SectionTools";
+import { useClockValue, useToday } from "../../components/useClock";
 import { useAppState, useStore } from "../../components/useStore";
-import { dateKey } from "../../state/dates";
 import { DailyTab } from "./DailyTab";
 import { WeeklyTab } from "./WeeklyTab";
 import "./logs.css";
 
 type Tab = "daily" | "weekly";
 
-export function LogsView({ now }: { now: number }) {
+const minuteOf = (now: number) => now - (now % 60_000);
+
+export function LogsView() {
+  const today = useToday();
+  const minute = useClockValue(minuteOf);
   const store = useStore();
   const state = useAppState();
   const [tab, setTab] = useState<Tab>("daily");
@@ -34,8 +38,8 @@ export function LogsView({ now }: { now: number }) {
         </div>
       </SectionTools>
       {tab === "daily"
-        ? <DailyTab state={state} ops={store.ops} today={dateKey(now)} />
-        : <WeeklyTab state={state} ops={store.ops} now={now} />}
+        ? <DailyTab state={state} ops={store.ops} today={today} />
+        : <WeeklyTab state={state} ops={store.ops} now={minute} />}
     </div>
   );
 }

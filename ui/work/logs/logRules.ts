@@ -25,10 +25,10 @@ export function dayList(state: AppState, today: string): DayEntry[] {
   const keys = new Set<string>([today, ...Object.keys(state.logs)]);
   for (const t of state.tasks) if (t.planDate) keys.add(t.planDate);
   for (const s of state.slices) keys.add(dateKey(s.start));
-  return [...keys]
-    .sort((a, b) => (a < b ? 1 : a > b ? -1 : 0))
-    .slice(0, MAX_DAYS)
-    .map((key) => ({ key, label: key.slice(5), isToday: key === today, logged: (state.logs[key]?.finalSummary ?? "") !== "" }));
+  const newest = [...keys].sort((a, b) => (a < b ? 1 : a > b ? -1 : 0)).slice(0, MAX_DAYS);
+  // Many days planned ahead would push today out of the list: it then takes the last place.
+  if (!newest.includes(today)) newest[newest.length - 1] = today;
+  return newest.map((key) => ({ key, label: key.slice(5), isToday: key === today, logged: (state.logs[key]?.finalSummary ?? "") !== "" }));
 }
 
 /** "上班 09:02 · 下班 19:47 · 加班 107 分", or "无打卡" first when there is no clock-in. */

@@ -37,6 +37,13 @@ describe("day list", () => {
     expect(list).toHaveLength(21);
     expect([list[0].key, list[20].key]).toEqual(["2026-01-30", "2026-01-10"]);
   });
+
+  it("keeps today when more than 21 days ahead are planned", () => {
+    const tasks = Array.from({ length: 25 }, (_, i) => task(`${i}`, `2026-02-${String(i + 1).padStart(2, "0")}`));
+    const list = dayList(doc({ tasks, logs: { "2026-01-20": createDayLog("2026-01-20") } }), "2026-01-30");
+    expect(list).toHaveLength(21);
+    expect(list.slice(-2).map((d) => [d.key, d.isToday])).toEqual([["2026-02-06", false], ["2026-01-30", true]]);
+  });
 });
 
 describe("clock line", () => {

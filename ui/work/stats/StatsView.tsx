@@ -2,7 +2,8 @@
 
 import { useMemo } from "react";
 import type { AppState } from "../../state/document";
-import { dateKey, parseDateKey } from "../../state/dates";
+import { useClockValue, useToday } from "../../components/useClock";
+import { parseDateKey } from "../../state/dates";
 import { useUsageSlices } from "../useUsageSlices";
 import { FORTNIGHT_AREA_PX, HOUR_AXIS, statsModel, type StatsModel } from "./statsRules";
 import "./stats.css";
@@ -57,7 +58,10 @@ function Categories({ rows, splitLine }: { rows: StatsModel["categories"]; split
           {rows.map((r) => (
             <li key={r.category} title={`${r.label} · ${r.duration}`} data-testid="stats.category">
               <span className="rank-name">{r.label}</span>
-              <span className="rank-bar"><span style={{ width: `${r.width}%`, background: r.color }} /></span>
+              <span className="rank-bar">
+                {/* Idle's pale colour would all but vanish on the track; it takes a neutral of the theme. */}
+                <span className={r.category === "idle" ? "idle" : undefined} style={{ width: `${r.width}%`, background: r.category === "idle" ? undefined : r.color }} />
+              </span>
               <span className="rank-value">{r.duration}</span>
             </li>
           ))}
@@ -108,11 +112,13 @@ function Ranking({ rows }: { rows: StatsModel["ranking"] }) {
   );
 }
 
-export function StatsView({ state, now }: { state: AppState; now: number }) {
-  const today = dateKey(now);
+const minuteOf = (now: number) => Math.floor(now / 60_000) * 60_000;
+
+export function StatsView({ state }: { state: AppState }) {
+  const today = useToday();
   const usage = useUsageSlices(parseDateKey(today).getTime());
   // Redrawn when the document, the sampled slices or the minute changes (the earnings go by the minute).
-  const minute = Math.floor(now / 60_000) * 60_000;
+  const minute = useClockValue(minuteOf);
   const m = useMemo(() => statsModel(state, minute, { key: today, slices: usage.slices }), [state, minute, today, usage.slices]);
   return useMemo(() => (
     <div className="section-body stats" data-testid="stats">
