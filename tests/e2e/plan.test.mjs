@@ -35,10 +35,13 @@ after(async () => {
   await host?.stop();
 });
 
-/** A page on a fresh document; `clock` installs the page clock at the real time first. */
+/**
+ * A page on a fresh document; `clock` installs the page clock first, at the real time (true) or
+ * at the given instant. The clock belongs to the browser context: pages opened later run on it.
+ */
 async function freshPage({ clock = false } = {}) {
   const page = await browser.newPage();
-  if (clock) await page.clock.install({ time: Date.now() });
+  if (clock) await page.clock.install({ time: clock === true ? Date.now() : clock });
   await page.goto(host.url);
   await waitForShell(page);
   await page.evaluate(() => window.__HM_STORE__.ops.reset());
@@ -72,7 +75,8 @@ test("a quick task gets a timer; switching to another task banks its minutes", a
 });
 
 test("dragging a card: to 已完成 and back clears doneAt, to 进行中 starts no timer, onto 已顺延 counts again", async () => {
-  const page = await freshPage();
+  // In the afternoon: in the morning the clock-in banner would lie over the 已顺延 column.
+  const page = await freshPage({ clock: at(14 * 60) });
   await openSection(page, "plan");
   await quickAdd(page, "机房巡检记录归档");
   const c = card(page, "机房巡检记录归档");
