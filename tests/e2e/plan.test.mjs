@@ -35,13 +35,10 @@ after(async () => {
   await host?.stop();
 });
 
-/**
- * A page on a fresh document; `clock` installs the page clock first, at the real time (true) or
- * at the given instant. The clock belongs to the browser context: pages opened later run on it.
- */
+/** A page on a fresh document; `clock` installs the page clock at the real time first. */
 async function freshPage({ clock = false } = {}) {
   const page = await browser.newPage();
-  if (clock) await page.clock.install({ time: clock === true ? Date.now() : clock });
+  if (clock) await page.clock.install({ time: Date.now() });
   await page.goto(host.url);
   await waitForShell(page);
   // No reminders: at the real time of day a clock-in banner would sit over the board's corner.
@@ -80,8 +77,7 @@ test("a quick task gets a timer; switching to another task banks its minutes", a
 });
 
 test("dragging a card: to 已完成 and back clears doneAt, to 进行中 starts no timer, onto 已顺延 counts again", async () => {
-  // In the afternoon: in the morning the clock-in banner would lie over the 已顺延 column.
-  const page = await freshPage({ clock: at(14 * 60) });
+  const page = await freshPage();
   await openSection(page, "plan");
   await quickAdd(page, "机房巡检记录归档");
   const c = card(page, "机房巡检记录归档");
