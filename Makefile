@@ -1,5 +1,6 @@
 # The two set-up commands: `make run` and `make test`.
 BUILD ?= build
+BUILD_WIN ?= build-win
 UI := ui
 JOBS ?= $(shell nproc)
 # The sanitizer trees of the checks: ASan + UBSan with the fuzz targets, and TSan.
@@ -9,7 +10,8 @@ TSAN := $(BUILD)/tsan
 CRASH_KILLS ?= 1000
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test deps ui build configure checks crash fuzz clean
+.PHONY: run test deps ui build configure checks crash fuzz clean windows windows-configure \
+  windows-tests
 
 deps:
 	@bash tools/deps.sh
@@ -25,7 +27,8 @@ ui: deps
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WERROR=ON \
-	  "-DHM_CHECK_TREES=$(abspath $(ASAN));$(abspath $(TSAN))" >/dev/null
+	  "-DHM_CHECK_TREES=$(abspath $(ASAN));$(abspath $(TSAN))" \
+	  -DHM_WINDOWS_BUILD=$(abspath $(BUILD_WIN)) >/dev/null
 
 build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -43,7 +46,7 @@ checks: ui
 	  -DHM_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target hm_checks
 
-test: build checks
+test: build checks windows-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The crash tests with many more kills than `make test` gives them.
@@ -54,5 +57,17 @@ crash: build
 fuzz: checks
 	@bash tools/fuzz.sh $(ASAN) $(FUZZ_SECONDS) $(JOBS)
 
+# The Windows x64 program, cross-built with mingw-w64: $(BUILD_WIN)/hmdesktop.exe.
+windows-configure: deps
+	@cmake -S . -B $(BUILD_WIN) -G Ninja -DHM_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+
+windows: ui windows-configure
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop
+
+# The program and the host's test programs, which `make test` runs under Wine (tests/wine).
+windows-tests: ui windows-configure
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop hm_wine_tests
+
 clean:
-	rm -rf $(BUILD) $(UI)/dist
+	rm -rf $(BUILD) $(BUILD_WIN) $(UI)/dist

@@ -1,10 +1,12 @@
 #include "core/atomic_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -46,7 +48,11 @@ TEST(WriteFileAtomically, FailsWithTheSystemTextAndCleansUp) {
   TestFolder folder;
   auto missing = write_file_atomically(folder.path() / "no-such-folder" / "f", "x");
   ASSERT_FALSE(missing.ok());
+#ifdef _WIN32
+  EXPECT_FALSE(missing.error().empty());
+#else
   EXPECT_EQ(missing.error(), "No such file or directory");
+#endif
 
   // A folder in the way: the rename fails and the temporary file is removed again.
   fs::create_directory(folder.path() / "taken");
@@ -56,6 +62,9 @@ TEST(WriteFileAtomically, FailsWithTheSystemTextAndCleansUp) {
   EXPECT_FALSE(over_folder.error().empty());
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"taken"});
 }
+
+#ifndef _WIN32
+// Linux only from here to the copy test: a file size limit and processes made with fork().
 
 // Runs `write` while no file can grow past 4096 bytes, so a long write fails half way as it would
 // on a full disk.
@@ -143,6 +152,8 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyTheFilesOfWritesThatCannotBeRunning) 
   EXPECT_EQ(remove_stale_temporary_files(folder.path() / "missing"), 0u);
 }
 
+#endif  // Linux only
+
 TEST(CopyFileAtomically, CopiesBytesAndReportsAMissingSource) {
   TestFolder folder;
   std::string big(300000, 'x');
@@ -154,7 +165,11 @@ TEST(CopyFileAtomically, CopiesBytesAndReportsAMissingSource) {
 
   auto missing = copy_file_atomically(folder.path() / "absent", folder.path() / "to2");
   ASSERT_FALSE(missing.ok());
+#ifdef _WIN32
+  EXPECT_FALSE(missing.error().empty());
+#else
   EXPECT_EQ(missing.error(), "No such file or directory");
+#endif
   EXPECT_FALSE(fs::exists(folder.path() / "to2"));
   EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"from", "to"}));
 }

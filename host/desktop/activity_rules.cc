@@ -1,8 +1,5 @@
 #include "desktop/activity_rules.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <initializer_list>
 
@@ -42,37 +39,11 @@ constexpr std::array<std::string_view, 3> kBrowseTitleFragments{"哔哩哔哩", 
 constexpr std::array<std::string_view, 3> kSkippedPrograms{"explorer", "searchhost",
                                                            "shellexperiencehost"};
 
-icu::UnicodeString from_utf8(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string to_utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 bool contains(std::string_view text, std::string_view fragment) {
   return text.find(fragment) != std::string_view::npos;
 }
 
 }  // namespace
-
-std::string valid_utf8(std::string_view bytes) { return to_utf8(from_utf8(bytes)); }
-
-std::string lower_case(std::string_view utf8) {
-  icu::UnicodeString text = from_utf8(utf8);
-  text.toLower(icu::Locale::getRoot());
-  return to_utf8(text);
-}
-
-std::string first_code_points(std::string_view utf8, std::size_t max) {
-  icu::UnicodeString text = from_utf8(utf8);
-  const std::int32_t limit = static_cast<std::int32_t>(max);
-  if (text.countChar32() > limit) text.truncate(text.moveIndex32(0, limit));
-  return to_utf8(text);
-}
 
 std::string program_name_from_path(std::string_view path) {
   const std::size_t slash = path.find_last_of("\\/");

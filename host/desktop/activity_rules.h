@@ -4,19 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/unicode_text.h"
+
 namespace hm::desktop {
 
 // The longest title kept, in Unicode code points.
 inline constexpr std::size_t kMaxTitleCodePoints = 60;
-
-// `bytes` as valid UTF-8: every ill-formed sequence becomes U+FFFD.
-std::string valid_utf8(std::string_view bytes);
-
-// Full Unicode lower-casing (locale-independent) of UTF-8 text.
-std::string lower_case(std::string_view utf8);
-
-// The first `max` code points of valid UTF-8 text, cut without any ellipsis.
-std::string first_code_points(std::string_view utf8, std::size_t max);
 
 // The program name of an executable path: the part after the last "\" or "/", with trailing
 // ".exe" (exact lower case) stripped while the name still ends so. Invalid UTF-8 is replaced.

@@ -52,10 +52,13 @@ TEST(UsageCommands, ListAnswersTextAndClearRewritesTheFile) {
   auto cleared = table.dispatch("usage_clear", Json{{"since", kNow + 10'001}});
   ASSERT_TRUE(cleared.ok()) << cleared.error();
   EXPECT_TRUE(cleared.value().is_null());
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), slices_to_json(store.slices()).value());
+  {
+    // Closed again before the next rewrite: Windows replaces no file that is open.
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), slices_to_json(store.slices()).value());
+  }
   EXPECT_EQ(store.slices().size(), 2u);
 
   auto all = table.dispatch("usage_clear", Json{{"since", 0}});

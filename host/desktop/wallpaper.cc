@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/utf8_path.h"
 #include "desktop/base64_decode.h"
 
 namespace hm::desktop {
@@ -46,7 +47,7 @@ bool is_plain_extension(const std::string& ext) {
 
 // A path as UI text: bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path) {
-  return Json::parse(Json(path.string()).dump(-1, ' ', false, Json::error_handler_t::replace))
+  return Json::parse(Json(utf8_text(path)).dump(-1, ' ', false, Json::error_handler_t::replace))
       .get<std::string>();
 }
 

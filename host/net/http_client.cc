@@ -1,94 +1,13 @@
 #include "net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <mutex>
+
+#include "net/http_transfer.h"
 
 namespace hm::net {
 
 namespace {
-
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-// libcurl's global set-up, once per process before the first handle.
-void ensure_curl_initialised() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-// The state one transfer's callbacks share.
-struct Transfer {
-  CURL* handle = nullptr;
-  BodySink* sink = nullptr;
-  HttpHead head;
-  bool head_sent = false;
-  std::string block;
-
-  bool send_head() {
-    head_sent = true;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
-    return sink->on_head(head);
-  }
-  bool flush_block() {
-    if (block.empty()) return true;
-    bool go_on = sink->on_block(block);
-    block.clear();
-    return go_on;
-  }
-};
-
-std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  // Each reply of a redirect chain (and an interim 100) starts again with its status line.
-  if (starts_with_ignoring_case(line, "http/")) {
-    transfer.head.content_length.clear();
-  } else if (starts_with_ignoring_case(line, "content-length:")) {
-    transfer.head.content_length = std::string(trim(line.substr(15)));
-  }
-  return size * count;
-}
-
-std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  std::string_view chunk(data, size * count);
-  if (!transfer.head_sent && !transfer.send_head()) return CURL_WRITEFUNC_ERROR;
-  while (!chunk.empty()) {
-    std::size_t room = kBodyBlockSize - transfer.block.size();
-    std::size_t take = std::min(room, chunk.size());
-    transfer.block.append(chunk.substr(0, take));
-    chunk.remove_prefix(take);
-    if (transfer.block.size() == kBodyBlockSize && !transfer.flush_block()) {
-      return CURL_WRITEFUNC_ERROR;
-    }
-  }
-  return size * count;
-}
 
 // Collects a whole body for perform().
 class StringSink final : public BodySink {
@@ -106,73 +25,66 @@ class StringSink final : public BodySink {
 
 }  // namespace
 
-Result<HttpHead> perform_streamed(const HttpRequest& request, BodySink& sink) {
-  // Refused before libcurl sees it, so that no scheme guessing applies to an address without one.
-  if (!starts_with_ignoring_case(request.url, "http://") &&
-      !starts_with_ignoring_case(request.url, "https://")) {
-    return Failure{curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)};
+bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower_prefix[i]) return false;
   }
-  ensure_curl_initialised();
-  EasyHandle easy(curl_easy_init());
-  if (!easy) return Failure{curl_easy_strerror(CURLE_FAILED_INIT)};
-  CURL* h = easy.get();
+  return true;
+}
 
-  Transfer transfer;
-  transfer.handle = h;
-  transfer.sink = &sink;
-  transfer.block.reserve(kBodyBlockSize);
-  char error_text[CURL_ERROR_SIZE] = {};
+bool is_web_address(std::string_view url) {
+  return starts_with_ignoring_case(url, "http://") || starts_with_ignoring_case(url, "https://");
+}
 
-  HeaderList headers;
-  auto add_header = [&headers](const std::string& line) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (grown != nullptr) {
-      (void)headers.release();
-      headers.reset(grown);
-    }
-  };
-  for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
-  // No "Expect: 100-continue" round trip for larger bodies.
-  add_header("Expect:");
-
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kBodyBlockSize));
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header_line);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body_data);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-
-  if (request.method == HttpMethod::kPost) {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
+std::string scheme_of(std::string_view url) {
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme(url.substr(0, colon));
+  const bool letter_first = std::isalpha(static_cast<unsigned char>(scheme.front())) != 0;
+  for (char& c : scheme) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+    c = static_cast<char>(std::tolower(u));
   }
-  if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    if (request.method == HttpMethod::kGet) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
-  } else if (request.method == HttpMethod::kPost) {
-    // A POST without a body: no body, and none of libcurl's default form content type.
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    add_header("Content-Type:");
-  }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  return letter_first ? scheme : std::string();
+}
 
-  CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) {
-    return Failure{error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code)};
+std::string resolve_redirect(std::string_view url, std::string_view location) {
+  location = location.substr(0, location.find('#'));
+  if (!scheme_of(location).empty()) return std::string(location);
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(location);
+  if (location.starts_with("//"))
+    return std::string(url.substr(0, scheme_end + 1)) + std::string(location);
+  const auto path_start = url.find_first_of("/?#", scheme_end + 3);
+  const std::string_view origin = url.substr(0, path_start);
+  if (location.starts_with("/")) return std::string(origin) + std::string(location);
+  std::string_view path =
+      path_start == std::string_view::npos ? std::string_view("/") : url.substr(path_start);
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty() || path.front() != '/') path = "/";
+  if (location.starts_with("?"))
+    return std::string(origin) + std::string(path) + std::string(location);
+  return std::string(origin) + std::string(path.substr(0, path.rfind('/') + 1)) +
+         std::string(location);
+}
+
+bool BlockCutter::add(std::string_view piece) {
+  while (!piece.empty()) {
+    const std::size_t take = std::min(kBodyBlockSize - block_.size(), piece.size());
+    block_.append(piece.substr(0, take));
+    piece.remove_prefix(take);
+    if (block_.size() == kBodyBlockSize && !finish()) return false;
   }
-  if (!transfer.head_sent && !transfer.send_head()) return Failure{"transfer stopped"};
-  if (!transfer.flush_block()) return Failure{"transfer stopped"};
-  return transfer.head;
+  return true;
+}
+
+bool BlockCutter::finish() {
+  if (block_.empty()) return true;
+  const bool go_on = sink_.on_block(block_);
+  block_.clear();
+  return go_on;
 }
 
 Result<HttpResponse> perform(const HttpRequest& request) {

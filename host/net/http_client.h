@@ -50,7 +50,8 @@ struct HttpResponse {
   std::string body;
 };
 
-// Performs one request over libcurl: http and https only, for redirects too; any other address
+// Performs one request (libcurl on Linux, WinHTTP on Windows: http_client_*.cc, chosen in CMake):
+// http and https only, for redirects too (at most 10 of them); any other address
 // fails as a transport failure. Certificates are verified. A failure carries the transport's
 // error text. Safe to call from several threads at once (each call has its own handle).
 Result<HttpHead> perform_streamed(const HttpRequest& request, BodySink& sink);

@@ -1,8 +1,10 @@
 #include "net/installer_script.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "core/testing/test_folder.h"
+#include "core/utf8_path.h"
 
 namespace hm::net {
 namespace {
@@ -69,7 +72,8 @@ TEST(PowershellScript, EveryKindOfSingleQuoteIsDoubledInsideTheQuotes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.backup);
-    const std::string script = compose_powershell_script({"C:\\hm.exe", c.backup, "C:\\new.exe"});
+    const std::string script =
+        compose_powershell_script({"C:\\hm.exe", utf8_path(c.backup), "C:\\new.exe"});
     const std::string line =
         "\r\nRemove-Item -LiteralPath " + std::string(c.quoted) + " -Force\r\n";
     EXPECT_NE(script.find(line), std::string::npos) << script;
@@ -85,6 +89,8 @@ TEST(PowershellScript, StartsPowershellWithTheScriptAsOneArgument) {
                                       R"(C:\Temp\it's\apply-update.ps1)"}));
 }
 
+#ifndef _WIN32
+// Linux only from here: the POSIX sh script run by a real shell.
 // Runs `command` through /bin/sh and returns its standard output.
 std::string shell_output(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -180,6 +186,8 @@ TEST(ShScript, KeepsTheOldProgramWhenTheCopyFails) {
   EXPECT_EQ(read_file(exe), "#!/bin/sh\n");
   EXPECT_FALSE(fs::exists(paths.backup));
 }
+
+#endif  // Linux only
 
 }  // namespace
 }  // namespace hm::net

@@ -2,10 +2,13 @@
 
 // Small servers on 127.0.0.1 for the network tests.
 
+// httplib.h brings the socket headers of the platform (Winsock on Windows, started by httplib).
 #include <httplib.h>
+#ifndef _WIN32
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <mutex>
@@ -15,11 +18,27 @@
 
 namespace hm::net::testing {
 
+// The few socket calls that differ between Winsock and POSIX.
+#ifdef _WIN32
+using SocketLength = int;
+inline void close_socket(socket_t socket) { ::closesocket(socket); }
+inline void shut_socket(socket_t socket) { ::shutdown(socket, SD_BOTH); }
+constexpr int kNoSignal = 0;
+#else
+using SocketLength = socklen_t;
+inline void close_socket(socket_t socket) { ::close(socket); }
+inline void shut_socket(socket_t socket) { ::shutdown(socket, SHUT_RDWR); }
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#endif
+
 // A cpp-httplib server on a free loopback port, serving from its own thread.
 class LoopbackServer {
  public:
   explicit LoopbackServer(const std::function<void(httplib::Server&)>& routes) {
     routes(server_);
+    // Every connection ends with its answer, so that stopping never waits for a client's idle
+    // keep-alive connection (WinHTTP under Wine holds one open after its handles are closed).
+    server_.set_keep_alive_max_count(1);
     // The socket listens from here on; requests wait in its backlog until the loop runs.
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -56,14 +75,14 @@ class RawServer {
     address.sin_port = 0;
     ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::listen(fd_, 8);
-    socklen_t length = sizeof address;
+    SocketLength length = sizeof address;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     if (!reply_.empty()) thread_ = std::thread([this] { serve(); });
   }
   ~RawServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
+    shut_socket(fd_);
+    close_socket(fd_);
     if (thread_.joinable()) thread_.join();
   }
   RawServer(const RawServer&) = delete;
@@ -80,8 +99,8 @@ class RawServer {
  private:
   void serve() {
     while (true) {
-      int client = ::accept(fd_, nullptr, nullptr);
-      if (client < 0) return;
+      socket_t client = ::accept(fd_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) return;
       std::string request = read_request(client);
       {
         std::lock_guard lock(mutex_);
@@ -89,20 +108,21 @@ class RawServer {
       }
       std::size_t sent = 0;
       while (sent < reply_.size()) {
-        ssize_t n = ::send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+        const auto n =
+            ::send(client, reply_.data() + sent, static_cast<int>(reply_.size() - sent), kNoSignal);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
-      ::close(client);
+      close_socket(client);
     }
   }
 
-  static std::string read_request(int client) {
+  static std::string read_request(socket_t client) {
     std::string data;
     char buffer[4096];
     std::size_t wanted = std::string::npos;
     while (wanted == std::string::npos || data.size() < wanted) {
-      ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+      const auto n = ::recv(client, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       data.append(buffer, static_cast<std::size_t>(n));
       auto head_end = data.find("\r\n\r\n");
@@ -118,7 +138,7 @@ class RawServer {
   }
 
   std::string reply_;
-  int fd_ = -1;
+  socket_t fd_ = INVALID_SOCKET;
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;

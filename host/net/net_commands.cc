@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/utf8_path.h"
 #include "net/installer_script.h"
 #include "net/request_relay.h"
 #include "net/update_client.h"
@@ -40,8 +41,8 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
   (void)table.set_handler(
       "update_install",
       [&platform, exit_process = std::move(exit_process)](const Args& args) -> Result<Json> {
-        auto started =
-            net::start_update_install(args.text("path"), platform, net::native_installer());
+        auto started = net::start_update_install(utf8_path(args.text("path")), platform,
+                                                 net::native_installer());
         if (!started) return Failure{started.error()};
         // Sleeps first so that the answer reaches the UI before the process ends.
         std::thread([exit_process] {

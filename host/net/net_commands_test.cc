@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/command_rows.h"
+#include "core/testing/test_folder.h"
 #include "net/loopback_test_server.h"
 #include "net/update_client.h"
 #include "platform/fake/fake_platform.h"
@@ -21,11 +22,7 @@ using net::testing::LoopbackServer;
 class NetCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    temp_ = fs::path(::testing::TempDir()) /
-            ("hm-net-commands-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
+    temp_ = folder_.path();
     fake_.paths.temp = temp_;
     fake_.paths.executable = temp_ / "app" / "hmdesktop";
     config_.service_base = normalize_service_base(server_.url("/index.php/"));
@@ -40,8 +37,6 @@ class NetCommands : public ::testing::Test {
       events_seen_.emplace_back(name, payload);
     });
   }
-  void TearDown() override { fs::remove_all(temp_); }
-
   LoopbackServer server_{[](httplib::Server& s) {
     s.Get("/index.php/admin/license.api/ver", [](const auto& req, auto& res) {
       res.set_content(R"({"code":1,"data":{"version":"99.0","url":"files/a.exe","channel":")" +
@@ -56,6 +51,8 @@ class NetCommands : public ::testing::Test {
                       "application/json");
     });
   }};
+  // A folder of its own: the same suite may run in another build tree at the same time.
+  hm::testing::TestFolder folder_{"hm-net-commands-"};
   fs::path temp_;
   fake::FakePlatform fake_;
   EventBus events_;
@@ -106,9 +103,10 @@ TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
   auto install = table_.dispatch("update_install", Json{{"path", download.value()}});
   ASSERT_TRUE(install.ok()) << install.error();
   EXPECT_TRUE(install.value().is_null());
-  const fs::path script = temp_ / net::kStagingFolder / "apply-update.sh";
+  const auto installer_script = net::native_installer();
+  const fs::path script = temp_ / net::kStagingFolder / installer_script.file_name;
   EXPECT_EQ(fake_.launcher.calls(),
-            (std::vector<std::vector<std::string>>{{"sh", script.string()}}));
+            (std::vector<std::vector<std::string>>{installer_script.command(script)}));
   EXPECT_TRUE(fs::exists(script));
   std::unique_lock lock(mutex_);
   EXPECT_TRUE(exited_changed_.wait_for(lock, std::chrono::seconds(10), [this] { return exited_; }));

@@ -21,7 +21,7 @@ bool is_get(const std::optional<std::string>& method) {
 }  // namespace
 
 Result<nlohmann::ordered_json> relay_request(const RelayRequest& request,
-                                     std::chrono::milliseconds time_limit) {
+                                             std::chrono::milliseconds time_limit) {
   HttpRequest http;
   http.method = is_get(request.method) ? HttpMethod::kGet : HttpMethod::kPost;
   http.url = request.url;
@@ -34,7 +34,8 @@ Result<nlohmann::ordered_json> relay_request(const RelayRequest& request,
   }
   auto response = perform(http);
   if (!response) return Failure{"网络连接失败：" + response.error()};
-  nlohmann::ordered_json body = nlohmann::ordered_json::parse(response.value().body, nullptr, false);
+  nlohmann::ordered_json body =
+      nlohmann::ordered_json::parse(response.value().body, nullptr, false);
   if (body.is_discarded()) body = nullptr;
   return nlohmann::ordered_json{{"status", response.value().status}, {"body", std::move(body)}};
 }

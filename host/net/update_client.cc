@@ -1,14 +1,14 @@
 #include "net/update_client.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "core/atomic_file.h"
 #include "net/http_client.h"
+#include "net/sha256.h"
 #include "net/version.h"
 
 namespace hm::net {
@@ -20,9 +20,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-struct DigestDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+// fopen for a path of any characters (the wide-character open on Windows).
+std::FILE* open_file(const std::filesystem::path& path, bool write) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+  return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
 
 std::string errno_text(int error) { return std::generic_category().message(error); }
 
@@ -90,7 +95,7 @@ class DownloadSink final : public BodySink {
       return false;
     }
     total_ = content_length_value(head.content_length);
-    file_.reset(std::fopen(target_.c_str(), "wb"));
+    file_.reset(open_file(target_, true));
     if (!file_) {
       failure_ = "无法写入临时文件：" + errno_text(errno);
       return false;
@@ -262,31 +267,20 @@ std::string sanitize_version(std::string_view version) {
 }
 
 Result<std::string> file_sha256(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(open_file(path, false));
   if (!file) return Failure{errno_text(errno)};
-  std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-    return Failure{"SHA-256 unavailable"};
-  }
+  Sha256 hash;
+  if (!hash.ready()) return Failure{"SHA-256 unavailable"};
   std::vector<unsigned char> block(kBodyBlockSize);
   while (true) {
     std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    if (got > 0) EVP_DigestUpdate(context.get(), block.data(), got);
+    if (got > 0) hash.update(block.data(), got);
     if (got < block.size()) {
       if (std::ferror(file.get())) return Failure{errno_text(errno)};
       break;
     }
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
+  return hash.hex_digest();
 }
 
 Result<std::filesystem::path> download_update(const DownloadRequest& request,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/config.h"
+#include "core/testing/test_folder.h"
 #include "net/http_client.h"
 #include "net/loopback_test_server.h"
 #include "platform/fake/fake_platform.h"
@@ -212,11 +213,7 @@ class UpdateDownload : public ::testing::Test {
   static constexpr std::size_t kSize = 1'000'003;  // not a multiple of the block size
 
   void SetUp() override {
-    temp_ = fs::path(::testing::TempDir()) /
-            ("hm-net-download-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(temp_);
-    fs::create_directories(temp_);
+    temp_ = folder_.path();
     std::mt19937 random(7);
     payload_.resize(kSize);
     for (char& c : payload_) c = static_cast<char>(random());
@@ -224,8 +221,6 @@ class UpdateDownload : public ::testing::Test {
     std::ofstream(temp_ / "reference", std::ios::binary) << payload_;
     digest_ = file_sha256(temp_ / "reference").value();
   }
-  void TearDown() override { fs::remove_all(temp_); }
-
   Result<fs::path> download(const std::string& url, const std::string& sha256,
                             const std::string& version = "1.2.0") {
     events_.clear();
@@ -259,6 +254,8 @@ class UpdateDownload : public ::testing::Test {
     s.Get("/missing", [](const auto&, auto& res) { res.status = 404; });
   }
 
+  // A folder of its own: the same suite may run in another build tree at the same time.
+  hm::testing::TestFolder folder_{"hm-net-download-"};
   fs::path temp_;
   std::string payload_;
   std::string digest_;
@@ -416,7 +413,8 @@ TEST_F(UpdateDownload, UnwritableStagingFolderIsReported) {
 }
 
 TEST(UpdateInstall, WritesTheScriptAndStartsIt) {
-  const fs::path temp = fs::path(::testing::TempDir()) / "hm-net-install";
+  const hm::testing::TestFolder folder;
+  const fs::path temp = folder.path() / "hm-net-install";
   fs::remove_all(temp);
   fs::create_directories(temp);
   fs::create_directories(temp / kStagingFolder);
@@ -444,7 +442,8 @@ TEST(UpdateInstall, WritesTheScriptAndStartsIt) {
 }
 
 TEST(UpdateInstall, RefusesWhatItCannotDo) {
-  const fs::path temp = fs::path(::testing::TempDir()) / "hm-net-install-fail";
+  const hm::testing::TestFolder folder;
+  const fs::path temp = folder.path() / "hm-net-install-fail";
   fs::remove_all(temp);
   const fs::path staging = temp / kStagingFolder;
   fs::create_directories(staging / "hemiao-3.0.exe");
@@ -454,7 +453,10 @@ TEST(UpdateInstall, RefusesWhatItCannotDo) {
   std::ofstream(staging / "apply-update.sh") << "script";
   fs::create_directories(staging / "inner");
   std::ofstream(staging / "inner" / "hemiao-5.0.exe") << "deeper";
+#ifndef _WIN32
+  // Linux only: Windows programs seldom may make a symbolic link.
   fs::create_symlink(temp / "hemiao-4.0.exe", staging / "hemiao-6.0.exe");
+#endif
   struct Case {
     const char* name;
     fs::path path;
@@ -471,8 +473,10 @@ TEST(UpdateInstall, RefusesWhatItCannotDo) {
        kNotFound},
       {"a way out of the folder", staging / ".." / "hemiao-4.0.exe", "/opt/hm/hmdesktop", true,
        kNotFound},
+#ifndef _WIN32
       {"a link to a file outside", staging / "hemiao-6.0.exe", "/opt/hm/hmdesktop", true,
        kNotFound},
+#endif
       {"a file below the staging folder", staging / "inner" / "hemiao-5.0.exe", "/opt/hm/hmdesktop",
        true, kNotFound},
       {"the installer script", staging / "apply-update.sh", "/opt/hm/hmdesktop", true, kNotFound},

@@ -13,6 +13,13 @@ struct ProcessOutcome {
   std::string output;  // its standard output
 };
 
+// The system program that opens a folder, a file or a web address with the user's default program.
+#ifdef _WIN32
+inline constexpr const char* kDefaultOpener = "explorer";
+#else
+inline constexpr const char* kDefaultOpener = "xdg-open";
+#endif
+
 // Starts external programs from an argument vector, never through a shell, without a console.
 // argv[0] is the program (looked up on PATH when it has no slash).
 class ProcessLauncher {

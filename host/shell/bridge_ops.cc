@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/utf8_path.h"
+
 namespace hm {
 
 bool is_openable_address(std::string_view target) {
@@ -19,11 +21,11 @@ bool is_openable_address(std::string_view target) {
 bool BridgeOps::open_default(const std::string& target) {
   if (target.empty()) return false;
   if (!is_openable_address(target)) {
-    std::filesystem::path path(target);
+    const std::filesystem::path path = utf8_path(target);
     std::error_code ec;
     if (!path.is_absolute() || !std::filesystem::exists(path, ec)) return false;
   }
-  return launcher_.launch_detached({"xdg-open", target});
+  return launcher_.launch_detached({kDefaultOpener, target});
 }
 
 Result<Json> BridgeOps::call(std::string_view name, const Json& args) {

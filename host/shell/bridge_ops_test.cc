@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "platform/fake/fake_platform.h"
+#ifndef _WIN32
 #include "platform/linux/autostart_xdg.h"
+#endif
 
 namespace hm {
 namespace {
@@ -43,7 +45,7 @@ TEST(BridgeOps, OpenDefaultTakesOnlyLinkSchemesAndExistingAbsolutePaths) {
     EXPECT_EQ(result.value(), c.opened);
     if (c.opened) {
       ASSERT_EQ(fake.launcher.calls().size(), 1u);
-      EXPECT_EQ(fake.launcher.calls()[0], (std::vector<std::string>{"xdg-open", c.target}));
+      EXPECT_EQ(fake.launcher.calls()[0], (std::vector<std::string>{kDefaultOpener, c.target}));
     } else {
       EXPECT_TRUE(fake.launcher.calls().empty());
     }
@@ -62,6 +64,8 @@ TEST(BridgeOps, AutostartSwitchAndBadArguments) {
   EXPECT_FALSE(bridge.call("no_such_operation", Json::object()).ok());
 }
 
+#ifndef _WIN32
+// Linux only: the XDG autostart entry.
 TEST(XdgAutostart, WritesAndRemovesTheEntry) {
   fake::FakeSystemPaths paths;
   const fs::path root = fs::temp_directory_path() / ("hm-autostart-" + std::to_string(getpid()));
@@ -81,6 +85,7 @@ TEST(XdgAutostart, WritesAndRemovesTheEntry) {
   EXPECT_FALSE(autostart.is_enabled());
   fs::remove_all(root);
 }
+#endif
 
 }  // namespace
 }  // namespace hm

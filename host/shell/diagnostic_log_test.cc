@@ -1,7 +1,6 @@
 #include "shell/diagnostic_log.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "core/command_rows.h"
+#include "core/testing/test_folder.h"
 #include "platform/fake/fake_platform.h"
 
 namespace hm {
@@ -21,19 +21,18 @@ namespace fs = std::filesystem;
 class DiagnosticLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hm-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     fake_.paths.roaming = root_ / "roaming";
     fake_.clock.set_now_ms(1'700'000'000'000);
   }
-  void TearDown() override { fs::remove_all(root_); }
   fs::path log_file() const { return root_ / "roaming" / "cn.hemiao.hmdesktop" / "debug.log"; }
   std::string log_text() const {
     std::ifstream in(log_file(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  testing::TestFolder folder_{"hm-log-"};
   fs::path root_;
   fake::FakePlatform fake_;
 };

@@ -1,7 +1,5 @@
 #include "shell/host_app.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +9,7 @@
 #include "desktop/wallpaper.h"
 #include "net/net_commands.h"
 #include "net/update_client.h"
+#include "platform/this_process.h"
 #include "shell/diagnostic_log.h"
 #include "storage/backups.h"
 #include "storage/data_directory.h"
@@ -78,7 +77,7 @@ void HostApp::run_storage_setup() {
     std::filesystem::create_directories(*folder, ec);
     if (probe_ != nullptr && !sampler_) {
       sampler_ = desktop::start_activity_sampler(usage_, *folder, platform_.clock, *probe_,
-                                                 static_cast<std::uint32_t>(::getpid()));
+                                                 this_process_id());
     }
   }
 }

@@ -1,12 +1,5 @@
 #include "shell/loopback_http_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "shell/socket_io.h"
 
 namespace hm {
 
@@ -32,12 +27,12 @@ int milliseconds_until(SteadyClock::time_point deadline) {
 
 // Waits until `fd` reports one of `events` (or an error, which the next call then reports);
 // false when the deadline passes first.
-bool wait_for(int fd, short events, SteadyClock::time_point deadline) {
+bool wait_for(socket_t fd, short events, SteadyClock::time_point deadline) {
   for (;;) {
-    pollfd entry{fd, events, 0};
-    int ready = ::poll(&entry, 1, milliseconds_until(deadline));
+    sockets::PollEntry entry{fd, events, 0};
+    int ready = sockets::poll(&entry, 1, milliseconds_until(deadline));
     if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
+    if (ready == 0 || !sockets::try_again(sockets::last_error())) return false;
   }
 }
 
@@ -109,7 +104,7 @@ class ConnectionStream final : public httplib::Stream {
  public:
   enum class Head { kReady, kClosed, kTooLarge, kTooSlow };
 
-  ConnectionStream(int fd, const ConnectionLimits& limits) : fd_(fd), limits_(limits) {}
+  ConnectionStream(socket_t fd, const ConnectionLimits& limits) : fd_(fd), limits_(limits) {}
 
   // Waits up to idle_timeout for the next request's first byte, then up to head_timeout for the
   // blank line that ends its head, which must come within max_head_bytes.
@@ -158,10 +153,10 @@ class ConnectionStream final : public httplib::Stream {
 
   // False also once the client has stopped sending: a streamed response has no reader then.
   bool is_writable() const override {
-    pollfd entry{fd_, POLLOUT | POLLRDHUP, 0};
-    int ready = ::poll(&entry, 1, static_cast<int>(limits_.io_timeout.count()));
+    sockets::PollEntry entry{fd_, static_cast<short>(POLLOUT | sockets::kPeerHungUp), 0};
+    int ready = sockets::poll(&entry, 1, static_cast<int>(limits_.io_timeout.count()));
     return ready > 0 && (entry.revents & POLLOUT) != 0 &&
-           (entry.revents & (POLLERR | POLLHUP | POLLRDHUP)) == 0;
+           (entry.revents & (POLLERR | POLLHUP | sockets::kPeerHungUp)) == 0;
   }
 
   ssize_t read(char* ptr, std::size_t size) override {
@@ -185,22 +180,20 @@ class ConnectionStream final : public httplib::Stream {
     const auto deadline = std::min(SteadyClock::now() + limits_.io_timeout, body_deadline_);
     for (;;) {
       if (!wait_for(fd_, POLLIN, deadline)) return -1;
-      const ssize_t got = ::recv(fd_, ptr, size, 0);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      const auto got = sockets::receive(fd_, ptr, size);
+      if (got < 0 && sockets::try_again(sockets::last_error())) continue;
       if (got > 0) body_left_ -= static_cast<std::uint64_t>(got);
-      return got;
+      return static_cast<ssize_t>(got);
     }
   }
 
   ssize_t write(const char* ptr, std::size_t size) override {
     std::size_t sent = 0;
     while (sent < size) {
-      const ssize_t n = ::send(fd_, ptr + sent, size - sent, MSG_NOSIGNAL);
+      const auto n = sockets::send(fd_, ptr + sent, size - sent);
       if (n > 0) {
         sent += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      } else if (n < 0 && sockets::try_again(sockets::last_error())) {
         if (!wait_for(fd_, POLLOUT, SteadyClock::now() + limits_.io_timeout)) return -1;
       } else {
         return -1;
@@ -226,10 +219,10 @@ class ConnectionStream final : public httplib::Stream {
       if (!wait_for(fd_, POLLIN, deadline)) return kTimedOut;
       const std::size_t old_size = buffer_.size();
       buffer_.resize(old_size + size);
-      const ssize_t got = ::recv(fd_, buffer_.data() + old_size, size, 0);
-      buffer_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-      if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      return got;
+      const auto got = sockets::receive(fd_, buffer_.data() + old_size, size);
+      buffer_.resize(old_size + static_cast<std::size_t>(std::max<long long>(got, 0)));
+      if (got < 0 && sockets::try_again(sockets::last_error())) continue;
+      return static_cast<ssize_t>(got);
     }
   }
 
@@ -250,10 +243,16 @@ class ConnectionStream final : public httplib::Stream {
     return blank + 3;
   }
 
+#ifdef _WIN32
+  using AddressLength = int;
+  using AddressQuery = int(WSAAPI*)(SOCKET, sockaddr*, int*);
+#else
+  using AddressLength = socklen_t;
   using AddressQuery = int (*)(int, sockaddr*, socklen_t*);
+#endif
   void address_of(AddressQuery query, std::string& ip, int& port) const {
     sockaddr_in address{};
-    socklen_t length = sizeof address;
+    AddressLength length = sizeof address;
     char text[INET_ADDRSTRLEN] = "";
     if (query(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
         address.sin_family == AF_INET &&
@@ -263,7 +262,7 @@ class ConnectionStream final : public httplib::Stream {
     }
   }
 
-  const int fd_;
+  const socket_t fd_;
   const ConnectionLimits& limits_;
   std::string buffer_;  // bytes read but not yet given to the parser start at start_
   std::size_t start_ = 0;
@@ -305,27 +304,20 @@ void refuse(ConnectionStream& stream, int status, const std::string& text) {
 // Before a connection with unread input is closed: stops sending, then reads and drops what the
 // client still sends for a while, so that closing does not reset the connection before the
 // client has read the answer.
-void linger(int fd, std::chrono::milliseconds timeout) {
-  ::shutdown(fd, SHUT_WR);
+void linger(socket_t fd, std::chrono::milliseconds timeout) {
+  sockets::shutdown_sending(fd);
   const auto deadline = SteadyClock::now() + timeout;
   char scratch[16384];
   while (SteadyClock::now() < deadline && wait_for(fd, POLLIN, deadline)) {
-    const ssize_t got = ::recv(fd, scratch, sizeof scratch, 0);
+    const auto got = sockets::receive(fd, scratch, sizeof scratch);
     if (got == 0) break;
-    if (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    if (got < 0 && !sockets::try_again(sockets::last_error())) break;
   }
 }
-
-std::string system_text(int error) { return std::system_category().message(error); }
 
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(ConnectionLimits limits) : limits_(limits) {
-  int pipe_ends[2];
-  if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wake_read_ = pipe_ends[0];
-    wake_write_ = pipe_ends[1];
-  }
   set_payload_max_length(limits_.max_body_bytes);
   set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (request_check_) {
@@ -340,31 +332,36 @@ LoopbackHttpServer::LoopbackHttpServer(ConnectionLimits limits) : limits_(limits
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   stop();
-  for (int fd : {listener_, wake_read_, wake_write_}) {
-    if (fd >= 0) ::close(fd);
-  }
+  if (listener_ != INVALID_SOCKET) sockets::close(listener_);
 }
 
 Result<int> LoopbackHttpServer::bind(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Failure{system_text(errno)};
-  // Lets a restart bind the port while the last run's connections wait out TIME_WAIT. Never
-  // SO_REUSEPORT: that would let a second host share the port and take half the requests.
+  const socket_t fd = sockets::open_stream();
+  if (fd == INVALID_SOCKET) return Failure{sockets::error_text(sockets::last_error())};
+    // Lets a restart bind the port while the last run's connections wait out TIME_WAIT. Never
+    // SO_REUSEPORT: that would let a second host share the port and take half the requests.
+    // (Winsock's SO_REUSEADDR would let another program take the port too: Windows needs none.)
+#ifndef _WIN32
   int yes = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+#ifdef _WIN32
+  int length = sizeof address;
+#else
   socklen_t length = sizeof address;
+#endif
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(fd, 128) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Failure{system_text(error)};
+    const int error = sockets::last_error();
+    sockets::close(fd);
+    return Failure{sockets::error_text(error)};
   }
-  if (listener_ >= 0) ::close(listener_);
+  if (listener_ != INVALID_SOCKET) sockets::close(listener_);
   listener_ = fd;
   // The library ends its streamed responses once this is no longer a socket.
   svr_sock_ = fd;
@@ -427,12 +424,15 @@ void LoopbackHttpServer::run() {
       });
     }
     if (stopping_) break;
-    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
-    if (::poll(entries, 2, 1000) <= 0 || (entries[0].revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) {
+    sockets::PollEntry entries[2] = {{listener_, POLLIN, 0}, {waker_.readable(), POLLIN, 0}};
+    const std::size_t watched = waker_.readable() != INVALID_SOCKET ? 2 : 1;
+    if (sockets::poll(entries, watched, 1000) <= 0 || (entries[0].revents & POLLIN) == 0) {
+      continue;
+    }
+    const socket_t fd = sockets::accept_connection(listener_);
+    if (fd == INVALID_SOCKET) {
       // Out of descriptors or memory: give the open connections a moment to end.
-      if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+      if (!sockets::accept_failed_softly(sockets::last_error())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       continue;
@@ -447,7 +447,7 @@ void LoopbackHttpServer::run() {
   {
     std::lock_guard lock(mutex_);
     for (auto& connection : connections_) {
-      if (!connection.finished) ::shutdown(connection.fd, SHUT_RDWR);
+      if (!connection.finished) sockets::shutdown_both(connection.fd);
       threads.push_back(std::move(connection.thread));
     }
   }
@@ -461,10 +461,10 @@ void LoopbackHttpServer::run() {
 void LoopbackHttpServer::stop() {
   if (stopping_.exchange(true)) return;
   svr_sock_ = INVALID_SOCKET;
-  if (wake_write_ >= 0) (void)!::write(wake_write_, "x", 1);
+  waker_.wake();
   std::lock_guard lock(mutex_);
   for (auto& connection : connections_) {
-    if (!connection.finished) ::shutdown(connection.fd, SHUT_RDWR);
+    if (!connection.finished) sockets::shutdown_both(connection.fd);
   }
   connection_ended_.notify_all();
 }
@@ -483,9 +483,9 @@ void LoopbackHttpServer::reap_finished_connections() {
 
 // Closes the connection's socket under the lock, so that stop() never shuts a descriptor number
 // that has been reused since.
-void LoopbackHttpServer::finished(int fd) {
+void LoopbackHttpServer::finished(socket_t fd) {
   std::lock_guard lock(mutex_);
-  ::close(fd);
+  sockets::close(fd);
   for (auto& connection : connections_) {
     if (connection.fd == fd && !connection.finished) {
       connection.finished = true;
@@ -495,7 +495,7 @@ void LoopbackHttpServer::finished(int fd) {
   connection_ended_.notify_all();
 }
 
-void LoopbackHttpServer::serve(int fd) {
+void LoopbackHttpServer::serve(socket_t fd) {
   bool unread_input = false;
   try {
     ConnectionStream stream(fd, limits_);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "shell/socket_io.h"
 
 namespace hm {
 
@@ -73,23 +74,22 @@ class LoopbackHttpServer : public httplib::Server {
 
  private:
   struct Connection {
-    int fd;
+    socket_t fd;
     std::thread thread;
     bool finished = false;
   };
 
   static bool has_body(const httplib::Request& req);
   bool takes_body(const httplib::Request& req) const;
-  void serve(int fd);
+  void serve(socket_t fd);
   void reap_finished_connections();
-  void finished(int fd);
+  void finished(socket_t fd);
 
   const ConnectionLimits limits_;
   HandlerWithResponse request_check_;
   std::vector<std::regex> body_routes_;
-  int listener_ = -1;
-  int wake_read_ = -1;  // a pipe: stop() writes to it to end the accept loop's wait
-  int wake_write_ = -1;
+  socket_t listener_ = INVALID_SOCKET;
+  sockets::Waker waker_;  // stop() wakes the accept loop's wait with it
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;  // guards connections_
   std::condition_variable connection_ended_;

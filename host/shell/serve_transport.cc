@@ -1,8 +1,6 @@
 #include "shell/serve_transport.h"
 
 #include <httplib.h>
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/secure_random.h"
 #include "shell/embedded_assets.h"
 
 namespace hm {
@@ -110,9 +109,14 @@ std::string answer_text(const Result<Json>& result) {
                      : R"({"ok":false,"error":)" + dump(Json(result.error())) + "}";
 }
 
+// Compares in a time that does not depend on where the texts differ.
 bool same_secret(const std::string& given, const std::string& expected) {
-  return given.size() == expected.size() &&
-         CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+  if (given.size() != expected.size()) return false;
+  volatile unsigned char difference = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    difference = difference | static_cast<unsigned char>(given[i] ^ expected[i]);
+  }
+  return difference == 0;
 }
 
 // Refused before the body is read, so the connection closes: the unread body would otherwise
@@ -127,7 +131,7 @@ void forbid(httplib::Response& res, const char* why) {
 
 std::string make_random_token() {
   unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  if (!secure_random_bytes(bytes, sizeof bytes)) throw std::runtime_error("no random bytes");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string token;
   token.reserve(sizeof bytes * 2);

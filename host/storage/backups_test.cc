@@ -1,9 +1,11 @@
 #include "storage/backups.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -86,6 +88,9 @@ TEST_F(BackupsTest, ThreeStartsInOneDayKeepTheFirstDatedCopyAndTheLatestBak) {
   EXPECT_EQ(read_file(backups() / "hemiao-20240117.db"), "start 1");
 }
 
+#ifndef _WIN32
+// Linux only: a process made with fork() that dies in the middle of a write.
+
 // The integrity check of a database file and its "app_state" value, read from a copy of the file
 // alone, as someone restoring a backup would open it.
 std::pair<std::string, std::string> check_copy(const fs::path& file, const fs::path& scratch) {
@@ -136,6 +141,8 @@ TEST_F(BackupsTest, CopiesOfADatabaseWhoseLastWriteWasCutOffAreWhole) {
     EXPECT_TRUE(value == saved) << "the copy holds a torn value";
   }
 }
+
+#endif  // Linux only
 
 TEST_F(BackupsTest, DatedCopyIsNamedByTheLocalDate) {
   // 23:30 UTC on the 16th is already the 17th at UTC+8.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/utf8_path.h"
 
 namespace hm::storage {
 
@@ -83,7 +84,7 @@ std::optional<fs::path> resolve_database_path(const SystemPaths& paths) {
       if (exists_no_throw(older)) (void)copy_file_atomically(older, database);
     }
   }
-  write_readme(candidate / kReadmeName);
+  write_readme(candidate / utf8_path(kReadmeName));
   return database;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/testing/test_folder.h"
+#include "core/utf8_path.h"
 #include "platform/fake/fake_platform.h"
 
 namespace hm::storage {
@@ -41,7 +42,7 @@ TEST_F(DataDirectoryTest, FreshCopyGetsDataFolderWithReadmeOnly) {
 
   // Only the read-me: no write test, no temporary file, no database yet.
   EXPECT_EQ(testing::names_in(data()), std::vector<std::string>{kReadme});
-  const std::string readme = read_file(data() / kReadme);
+  const std::string readme = read_file(data() / utf8_path(kReadme));
   EXPECT_EQ(readme,
             "hemiao.db 是你的全部数据（任务、日志、便利签、设置）。\r\n"
             "想备份：把整个 data 文件夹复制一份即可。\r\n"
@@ -83,7 +84,7 @@ TEST_F(DataDirectoryTest, UnusableExecutableFolderFallsBackToPerUserFolder) {
     EXPECT_EQ(*database, per_user() / "hemiao.db");
     EXPECT_TRUE(fs::is_directory(per_user()));
     EXPECT_EQ(data_directory(paths_), per_user());
-    EXPECT_FALSE(fs::exists(per_user() / kReadme));
+    EXPECT_FALSE(fs::exists(per_user() / utf8_path(kReadme)));
   }
 }
 
@@ -125,16 +126,16 @@ TEST_F(DataDirectoryTest, OlderPerUserDatabaseIsCopiedOverOnlyWhenDataHasNone) {
 
 TEST_F(DataDirectoryTest, EditedReadmeIsRewritten) {
   ASSERT_TRUE(resolve_database_path(paths_).has_value());
-  const std::string standard = read_file(data() / kReadme);
+  const std::string standard = read_file(data() / utf8_path(kReadme));
   ASSERT_EQ(standard, readme_text());
   std::string same_length = standard;
   same_length[0] = 'H';
   const std::string edits[] = {"my own notes", same_length, standard + "more", ""};
   for (const auto& edit : edits) {
     SCOPED_TRACE(edit.substr(0, 20));
-    write_file(data() / kReadme, edit);
+    write_file(data() / utf8_path(kReadme), edit);
     ASSERT_TRUE(resolve_database_path(paths_).has_value());
-    EXPECT_EQ(read_file(data() / kReadme), standard);
+    EXPECT_EQ(read_file(data() / utf8_path(kReadme)), standard);
   }
 }
 

@@ -1,8 +1,10 @@
 #include "storage/export_file.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/utf8_path.h"
 
 namespace hm::storage {
 
@@ -50,6 +52,32 @@ bool is_taken(const fs::path& path) {
   return !ec && status.type() != fs::file_type::not_found;
 }
 
+#ifdef _WIN32
+// The device names Windows reserves in every folder, also with an extension ("nul.txt").
+constexpr std::string_view kDeviceNames[] = {
+    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+    "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+
+// What Windows would do to the name behind the program's back, done here so that the answered
+// path is the file written: control characters are not allowed, trailing dots and spaces are
+// dropped, and a device name gets a "_" in front (else the text would go to the device).
+void windows_file_name_rules(std::string& name) {
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view device : kDeviceNames) {
+    if (stem == device) {
+      name.insert(0, "_");
+      break;
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 std::string export_file_name(std::string_view requested) {
@@ -59,6 +87,10 @@ std::string export_file_name(std::string_view requested) {
   }
   if (is_blank(name)) return kDefaultExportName;
   if (name == "." || name == "..") return std::string(name.size(), '_');
+#ifdef _WIN32
+  windows_file_name_rules(name);
+  if (is_blank(name)) return kDefaultExportName;
+#endif
   return name;
 }
 
@@ -71,18 +103,18 @@ std::string numbered_name(std::string_view name, int n) {
 
 Result<fs::path> export_text(const fs::path& data_directory, std::string_view requested_name,
                              std::string_view content) {
-  const fs::path folder = data_directory / kExportFolderName;
+  const fs::path folder = data_directory / utf8_path(kExportFolderName);
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) return Failure{"创建导出文件夹失败：" + ec.message()};
 
   const std::string name = export_file_name(requested_name);
-  fs::path path = folder / name;
+  fs::path path = folder / utf8_path(name);
   if (is_taken(path)) {
     bool found = false;
     for (int n = kFirstNumber; n <= kLastNumber && !found; ++n) {
-      path = folder / numbered_name(name, n);
+      path = folder / utf8_path(numbered_name(name, n));
       found = !is_taken(path);
     }
     if (!found) {

@@ -13,7 +13,9 @@ inline constexpr const char* kDefaultExportName = "导出.txt";
 
 // The file name an export is written under: the characters " * / : < > ? \ | and NUL become "_";
 // an empty or blank name becomes "导出.txt"; "." and ".." become "_" and "__", so the result is
-// always the name of a direct child of the export folder.
+// always the name of a direct child of the export folder. On Windows, control characters become
+// "_" as well, trailing dots and spaces are dropped (Windows drops them itself) and a reserved
+// device name ("nul", "com1.txt" …) gets a "_" in front.
 std::string export_file_name(std::string_view requested);
 
 // The n-th numbered form of `name`: "stem-n.ext", or "name-n" when it has no extension (a name

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/test_folder.h"
+#include "core/utf8_path.h"
 
 namespace hm::storage {
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kBom = "\xEF\xBB\xBF";
 class ExportFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(data_.path().empty()); }
-  fs::path folder() const { return data_.path() / "导出"; }
+  fs::path folder() const { return data_.path() / utf8_path("导出"); }
   TestFolder data_;
 };
 
@@ -35,11 +36,21 @@ TEST_F(ExportFileTest, NamesAreSanitisedIntoADirectChildOfTheExportFolder) {
       {"\u3000\u3000", "导出.txt"},
       {" \u00A0\u2003 ", "导出.txt"},
       {"\u3000周报\u3000", "\u3000周报\u3000"},
+#ifdef _WIN32
+      {" 前后空格 .txt ", " 前后空格 .txt"},
+      {"...", "导出.txt"},
+      {"nul.txt", "_nul.txt"},
+      {"Com1", "_Com1"},
+      {"con .md", "_con .md"},
+      {"null.txt", "null.txt"},
+      {"a\tb", "a_b"},
+#else
       {" 前后空格 .txt ", " 前后空格 .txt "},
+      {"...", "..."},
+#endif
       {"2024-01-17-工作日志.md", "2024-01-17-工作日志.md"},
       {".", "_"},
       {"..", "__"},
-      {"...", "..."},
       {"../../etc/passwd", ".._.._etc_passwd"},
       {"/", "_"},
       {std::string("a\0b.txt", 7), "a_b.txt"},
@@ -49,9 +60,9 @@ TEST_F(ExportFileTest, NamesAreSanitisedIntoADirectChildOfTheExportFolder) {
     fs::remove_all(folder());
     auto written = export_text(data_.path(), c.requested, "x");
     ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_EQ(written.value(), folder() / c.written);
+    EXPECT_EQ(written.value(), folder() / utf8_path(c.written));
     EXPECT_EQ(written.value().parent_path(), folder());
-    EXPECT_EQ(read_file(folder() / c.written), std::string(kBom) + "x");
+    EXPECT_EQ(read_file(folder() / utf8_path(c.written)), std::string(kBom) + "x");
     EXPECT_EQ(testing::names_in(folder()), std::vector<std::string>{c.written});
   }
 }
@@ -77,11 +88,12 @@ TEST_F(ExportFileTest, RepeatedNamesGetTheNextNumber) {
     for (std::size_t i = 0; i < c.written.size(); ++i) {
       auto written = export_text(data_.path(), c.requested, "round " + std::to_string(i));
       ASSERT_TRUE(written.ok()) << written.error();
-      EXPECT_EQ(written.value(), folder() / c.written[i]);
+      EXPECT_EQ(written.value(), folder() / utf8_path(c.written[i]));
     }
     // Every earlier export kept its own content.
     for (std::size_t i = 0; i < c.written.size(); ++i) {
-      EXPECT_EQ(read_file(folder() / c.written[i]), kBom + ("round " + std::to_string(i)));
+      EXPECT_EQ(read_file(folder() / utf8_path(c.written[i])),
+                kBom + ("round " + std::to_string(i)));
     }
   }
 }
@@ -118,6 +130,8 @@ TEST_F(ExportFileTest, AllNumbersTakenFailsInsteadOfOverwriting) {
   EXPECT_FALSE(fs::exists(folder() / "r-999.md"));
 }
 
+#ifndef _WIN32
+// Linux only: a dangling symbolic link (Windows programs seldom may make one).
 TEST_F(ExportFileTest, SomethingOtherThanAFileAtTheNameCountsAsTaken) {
   fs::create_directories(folder() / "a.md");
   fs::create_symlink(data_.path() / "nowhere", folder() / "a-2.md");
@@ -126,6 +140,7 @@ TEST_F(ExportFileTest, SomethingOtherThanAFileAtTheNameCountsAsTaken) {
   EXPECT_EQ(written.value(), folder() / "a-3.md");
   EXPECT_FALSE(fs::exists(data_.path() / "nowhere"));
 }
+#endif
 
 TEST_F(ExportFileTest, FolderAndWriteErrorsCarryTheSystemText) {
   write_file(folder(), "a file where the folder should be");
@@ -137,7 +152,12 @@ TEST_F(ExportFileTest, FolderAndWriteErrorsCarryTheSystemText) {
   fs::remove(folder());
   auto too_long = export_text(data_.path(), std::string(300, 'n') + ".md", "x");
   ASSERT_FALSE(too_long.ok());
+#ifdef _WIN32
+  EXPECT_EQ(too_long.error().rfind("写入失败：", 0), 0u) << too_long.error();
+  EXPECT_GT(too_long.error().size(), std::string("写入失败：").size());
+#else
   EXPECT_EQ(too_long.error(), "写入失败：File name too long");
+#endif
 }
 
 }  // namespace

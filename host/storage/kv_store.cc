@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/utf8_path.h"
+
 namespace hm::storage {
 
 namespace {
@@ -31,8 +33,8 @@ Failure library_error(sqlite3* db) { return Failure{sqlite3_errmsg(db)}; }
 // Opens (creating if missing) with the busy timeout and makes sure the table exists.
 Result<Connection> open_database(const std::filesystem::path& database) {
   sqlite3* raw = nullptr;
-  int rc =
-      sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(utf8_text(database).c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Connection db(raw);  // sqlite3_open_v2 hands out a handle even when it fails
   if (rc != SQLITE_OK) {
     if (!db) return Failure{sqlite3_errstr(rc)};
@@ -93,7 +95,7 @@ Result<void> kv_save(const std::filesystem::path& database, const std::string& k
 
 void settle_interrupted_write(const std::filesystem::path& database) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(utf8_text(database).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   Connection db(raw);
   if (rc != SQLITE_OK) return;
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);

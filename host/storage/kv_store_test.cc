@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/testing/test_folder.h"
+#include "core/utf8_path.h"
 
 namespace hm::storage {
 namespace {
@@ -21,7 +22,7 @@ class Inspector {
  public:
   explicit Inspector(const fs::path& file) {
     sqlite3* raw = nullptr;
-    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(utf8_text(file).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     db_.reset(raw);
   }
   sqlite3* get() const { return db_.get(); }

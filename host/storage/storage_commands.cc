@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/utf8_path.h"
 #include "storage/data_directory.h"
 #include "storage/export_file.h"
 #include "storage/kv_store.h"
@@ -16,7 +17,7 @@ constexpr const char* kNoConfigDir = "no config dir";
 
 // A path as UI text: bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path) {
-  return Json::parse(Json(path.string()).dump(-1, ' ', false, Json::error_handler_t::replace))
+  return Json::parse(Json(utf8_text(path)).dump(-1, ' ', false, Json::error_handler_t::replace))
       .get<std::string>();
 }
 
@@ -46,13 +47,14 @@ void install_storage_commands(CommandTable& table, Platform& platform) {
   });
 
   (void)table.set_handler("open_dir", [&platform](const Args& args) -> Result<Json> {
-    const fs::path path(args.text("path"));
+    const fs::path path = utf8_path(args.text("path"));
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return Json(false);
-    // An absolute path starts with "/", so the opener can never read it as an option.
+    // An absolute path starts with "/" (a drive on Windows), so the opener never reads it as an
+    // option.
     fs::path absolute = fs::absolute(path, ec);
     if (ec) return Json(false);
-    return Json(platform.launcher.launch_detached({"xdg-open", absolute.string()}));
+    return Json(platform.launcher.launch_detached({kDefaultOpener, utf8_text(absolute)}));
   });
 
   (void)table.set_handler("export_file", [&platform](const Args& args) -> Result<Json> {

@@ -5,6 +5,7 @@
 
 #include "core/command_rows.h"
 #include "core/testing/test_folder.h"
+#include "core/utf8_path.h"
 #include "platform/fake/fake_platform.h"
 
 namespace hm::storage {
@@ -59,8 +60,9 @@ TEST_F(StorageCommandsTest, SaveThenLoadThroughTheTable) {
 
   // The row's time is the clock's at the second save, read with SQLite directly.
   sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((data() / "hemiao.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_open_v2(utf8_text(data() / "hemiao.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+      SQLITE_OK);
   std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, sqlite3_close_v2);
   sqlite3_stmt* statement = nullptr;
   ASSERT_EQ(
@@ -120,11 +122,14 @@ TEST_F(StorageCommandsTest, DataDirAndExportsFollowTheResolvedFolder) {
 
     auto exported = call("export_file", {{"name", "周报.md"}, {"content", "内容"}});
     ASSERT_TRUE(exported.ok()) << exported.error();
-    EXPECT_EQ(exported.value(), Json((expected / "导出" / "周报.md").string()));
-    EXPECT_EQ(read_file(expected / "导出" / "周报.md"), "\xEF\xBB\xBF内容");
+    EXPECT_EQ(exported.value(),
+              Json(utf8_text(expected / utf8_path("导出") / utf8_path("周报.md"))));
+    EXPECT_EQ(read_file(expected / utf8_path("导出") / utf8_path("周报.md")), "\xEF\xBB\xBF内容");
   }
 }
 
+#ifndef _WIN32
+// Linux only: Windows paths are UTF-16 and always turn into valid UTF-8.
 TEST_F(StorageCommandsTest, PathTextReplacesInvalidUtf8) {
   const fs::path odd = root_.path() / "bad\xFFname";
   fs::create_directories(odd);
@@ -134,6 +139,7 @@ TEST_F(StorageCommandsTest, PathTextReplacesInvalidUtf8) {
   EXPECT_EQ(dir.value(), Json((root_.path() / "bad\xEF\xBF\xBDname" / "data").string()));
   EXPECT_NO_THROW((void)dir.value().dump());
 }
+#endif
 
 TEST_F(StorageCommandsTest, OpenDirStartsTheOpenerOnlyForExistingPaths) {
   struct Case {
@@ -143,14 +149,14 @@ TEST_F(StorageCommandsTest, OpenDirStartsTheOpenerOnlyForExistingPaths) {
     bool answer;
     std::vector<std::vector<std::string>> launches;
   };
-  const std::string existing = root_.path().string();
-  const std::string cwd = fs::current_path().string();
+  const std::string existing = utf8_text(root_.path());
+  const std::string cwd_dot = utf8_text(fs::absolute("."));
   const Case cases[] = {
       {"missing path", existing + "/nope", true, false, {}},
       {"empty path", "", true, false, {}},
-      {"existing folder", existing, true, true, {{"xdg-open", existing}}},
-      {"opener fails", existing, false, false, {{"xdg-open", existing}}},
-      {"relative path is made absolute", ".", true, true, {{"xdg-open", cwd + "/."}}},
+      {"existing folder", existing, true, true, {{kDefaultOpener, existing}}},
+      {"opener fails", existing, false, false, {{kDefaultOpener, existing}}},
+      {"relative path is made absolute", ".", true, true, {{kDefaultOpener, cwd_dot}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,7 @@ import { host } from "../state/host";
 import { afterPaintWhenIdle } from "../state/afterPaint";
 import { Persistence } from "../state/persistence";
 import { Store } from "../state/store";
-import { followMirror, pollDatabase, windowKind, type WindowKind } from "../state/windowSync";
+import { followMirror, pollDatabase, windowKind, windowTitle, type WindowKind } from "../state/windowSync";
 import { installLinkTakeover } from "./links";
 import { MainShell } from "./MainShell";
 import { flushWhenHidden, SaveFlushContext } from "./saveFlush";
@@ -39,6 +39,7 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     label = "";
   }
   const kind = windowKind(label, win.location.search);
+  win.document.title = windowTitle(kind);
 
   // The main window writes the mirror once the frame that shows a change is painted, so a large
   // document's write does not hold that frame back; hiding or leaving the page writes a waiting

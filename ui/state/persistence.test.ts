@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { createDefaultState, normalizeState } from "./document";
 import { DB_KEY, MIRROR_KEY, Persistence, SAVE_DELAY_MS, UNREADABLE_DB_PREFIX, UNREADABLE_MIRROR_PREFIX } from "./persistence";
-import { followMirror, pollDatabase, windowKind } from "./windowSync";
+import { followMirror, pollDatabase, windowKind, windowTitle } from "./windowSync";
 
 const NOW = new Date(2026, 2, 5, 9, 0).getTime();
 
@@ -222,6 +222,10 @@ describe("window sync", () => {
     expect(windowKind("main", "?widget=1")).toBe("card");
     expect(windowKind("", "")).toBe("main");
     expect(windowKind("splash", "?pet=0")).toBe("main");
+  });
+
+  it("each window's document title is the one the host finds it by", () => {
+    expect([windowTitle("main"), windowTitle("pet"), windowTitle("card")]).toEqual(["禾苗桌面助手", "zi", "禾苗 · 桌面卡片"]);
   });
 
   it("the mirror follower reloads on the mirror key and on a full clear only", () => {

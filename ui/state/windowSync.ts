@@ -2,9 +2,17 @@
 
 import type { AppState } from "./document";
 import { MIRROR_KEY, type Persistence } from "./persistence";
-
+import type { WindowKind } from "./windowKind";
 export { windowKind, type WindowKind } from "./windowKind";
 export const CARD_POLL_MS = 2500;
+
+/**
+ * The document title of each window. The pet's and the card's are the titles the host finds those
+ * windows by where a browser shows them (the Windows program's Edge windows).
+ */
+export function windowTitle(kind: WindowKind): string {
+  return kind === "pet" ? "zi" : kind === "card" ? "禾苗 · 桌面卡片" : "禾苗桌面助手";
+}
 
 /**
  * Reloads the document when another window changes the mirror, or clears the whole storage.

@@ -2,12 +2,11 @@
 
 // Test support: a fresh temporary folder per test and small file helpers.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,9 +17,15 @@ namespace hm::testing {
 // A new, empty folder under the system temp folder, removed with everything in it at the end.
 class TestFolder {
  public:
-  TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hm-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  // `prefix` starts the folder's name; a random part follows.
+  explicit TestFolder(std::string_view prefix = "hm-test-") {
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      auto candidate = base / (std::string(prefix) + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+    }
   }
   ~TestFolder() {
     std::error_code ec;

@@ -1,6 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace hm::fake {
 
@@ -15,11 +15,17 @@ std::chrono::steady_clock::time_point FakeClock::monotonic() const {
 }
 
 LocalTime FakeClock::local(std::int64_t epoch_ms) const {
-  std::time_t seconds = static_cast<std::time_t>(epoch_ms / 1000 + offset_minutes_ * 60LL);
-  std::tm fields{};
-  gmtime_r(&seconds, &fields);
-  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
-          fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+  using namespace std::chrono;
+  const sys_seconds shifted{seconds(epoch_ms / 1000 + offset_minutes_ * 60LL)};
+  const auto day = floor<days>(shifted);
+  const year_month_day date{day};
+  const hh_mm_ss time{shifted - day};
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(time.hours().count()),
+          static_cast<int>(time.minutes().count()),
+          static_cast<int>(time.seconds().count())};
 }
 
 void FakeClock::sleep_for(std::chrono::milliseconds span) const {

@@ -1,0 +1,55 @@
+#include "platform/win32/system_paths_win.h"
+
+#include <windows.h>
+// After windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace hm {
+
+namespace {
+
+struct CoTaskMemDeleter {
+  void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> WindowsSystemPaths::executable_path() const {
+  // Long paths may exceed MAX_PATH: grow the buffer until the name fits.
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (buffer.size() <= 32768) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> WindowsSystemPaths::roaming_app_data() const {
+  wchar_t* found = nullptr;
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &found);
+  std::unique_ptr<wchar_t, CoTaskMemDeleter> owned(found);
+  if (FAILED(result) || found == nullptr || found[0] == L'\0') return std::nullopt;
+  return std::filesystem::path(found);
+}
+
+std::filesystem::path WindowsSystemPaths::temp_dir() const {
+  std::error_code ec;
+  auto temp = std::filesystem::temp_directory_path(ec);
+  if (!ec && !temp.empty()) return temp;
+  if (auto folder = per_user_folder()) return *folder / "tmp";
+  return std::filesystem::path(L"C:\\Windows\\Temp");
+}
+
+}  // namespace hm

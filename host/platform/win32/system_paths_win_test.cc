@@ -1,0 +1,25 @@
+#include "platform/win32/system_paths_win.h"
+
+#include <gtest/gtest.h>
+
+namespace hm {
+namespace {
+
+TEST(WindowsSystemPaths, NamesTheProgramTheRoamingFolderAndTheTemporaryFolder) {
+  WindowsSystemPaths paths;
+  auto executable = paths.executable_path();
+  ASSERT_TRUE(executable.has_value());
+  EXPECT_TRUE(std::filesystem::is_regular_file(*executable));
+  EXPECT_EQ(executable->extension(), ".exe");
+
+  auto roaming = paths.roaming_app_data();
+  ASSERT_TRUE(roaming.has_value());
+  EXPECT_TRUE(roaming->is_absolute());
+  EXPECT_TRUE(std::filesystem::is_directory(*roaming));
+  EXPECT_EQ(paths.per_user_folder(), *roaming / "cn.hemiao.hmdesktop");
+
+  EXPECT_TRUE(std::filesystem::is_directory(paths.temp_dir()));
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,86 @@
+#include "shell/serve_mode.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "shell/bridge_ops.h"
+#include "shell/serve_transport.h"
+
+namespace hm {
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--serve") {
+      options.serve = true;
+    } else if (arg == "--autostart") {
+      // Passed by the start-at-login entry; start-up is the same with or without it.
+    } else if (arg == "--port" && i + 1 == argc) {
+      options.error = "--port 需要 0 到 65535 之间的端口号";
+    } else if (arg == "--port") {
+      char* end = nullptr;
+      long port = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) {
+        options.error = "--port 需要 0 到 65535 之间的端口号";
+      } else {
+        options.port = static_cast<int>(port);
+      }
+    } else {
+      options.error = "未知参数：" + arg + "（可用：--serve [--port N]、--version、--autostart）";
+    }
+  }
+  return options;
+}
+
+std::optional<int> answer_early_options(const Options& options) {
+  if (!options.error.empty()) {
+    std::cerr << "hmdesktop: " << options.error << "\n";
+    return 2;
+  }
+  if (options.version) {
+    std::cout << kVersion << "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
+void exit_now() {
+  std::cout.flush();
+  std::_Exit(0);
+}
+
+int run_serve(HostApp& app, NativePlatform& native, int port) {
+  LifecycleHooks hooks;
+  hooks.app_ready = [] {};
+  hooks.hide_main = [] {};
+  hooks.quit = [&app] {
+    app.begin_quit();
+    // Leave the reply a moment to reach the page, then end the process.
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      exit_now();
+    }).detach();
+  };
+  hooks.exit_process = [] { exit_now(); };
+  app.install_commands(std::move(hooks));
+  app.run_storage_setup();
+  app.start_runner();
+
+  BridgeOps bridge(native.autostart(), native.platform().launcher);
+  ServeTransport transport(app, bridge);
+  auto bound = transport.bind(port);
+  if (!bound) {
+    std::cerr << "hmdesktop: " << bound.error() << "\n";
+    return 1;
+  }
+  std::cout << "HM_URL=" << transport.address() << std::endl;
+  transport.run();
+  return 0;
+}
+
+}  // namespace hm
