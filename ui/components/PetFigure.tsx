@@ -11,20 +11,18 @@ export type { PetMood } from "./petLook";
 const still = (transform: string): Pose => ({ transform, opacity: "" });
 const rest = still("");
 const lifted = still("translateY(-0.75px) scale(1.0075, 0.9925)");
-const higher = still("translateY(-1.31px) scale(1.0131, 0.9869)");
 const top = still("translateY(-1.5px) scale(1.015, 0.985)");
 
 /** The breath: a 3.4 s loop that at its middle lifts the figure 1.5 px and scales it to 1.015 ×
- *  0.985, as still poses placed on its ease-in-out curve (cubic-bezier(.42, 0, .58, 1)) at
- *  every eighth of the loop. A movement this small looks the same and the window is drawn under
- *  2 times a second; the eighths next to the rest pose (a fifth of a pixel) are left out. */
+ *  0.985, as still poses on its ease-in-out curve (cubic-bezier(.42, 0, .58, 1)): half way up
+ *  from the first quarter, the top from three eighths to five, half way down again until seven
+ *  eighths. A movement this small looks the same (the poses left out are within a fifth of a
+ *  pixel of those shown) and the window is drawn 4 times a loop instead of 60 times a second. */
 export const breathTrack = heldTrack(3400, [
   { at: 0, pose: rest },
   { at: 0.25, pose: lifted },
-  { at: 0.375, pose: higher },
-  { at: 0.5, pose: top },
-  { at: 0.625, pose: higher },
-  { at: 0.75, pose: lifted },
+  { at: 0.375, pose: top },
+  { at: 0.625, pose: lifted },
   { at: 0.875, pose: rest },
 ]);
 
