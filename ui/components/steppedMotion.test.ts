@@ -27,9 +27,11 @@ describe("stepped tracks", () => {
     expect(breathTrack.pose(0).transform).toBe("");
     expect(breathTrack.pose(849).transform).toBe("");
     expect(breathTrack.pose(850).transform).toContain("-0.75px");
-    expect(breathTrack.pose(1700).transform).toContain("-1.5px");
+    expect(breathTrack.pose(1275).transform).toContain("-1.5px");
+    expect(breathTrack.pose(2124).transform).toContain("-1.5px");
+    expect(breathTrack.pose(2125).transform).toContain("-0.75px");
     expect(breathTrack.pose(2975).transform).toBe("");
-    // Six changes a loop: the eighths next to the rest pose are left out.
+    // Four changes a loop, and the rest pose runs on into the next loop without a wake.
     expect(trackAt(breathTrack, 0).wait).toBe(850);
     expect(trackAt(breathTrack, 3000).wait).toBe(400 + 850);
   });
