@@ -245,7 +245,9 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   await main.setViewportSize({ width: 1080, height: 700 });
   await main.goto(host.url);
   await waitForShell(main);
-  await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true }));
+  // No clock banners: at the real time of day one would sit over the pet's corner.
+  await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true, clockInRemind: false, clockOutRemind: false }));
+  for (const dismiss of await main.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
   const pet = main.getByTestId("inpet");
   const body = main.getByTestId("inpet.body");
   await body.waitFor();

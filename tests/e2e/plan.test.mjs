@@ -41,7 +41,12 @@ async function freshPage({ clock = false } = {}) {
   if (clock) await page.clock.install({ time: Date.now() });
   await page.goto(host.url);
   await waitForShell(page);
-  await page.evaluate(() => window.__HM_STORE__.ops.reset());
+  // No reminders: at the real time of day a clock-in banner would sit over the board's corner.
+  await page.evaluate(() => {
+    window.__HM_STORE__.ops.reset();
+    window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false });
+  });
+  for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
   return page;
 }
 
