@@ -148,8 +148,9 @@ TEST_F(PlacementFilesTest, RecordPositionRewritesCompactSortedObject) {
 
 TEST_F(PlacementFilesTest, RecordingAnUnmovedCornerLeavesTheFileAlone) {
   files_.record_position("pet", {10, 20});
-  const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  fs::last_write_time(json(), stamp);
+  // Read back: the file system keeps the time only to its own resolution.
+  fs::last_write_time(json(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto stamp = fs::last_write_time(json());
   files_.record_position("pet", {10, 20});
   EXPECT_EQ(fs::last_write_time(json()), stamp);
   files_.record_position("pet", {11, 20});
