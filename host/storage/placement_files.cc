@@ -148,7 +148,10 @@ void PlacementFiles::record_position(const std::string& label, Corner corner) co
   if (!folder) return;
   const fs::path file = *folder / kPlacementName;
   std::lock_guard lock(placement_mutex());
-  const std::string text = placement_text_with(read_whole_file(file).value_or(""), label, corner);
+  const std::optional<std::string> old = read_whole_file(file);
+  const std::string text = placement_text_with(old.value_or(""), label, corner);
+  // The keeper records the corners every second: a corner that has not moved writes nothing.
+  if (old == text) return;
   (void)write_file_atomically(file, text);
 }
 

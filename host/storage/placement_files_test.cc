@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "core/testing/test_folder.h"
@@ -143,6 +144,18 @@ TEST_F(PlacementFilesTest, RecordPositionRewritesCompactSortedObject) {
     EXPECT_EQ(read_file(json()), c.after);
     EXPECT_EQ(files_.read_position(c.label), c.corner);
   }
+}
+
+TEST_F(PlacementFilesTest, RecordingAnUnmovedCornerLeavesTheFileAlone) {
+  files_.record_position("pet", {10, 20});
+  // Read back: the file system keeps the time only to its own resolution.
+  fs::last_write_time(json(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto stamp = fs::last_write_time(json());
+  files_.record_position("pet", {10, 20});
+  EXPECT_EQ(fs::last_write_time(json()), stamp);
+  files_.record_position("pet", {11, 20});
+  EXPECT_NE(fs::last_write_time(json()), stamp);
+  EXPECT_EQ(read_file(json()), R"({"pet":{"x":11,"y":20}})");
 }
 
 TEST_F(PlacementFilesTest, ConcurrentWritersNeverDropTheOtherEntry) {

@@ -1,11 +1,14 @@
 /**
  * The desk scene: the watercolour of the user at the desk (morning in the light theme, evening in
  * the dark one) breathing slowly, with the screen's glow, three rising motes and two drifting
- * leaves, and around it the week's and today's labels, the pet and today's progress. Every
- * movement is a CSS animation, so it stops while the window is hidden or motion is reduced.
+ * leaves, and around it the week's and today's labels, the pet and today's progress. The
+ * movements are stepped from script (sceneMotion.ts), so they stop while the window is hidden
+ * and rest when motion is reduced.
  */
 
-import { memo } from "react";
+import { memo, useEffect, useRef } from "react";
+import { steppedMotion } from "../../components/steppedMotion";
+import { sceneTracks } from "./sceneMotion";
 import { Icon } from "../../components/icons";
 import { PetFigure } from "../../components/PetFigure";
 import type { PetColor, Theme } from "../../state/document";
@@ -20,9 +23,19 @@ export interface DeskSceneProps {
 }
 
 export const DeskScene = memo(function DeskScene({ theme, petColor, weekDone, doing, petLine, progress }: DeskSceneProps) {
+  const art = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const root = art.current;
+    if (!root) return;
+    const targets = sceneTracks.flatMap(({ selector, track }) => {
+      const target = root.querySelector<HTMLElement>(selector);
+      return target ? [{ target, track }] : [];
+    });
+    return steppedMotion.play(targets);
+  }, []);
   return (
     <div className="scene" data-testid="scene">
-      <div className="scene-art">
+      <div className="scene-art" ref={art}>
         <img className="scene-picture" src={`scene/desk-${theme === "dark" ? "dark" : "light"}.png`} alt="禾苗在桌前工作" draggable={false} />
         <span className="scene-glow" />
         <span className="scene-mote m1" />
