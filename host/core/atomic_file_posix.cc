@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/stale_temporary_file.h"
 
 namespace hm {
 
@@ -128,7 +129,9 @@ std::optional<pid_t> temporary_file_writer(std::string_view name) {
 
 bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-bool is_stale(const fs::directory_entry& entry) {
+}  // namespace
+
+bool detail::is_stale_temporary_file(const fs::directory_entry& entry) {
   auto writer = temporary_file_writer(entry.path().filename().native());
   if (!writer) return false;
   std::error_code ec;
@@ -137,30 +140,6 @@ bool is_stale(const fs::directory_entry& entry) {
   // An earlier process that had this process's id wrote its files before this one began.
   const auto written = fs::last_write_time(entry.path(), ec);
   return !ec && written < kProcessStart;
-}
-
-std::size_t remove_stale_in(const fs::path& folder) {
-  std::size_t removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code remove_error;
-    if (is_stale(*it) && fs::remove(it->path(), remove_error)) ++removed;
-  }
-  return removed;
-}
-
-}  // namespace
-
-std::size_t remove_stale_temporary_files(const fs::path& folder) {
-  std::size_t removed = remove_stale_in(folder);
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind_error;
-    if (!it->is_symlink(kind_error) && it->is_directory(kind_error)) {
-      removed += remove_stale_in(it->path());
-    }
-  }
-  return removed;
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/stale_temporary_file.h"
 #include "platform/win32/win32_text.h"
 
 namespace hm {
@@ -129,7 +130,9 @@ bool process_runs(DWORD pid) {
   return running;
 }
 
-bool is_stale(const fs::directory_entry& entry) {
+}  // namespace
+
+bool detail::is_stale_temporary_file(const fs::directory_entry& entry) {
   auto writer = temporary_file_writer(entry.path().filename().native());
   if (!writer) return false;
   std::error_code ec;
@@ -138,30 +141,6 @@ bool is_stale(const fs::directory_entry& entry) {
   // An earlier process that had this process's id wrote its files before this one began.
   const auto written = fs::last_write_time(entry.path(), ec);
   return !ec && written < kProcessStart;
-}
-
-std::size_t remove_stale_in(const fs::path& folder) {
-  std::size_t removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code remove_error;
-    if (is_stale(*it) && fs::remove(it->path(), remove_error)) ++removed;
-  }
-  return removed;
-}
-
-}  // namespace
-
-std::size_t remove_stale_temporary_files(const fs::path& folder) {
-  std::size_t removed = remove_stale_in(folder);
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind_error;
-    if (!it->is_symlink(kind_error) && it->is_directory(kind_error)) {
-      removed += remove_stale_in(it->path());
-    }
-  }
-  return removed;
 }
 
 Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
