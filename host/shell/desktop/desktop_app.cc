@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,11 @@
 namespace hm {
 namespace desktop {
 
-// The application icon's SVG text, embedded at build time.
+// The application icon: its SVG text (for the tray's icon file) and the window icon rendered
+// from it at build time as a 128 px PNG.
 extern const char kIconSvg[];
+extern const unsigned char kIconPng[];
+extern const std::size_t kIconPngSize;
 
 namespace {
 
@@ -122,12 +126,10 @@ std::optional<std::filesystem::path> path_inside(const std::filesystem::path& ro
   return root / relative;
 }
 
-GdkPixbuf* load_icon(int size) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+GdkPixbuf* load_icon() {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return nullptr;
-  gdk_pixbuf_loader_set_size(loader, size, size);
-  const auto* bytes = reinterpret_cast<const guchar*>(kIconSvg);
-  bool ok = gdk_pixbuf_loader_write(loader, bytes, std::strlen(kIconSvg), nullptr) &&
+  bool ok = gdk_pixbuf_loader_write(loader, kIconPng, kIconPngSize, nullptr) &&
             gdk_pixbuf_loader_close(loader, nullptr);
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pixbuf != nullptr) g_object_ref(pixbuf);
@@ -347,7 +349,7 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   }
   webkit_feature_list_unref(features);
 
-  icon_.reset(load_icon(128));
+  icon_.reset(load_icon());
   if (icon_) gtk_window_set_default_icon(icon_.get());
 
   // The splash first: its view starts the web process that every view shares, and its page

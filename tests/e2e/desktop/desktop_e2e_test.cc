@@ -43,6 +43,9 @@ TEST_F(DesktopTest, CreatesTheFourWindowsHiddenAndMapsOnlyTheSplash) {
     EXPECT_EQ(w.mapped, row.mapped);
     EXPECT_EQ(w.depth, row.depth);
   }
+  // Every window carries the program's icon, decoded from the picture the build rendered.
+  std::string icon = x_.x({"xprop", "-id", windows[kMain].id, "_NET_WM_ICON"});
+  EXPECT_NE(icon.find("Icon (128 x 128)"), std::string::npos) << icon.substr(0, 200);
   // The splash is centred on the 1920×1080 screen.
   EXPECT_EQ(windows[kSplash].x, 760);
   EXPECT_EQ(windows[kSplash].y, 380);
