@@ -1,11 +1,10 @@
 /** The window entry: every window loads this page and picks its view here. */
 
+import type { ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { cloudAccount } from "../account/cloudAccount";
 import { cloudSyncHook } from "../account/cloudSync";
-import { CardView } from "../companion/CardView";
-import { PetView } from "../companion/PetView";
 import { installMotion } from "../components/motion";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
@@ -14,7 +13,6 @@ import { Persistence } from "../state/persistence";
 import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, windowTitle, type WindowKind } from "../state/windowSync";
 import { installLinkTakeover } from "./links";
-import { MainShell } from "./MainShell";
 import { flushWhenHidden, SaveFlushContext } from "./saveFlush";
 
 export const APP_READY_DELAY_MS = 120;
@@ -25,6 +23,12 @@ function localStorageOf(win: Window): Storage | null {
   } catch {
     return null;
   }
+}
+
+/** The view of the card or the main window; a module is loaded once, however often asked. */
+async function documentView(kind: "card" | "main"): Promise<ComponentType> {
+  if (kind === "card") return (await import("../companion/CardView")).CardView;
+  return (await import("./MainShell")).MainShell;
 }
 
 export async function startWindow(win: Window = window): Promise<WindowKind> {
@@ -40,6 +44,10 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
   win.document.title = windowTitle(kind);
+  // Each window loads the code of its own view only: the pet and the card, which share the
+  // main window's process, do not parse and hold the main window's sections. The loading starts
+  // here, beside the database's.
+  if (kind !== "pet") void documentView(kind);
 
   // The main window writes the mirror once the frame that shows a change is painted, so a large
   // document's write does not hold that frame back; hiding or leaving the page writes a waiting
@@ -57,6 +65,7 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
 
   const root = createRoot(win.document.getElementById("root")!);
   if (kind === "pet") {
+    const { PetView } = await import("../companion/PetView");
     // The pet window itself is transparent; only the figure should show on the desktop.
     win.document.body.classList.add("transparent");
     flushSync(() =>
@@ -83,10 +92,13 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   const flush = () => persistence.flush();
   if (kind === "main") flushWhenHidden(win, flush);
 
+  const View = await documentView(kind);
   flushSync(() =>
     root.render(
       <StoreContext.Provider value={store}>
-        <SaveFlushContext.Provider value={flush}>{kind === "card" ? <CardView /> : <MainShell />}</SaveFlushContext.Provider>
+        <SaveFlushContext.Provider value={flush}>
+          <View />
+        </SaveFlushContext.Provider>
       </StoreContext.Provider>,
     ),
   );
