@@ -42,6 +42,9 @@ constexpr const char* kScheme = "hm";
 constexpr const char* kOrigin = "hm://app";
 // Start-up memory is handed back this long after the page reported ready (past the hand-over).
 constexpr guint kReleaseAfterReadyMs = 8000;
+// The start goes on this long after the splash is shown even when its first frame never comes
+// (a window manager that does not map it).
+constexpr guint kSplashFrameWaitMs = 150;
 
 // ---- main-loop hand-off ---------------------------------------------------------------------
 
@@ -208,8 +211,11 @@ class DesktopShell final : public ShellWindows {
 
   void install_handlers();
   void set_up(GtkApplication* gtk_app);
+  void finish_set_up(GtkApplication* gtk_app);
   bool create_windows(GtkApplication* gtk_app);
-  void create_window(GtkApplication* gtk_app, const WindowSpec& spec);
+  ShellWindow* new_window(GtkApplication* gtk_app, const WindowSpec& spec);
+  // Gives the window its web view, in the process of `related` when there is one.
+  void add_view(ShellWindow& w, WebKitWebView* related);
   WebKitSettings* new_view_settings(const WindowSpec& spec) const;
   void load_page(const ShellWindow& w);
   void load_other_pages();
@@ -227,6 +233,7 @@ class DesktopShell final : public ShellWindows {
   static void on_activate(GtkApplication* gtk_app, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_splash_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
   void release_start_up_memory();
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer window);
@@ -236,6 +243,8 @@ class DesktopShell final : public ShellWindows {
   static void on_destroy(GtkWidget*, gpointer window);
   static gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer window);
 
+  bool splash_painted_ = false;   // the splash's panel has had its first frame
+  bool set_up_finished_ = false;  // the windows, the tray and the rest of the start are made
   HostApp& app_;
   BridgeOps& bridge_;
   DeskHost desk_host_;
@@ -300,6 +309,57 @@ void DesktopShell::on_activate(GtkApplication* gtk_app, gpointer self) {
 
 void DesktopShell::set_up(GtkApplication* gtk_app) {
   g_application_hold(G_APPLICATION(gtk_app));
+  // The splash's window comes first, its panel painted by the host, so the user sees the start
+  // at once: WebKit's context takes about a tenth of a second to make, and the web process
+  // about a quarter of a second more to draw the first page. The rest of the start follows the panel's first frame (or a moment later when
+  // the window is not drawn).
+  icon_.reset(load_icon());
+  if (icon_) gtk_window_set_default_icon(icon_.get());
+  for (const auto& spec : kWindowTable) {
+    if (spec.label != "splash") continue;
+    if (ShellWindow* splash = new_window(gtk_app, spec); splash->window != nullptr) {
+      g_signal_connect(splash->window, "draw", G_CALLBACK(&DesktopShell::on_splash_draw), this);
+      gtk_widget_show(splash->window);
+    }
+  }
+  post_to_main([this, gtk_app] { finish_set_up(gtk_app); }, kSplashFrameWaitMs);
+}
+
+// Paints the splash page's panel (a rounded rectangle inset 6 px with the page's gradient)
+// under the splash's view; the page draws the same panel over it once it has loaded.
+gboolean DesktopShell::on_splash_draw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+  const double width = gtk_widget_get_allocated_width(widget);
+  const double height = gtk_widget_get_allocated_height(widget);
+  const SplashPanel panel = splash_panel(width, height);
+  cairo_new_sub_path(cr);
+  const double x = panel.x, y = panel.y, w = panel.width, h = panel.height, r = panel.radius;
+  cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+  cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+  cairo_pattern_t* gradient =
+      cairo_pattern_create_linear(panel.from.x, panel.from.y, panel.to.x, panel.to.y);
+  for (const auto& stop : panel.stops) {
+    cairo_pattern_add_color_stop_rgb(gradient, stop.offset, stop.red, stop.green, stop.blue);
+  }
+  cairo_set_source(cr, gradient);
+  cairo_fill(cr);
+  cairo_pattern_destroy(gradient);
+  // Once this frame is on the screen, the start goes on.
+  auto* shell = static_cast<DesktopShell*>(self);
+  if (!shell->splash_painted_) {
+    shell->splash_painted_ = true;
+    GtkApplication* gtk_app = GTK_APPLICATION(gtk_window_get_application(GTK_WINDOW(widget)));
+    post_to_main([shell, gtk_app] { shell->finish_set_up(gtk_app); });
+  }
+  return FALSE;
+}
+
+void DesktopShell::finish_set_up(GtkApplication* gtk_app) {
+  if (set_up_finished_) return;
+  set_up_finished_ = true;
+  gdk_display_flush(gdk_display_get_default());  // the splash's frame first, then the long steps
   if (!create_windows(gtk_app)) {
     std::fprintf(stderr, "hmdesktop: 无法创建窗口\n");
     exit_status_ = 1;
@@ -310,7 +370,6 @@ void DesktopShell::set_up(GtkApplication* gtk_app) {
   // have them before the first lookup.
   gdk_display_sync(gdk_display_get_default());
   app_.run_storage_setup();
-  if (GtkWidget* splash = find_widget("splash")) gtk_widget_show(splash);
   desk_host_.start();
   if (!build_tray()) {
     exit_status_ = 1;
@@ -349,28 +408,30 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   }
   webkit_feature_list_unref(features);
 
-  icon_.reset(load_icon());
-  if (icon_) gtk_window_set_default_icon(icon_.get());
-
   // The splash first: its view starts the web process that every view shares, and its page
   // loads while the other windows are still being made. The other pages load once the splash's
   // has (parsing their script in the shared process would hold back the splash's first frame),
   // or after a second.
-  for (const auto& spec : kWindowTable) {
-    if (spec.label == "splash") create_window(gtk_app, spec);
-  }
-  if (!windows_.empty() && windows_.front()->view != nullptr) {
-    WebKitWebView* splash = windows_.front()->view;
-    g_signal_connect(splash, "load-changed", G_CALLBACK(&DesktopShell::on_splash_load), this);
-    load_page(*windows_.front());
+  // A splash the user closed before this point is left out.
+  WebKitWebView* first = nullptr;
+  for (auto& w : windows_) {
+    if (w->spec->label != "splash" || w->window == nullptr) continue;
+    add_view(*w, nullptr);
+    if (w->view == nullptr) return false;
+    first = w->view;
+    g_signal_connect(first, "load-changed", G_CALLBACK(&DesktopShell::on_splash_load), this);
+    load_page(*w);
     post_to_main([this] { load_other_pages(); }, 1000);
   }
   for (const auto& spec : kWindowTable) {
-    if (spec.label != "splash") create_window(gtk_app, spec);
+    if (spec.label == "splash") continue;
+    ShellWindow* w = new_window(gtk_app, spec);
+    if (w->window == nullptr) return false;
+    add_view(*w, first);
+    if (w->view == nullptr) return false;
+    if (first == nullptr) first = w->view;
   }
-  for (const auto& w : windows_) {
-    if (w->window == nullptr || w->view == nullptr) return false;
-  }
+  if (first != nullptr && windows_.front()->view == nullptr) load_other_pages();
   return true;
 }
 
@@ -391,7 +452,8 @@ WebKitSettings* DesktopShell::new_view_settings(const WindowSpec& spec) const {
   return settings;
 }
 
-void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec) {
+DesktopShell::ShellWindow* DesktopShell::new_window(GtkApplication* gtk_app,
+                                                    const WindowSpec& spec) {
   auto owned = std::make_unique<ShellWindow>();
   ShellWindow* w = owned.get();
   windows_.push_back(std::move(owned));
@@ -399,7 +461,7 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
   w->spec = &spec;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (window == nullptr) return;
+  if (window == nullptr) return w;
   GtkWindow* win = GTK_WINDOW(window);
   gtk_window_set_title(win, std::string(spec.title).c_str());
   gtk_window_set_decorated(win, spec.framed);
@@ -417,38 +479,11 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
     }
     gtk_widget_set_app_paintable(window, TRUE);
   }
-
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "hm", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::hm",
-                   G_CALLBACK(&DesktopShell::on_message), w);
-  GOwned<WebKitSettings> settings(new_view_settings(spec));
-  // Every window shows only our own pages, so they all share the first view's web process: one
-  // process instead of one per window. The settings must be given here: a related view's page
-  // exists in that process from the start and does not take a later change of its rendering mode.
-  WebKitWebView* first = windows_.front()->view;
-  GtkWidget* view =
-      first != nullptr
-          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
-                                    settings.get(), "user-content-manager", content, nullptr))
-          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
-                                    settings.get(), "user-content-manager", content, nullptr));
-  g_object_unref(content);  // the view holds it
-  if (view == nullptr) {
-    gtk_widget_destroy(window);
-    return;
-  }
-  w->window = window;
-  w->view = WEBKIT_WEB_VIEW(view);
-
-  GdkRGBA background{0, 0, 0, 0};
-  if (spec.background) gdk_rgba_parse(&background, std::string(*spec.background).c_str());
-  webkit_web_view_set_background_color(w->view, &background);
-
+  // The window has its size before its view comes (the splash is shown without one).
   if (spec.resizable) {
     gtk_window_set_default_size(win, spec.size.width, spec.size.height);
   } else {
-    gtk_widget_set_size_request(view, spec.size.width, spec.size.height);
+    gtk_widget_set_size_request(window, spec.size.width, spec.size.height);
   }
   if (spec.minimum) {
     GdkGeometry hints{};
@@ -456,27 +491,58 @@ void DesktopShell::create_window(GtkApplication* gtk_app, const WindowSpec& spec
     hints.min_height = spec.minimum->height;
     gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show(view);
-  // Realised now, so every window exists (with its title and size) from the start, hidden.
-  gtk_widget_realize(window);
-
+  w->window = window;
   g_signal_connect(window, "delete-event", G_CALLBACK(&DesktopShell::on_delete), w);
   g_signal_connect(window, "destroy", G_CALLBACK(&DesktopShell::on_destroy), w);
   if (spec.label == "pet" || spec.label == "deskcard") {
     g_signal_connect(window, "configure-event", G_CALLBACK(&DesktopShell::on_configure), w);
   }
-  g_signal_connect(view, "decide-policy", G_CALLBACK(&DesktopShell::on_decide_policy), w);
   gtk_application_add_window(gtk_app, win);
+  return w;
+}
+
+void DesktopShell::add_view(ShellWindow& w, WebKitWebView* related) {
+  const WindowSpec& spec = *w.spec;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "hm", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::hm",
+                   G_CALLBACK(&DesktopShell::on_message), &w);
+  GOwned<WebKitSettings> settings(new_view_settings(spec));
+  // Every window shows only our own pages, so they all share the first view's web process: one
+  // process instead of one per window. The settings must be given here: a related view's page
+  // exists in that process from the start and does not take a later change of its rendering mode.
+  GtkWidget* view =
+      related != nullptr
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                    settings.get(), "user-content-manager", content, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                    settings.get(), "user-content-manager", content, nullptr));
+  g_object_unref(content);  // the view holds it
+  if (view == nullptr) {
+    gtk_widget_destroy(w.window);  // leaves w.window null: the start fails
+    return;
+  }
+  w.view = WEBKIT_WEB_VIEW(view);
+
+  GdkRGBA background{0, 0, 0, 0};
+  if (spec.background) gdk_rgba_parse(&background, std::string(*spec.background).c_str());
+  webkit_web_view_set_background_color(w.view, &background);
+
+  gtk_container_add(GTK_CONTAINER(w.window), view);
+  gtk_widget_show(view);
+  // Realised now, so every window exists (with its title and size) from the start, hidden.
+  gtk_widget_realize(w.window);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&DesktopShell::on_decide_policy), &w);
 
   // Events reach the page on the main loop; the sink itself only queues.
-  w->sink = app_.events().subscribe([w](const std::string& name, const Json& payload) {
-    post_to_main([w, script = event_script(name, payload)] {
-      if (w->view == nullptr) return;
-      const char* page = webkit_web_view_get_uri(w->view);
+  ShellWindow* target = &w;
+  w.sink = app_.events().subscribe([target](const std::string& name, const Json& payload) {
+    post_to_main([target, script = event_script(name, payload)] {
+      if (target->view == nullptr) return;
+      const char* page = webkit_web_view_get_uri(target->view);
       if (page == nullptr || !is_app_page(page)) return;  // events are for our own pages only
-      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(target->view, script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     });
   });
 }

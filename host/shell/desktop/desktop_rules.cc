@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 
 namespace hm::desktop {
 namespace {
@@ -104,6 +105,33 @@ std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_
   auto elapsed = std::chrono::duration_cast<milliseconds>(now - startup);
   auto remaining = milliseconds(3200) - elapsed;
   return remaining.count() > 0 ? remaining : milliseconds(0);
+}
+
+SplashPanel splash_panel(double window_width, double window_height) {
+  constexpr double kInset = 6;
+  constexpr double kRadius = 26;
+  constexpr double kAngle = 160 * std::numbers::pi / 180;  // CSS: 0° points up, 90° right
+  SplashPanel panel;
+  panel.x = kInset;
+  panel.y = kInset;
+  panel.width = std::max(0.0, window_width - 2 * kInset);
+  panel.height = std::max(0.0, window_height - 2 * kInset);
+  panel.radius = std::min({kRadius, panel.width / 2, panel.height / 2});
+  // The gradient line passes through the centre in the angle's direction, just long enough
+  // for its ends to meet the box's far corners.
+  const double dx = std::sin(kAngle);
+  const double dy = -std::cos(kAngle);
+  const double half = (std::abs(panel.width * dx) + std::abs(panel.height * dy)) / 2;
+  const double cx = panel.x + panel.width / 2;
+  const double cy = panel.y + panel.height / 2;
+  panel.from = {cx - dx * half, cy - dy * half};
+  panel.to = {cx + dx * half, cy + dy * half};
+  auto stop = [](double offset, int rgb) {
+    return SplashPanel::Stop{offset, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0,
+                             (rgb & 0xff) / 255.0};
+  };
+  panel.stops = {stop(0, 0xf3faec), stop(0.55, 0xe6f4da), stop(1, 0xdcefe3)};
+  return panel;
 }
 
 }  // namespace hm::desktop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -62,5 +63,22 @@ std::string config_script(const HostConfig& config);
 // How long the splash must still show: 3200 ms minus the time since start-up, never below 0.
 std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,
                                                 std::chrono::steady_clock::time_point now);
+
+// The splash page's panel as the host paints it under the page until the page has drawn: a
+// rectangle inset 6 px with 26 px corners, filled with the page's 160° gradient (#f3faec, #e6f4da
+// at 55 %, #dcefe3), whose line runs through the centre as CSS lays it out.
+struct SplashPanel {
+  struct Point {
+    double x = 0, y = 0;
+  };
+  struct Stop {
+    double offset, red, green, blue;
+  };
+  double x = 0, y = 0, width = 0, height = 0, radius = 0;
+  Point from, to;  // the gradient line
+  std::array<Stop, 3> stops{};
+};
+
+SplashPanel splash_panel(double window_width, double window_height);
 
 }  // namespace hm::desktop

@@ -179,5 +179,34 @@ TEST(WindowTable, TitlesAreUniqueAndFoundByLabel) {
   EXPECT_EQ(find_window_spec("Main"), nullptr);
 }
 
+// CSS places a linear gradient's 0 % and 100 % where the lines across the gradient line meet
+// the box's corners: for 160° (down and a little right) the top left and the bottom right.
+TEST(SplashPanel, MatchesThePagesInsetPanelAndGradient) {
+  const SplashPanel panel = splash_panel(400, 320);
+  EXPECT_EQ(panel.x, 6);
+  EXPECT_EQ(panel.y, 6);
+  EXPECT_EQ(panel.width, 388);
+  EXPECT_EQ(panel.height, 308);
+  EXPECT_EQ(panel.radius, 26);
+  auto position = [&](double x, double y) {
+    const double lx = panel.to.x - panel.from.x;
+    const double ly = panel.to.y - panel.from.y;
+    return ((x - panel.from.x) * lx + (y - panel.from.y) * ly) / (lx * lx + ly * ly);
+  };
+  EXPECT_NEAR(position(6, 6), 0, 1e-9);
+  EXPECT_NEAR(position(394, 314), 1, 1e-9);
+  EXPECT_NEAR(position(200, 160), 0.5, 1e-9);
+  EXPECT_GT(panel.to.y, panel.from.y);  // lighter at the top
+  EXPECT_GT(panel.to.x, panel.from.x);
+  EXPECT_EQ(panel.stops[1].offset, 0.55);
+  EXPECT_NEAR(panel.stops[0].green, 0xfa / 255.0, 1e-9);
+}
+
+TEST(SplashPanel, KeepsItsCornersInsideASmallWindow) {
+  const SplashPanel panel = splash_panel(40, 30);
+  EXPECT_EQ(panel.radius, 9);  // half the inner height
+  EXPECT_EQ(splash_panel(4, 4).width, 0);
+}
+
 }  // namespace
 }  // namespace hm::desktop

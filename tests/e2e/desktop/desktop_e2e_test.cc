@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -178,6 +179,49 @@ TEST_F(DesktopTest, PagesSeeTheirWindowHiddenAndShownAgain) {
       },
       3s))
       << host.debug_log();
+}
+
+// The splash's panel shows before its page has drawn: the host paints it under the view, in the
+// page's colours, and leaves the window transparent around it.
+TEST_F(DesktopTest, TheSplashShowsItsPanelBeforeItsPageDraws) {
+  std::filesystem::remove_all(root_);
+  std::filesystem::create_directories(root_ / "pages");
+  // A splash page that draws nothing: whatever shows in the window is the host's.
+  std::ofstream(root_ / "pages" / "splash.html")
+      << "<!doctype html><html style='background:transparent'><body></body></html>";
+  DesktopHost host(x_, root_, test_page("{}"), {}, /*fresh=*/false);
+  ASSERT_TRUE(wait_until([&] { return host.mapped(kSplash); }, 10s));
+  auto splash = host.window(kSplash);
+  ASSERT_TRUE(splash);
+  struct Point {
+    const char* where;
+    int x, y;
+    std::uint32_t colour;  // 0 for transparent
+  };
+  // The middle of the 160° gradient lies just before its #e6f4da stop at 55 %.
+  const Point points[] = {
+      {"outside the panel", 2, 2, 0},
+      {"the panel's centre", 200, 160, 0xffe7f5db},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.where);
+    std::optional<std::uint32_t> value;
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) -
+                     static_cast<int>((b >> shift) & 0xff)) > 2)
+          return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(wait_until(
+        [&] {
+          value = x_.pixel(splash->id, p.x, p.y);
+          return value && (p.colour == 0 ? (*value >> 24) == 0 : near(*value, p.colour));
+        },
+        3s))
+        << std::hex << value.value_or(0);
+  }
 }
 
 // The pet is transparent around what its page draws, also after the picture moved.
@@ -389,7 +433,8 @@ TEST_F(DesktopTest, ASecondStartRunsBesideTheFirst) {
   ASSERT_TRUE(wait_until([&] { return first.mapped(kSplash); }, 10s));
   DesktopHost second(x_, root_ / "second", test_page("{}"), env);
   ASSERT_TRUE(wait_until([&] { return second.mapped(kSplash); }, 10s));
-  EXPECT_TRUE(second.windows().count(kMain));
+  // The other windows follow the splash's first frame.
+  EXPECT_TRUE(wait_until([&] { return second.windows().count(kMain) > 0; }, 10s));
   auto items = [&] {
     std::ifstream in(bus_dir / "watcher.log");
     std::set<std::string> senders;
