@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Draws the pet zi (a white kitten with a two-leaf sprout and a bell on a green collar) in its
-// four poses as SVG and rasterises each into a 512 × 512 PNG with a transparent background
-// through Debian's Chromium. The PNGs are committed under assets/public/pet/; run this again
-// after changing a drawing:  node tools/draw-pet.mjs
+// four poses as SVG and rasterises each into a 264 × 264 PNG with a transparent background
+// through Debian's Chromium: twice the largest size the pet is shown at (132 px in its window),
+// so it stays sharp on a 2× screen while every window that shows it decodes a quarter of the
+// pixels a 512 px picture would need. The PNGs are committed under assets/public/pet/; run this
+// again after changing a drawing:  node tools/draw-pet.mjs
 
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -13,6 +15,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const OUT = resolve(here, "../assets/public/pet");
 const require = createRequire(import.meta.url);
 
+const SIZE = 264;
 const INK = "#4a5443";
 const LINE = "#c3cdb8";
 const BLUSH = "#f3b3bd";
@@ -149,7 +152,7 @@ const POSES = {
 };
 
 export function petSvg(pose) {
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">${defs}${figure(POSES[pose])}</svg>`;
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${SIZE}" height="${SIZE}" viewBox="0 0 512 512">${defs}${figure(POSES[pose])}</svg>`;
 }
 
 async function main() {
@@ -160,10 +163,10 @@ async function main() {
     args: ["--headless", "--no-first-run", "--disable-gpu", ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
   });
   try {
-    const page = await browser.newPage({ viewport: { width: 512, height: 512 } });
+    const page = await browser.newPage({ viewport: { width: SIZE, height: SIZE } });
     for (const pose of Object.keys(POSES)) {
       await page.setContent(`<html><body style="margin:0;background:transparent">${petSvg(pose)}</body></html>`);
-      const png = await page.screenshot({ omitBackground: true, clip: { x: 0, y: 0, width: 512, height: 512 } });
+      const png = await page.screenshot({ omitBackground: true, clip: { x: 0, y: 0, width: SIZE, height: SIZE } });
       writeFileSync(join(OUT, `${pose}.png`), png);
       console.log(`pet/${pose}.png ${png.length} bytes`);
     }
