@@ -21,7 +21,13 @@ using std::chrono::milliseconds;
 
 TEST_F(DesktopTest, CreatesTheFourWindowsHiddenAndMapsOnlyTheSplash) {
   DesktopHost host(x_, root_, test_page("{}"));
-  ASSERT_TRUE(wait_until([&] { return host.mapped(kSplash) && host.windows().size() >= 5; }, 10s));
+  // The splash maps first; the other windows and the tray follow its first frame.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto all = host.windows();
+        return host.mapped(kSplash) && all.size() >= 5 && all.count(kTrayTooltip) > 0;
+      },
+      10s));
   auto windows = host.windows();
   struct Row {
     const char* title;
