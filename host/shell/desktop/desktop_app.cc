@@ -311,8 +311,8 @@ void DesktopShell::set_up(GtkApplication* gtk_app) {
   g_application_hold(G_APPLICATION(gtk_app));
   // The splash's window comes first, its panel painted by the host, so the user sees the start
   // at once: WebKit's context takes about a tenth of a second to make, and the web process
-  // about a quarter of a second more to draw the first page. The rest of the start follows the panel's first frame (or a moment later when
-  // the window is not drawn).
+  // about a quarter of a second more to draw the first page. The rest of the start follows the
+  // panel's first frame (or a moment later when the window is not drawn).
   icon_.reset(load_icon());
   if (icon_) gtk_window_set_default_icon(icon_.get());
   for (const auto& spec : kWindowTable) {
@@ -411,14 +411,15 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
   // The splash first: its view starts the web process that every view shares, and its page
   // loads while the other windows are still being made. The other pages load once the splash's
   // has (parsing their script in the shared process would hold back the splash's first frame),
-  // or after a second.
-  // A splash the user closed before this point is left out.
+  // or after a second. A splash the user closed before this point is left out.
   WebKitWebView* first = nullptr;
+  bool splash_loading = false;
   for (auto& w : windows_) {
     if (w->spec->label != "splash" || w->window == nullptr) continue;
     add_view(*w, nullptr);
     if (w->view == nullptr) return false;
     first = w->view;
+    splash_loading = true;
     g_signal_connect(first, "load-changed", G_CALLBACK(&DesktopShell::on_splash_load), this);
     load_page(*w);
     post_to_main([this] { load_other_pages(); }, 1000);
@@ -431,7 +432,7 @@ bool DesktopShell::create_windows(GtkApplication* gtk_app) {
     if (w->view == nullptr) return false;
     if (first == nullptr) first = w->view;
   }
-  if (first != nullptr && windows_.front()->view == nullptr) load_other_pages();
+  if (!splash_loading) load_other_pages();
   return true;
 }
 

@@ -230,6 +230,19 @@ TEST_F(DesktopTest, TheSplashShowsItsPanelBeforeItsPageDraws) {
   }
 }
 
+// Closing the splash as soon as it shows (before or after the rest of the start is made) does
+// not stop the start: main still comes after the splash time, and its page runs.
+TEST_F(DesktopTest, ClosingTheSplashAtOnceDoesNotStopTheStart) {
+  DesktopHost host(x_, root_, test_page("{readyAfterMs: 0}"));
+  ASSERT_TRUE(wait_until([&] { return host.mapped(kSplash); }, 10s));
+  close_window(host, kSplash);
+  auto mapped_after = host.time_until_mapped(kMain, 15s);
+  ASSERT_TRUE(mapped_after) << host.debug_log();
+  EXPECT_GE(mapped_after->count(), 3200);
+  EXPECT_TRUE(host.running());
+  EXPECT_TRUE(host.wait_for_log("[js] loaded main ", 5s)) << host.debug_log();
+}
+
 // The pet is transparent around what its page draws, also after the picture moved.
 TEST_F(DesktopTest, ThePetStaysTransparentAroundItsFigure) {
   DesktopHost host(x_, root_, test_page("{petDot: true}"), {"HM_OPEN_WINDOWS=pet"});
