@@ -24,10 +24,14 @@ for run in $(seq 1 "$runs"); do
   bench_start_host "$binary"
   probe_pid=""
   if [[ -x "$probe" ]]; then
+    # The probe looks every 2 ms from one X connection; without it the scripts' own polling
+    # (a few processes a look) is good to some tens of milliseconds.
     "$probe" first-paint hm-splash 10000 >"$splash_file" &
     probe_pid=$!
+    mapped=$("$probe" mapped "禾苗桌面助手" 15000)
+  else
+    mapped=$(bench_wait_mapped "禾苗桌面助手")
   fi
-  mapped=$(bench_wait_mapped "禾苗桌面助手")
   [[ -z "$probe_pid" ]] || wait "$probe_pid" || true
   splash="?"
   [[ -s "$splash_file" ]] && splash=$(($(cat "$splash_file") - bench_started))

@@ -2,6 +2,9 @@
 //   hm_window_probe first-paint TITLE TIMEOUT_MS
 //     waits until a viewable window titled TITLE shows something other than empty pixels at its
 //     centre and prints the moment as epoch milliseconds (exit 1 on timeout);
+//   hm_window_probe mapped TITLE TIMEOUT_MS
+//     waits until a window titled TITLE is viewable and prints the moment as epoch milliseconds
+//     (exit 1 on timeout), looking every 2 ms without starting a process each time;
 //   hm_window_probe pixel TITLE X Y
 //     prints the window's pixel at (X, Y) as AARRGGBB (alpha is ff for windows without one).
 #include <X11/Xatom.h>
@@ -113,6 +116,22 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "mapped") == 0) {
+    const std::string title = argv[2];
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[3]));
+    std::optional<Window> window;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!window) window = find_titled(display.get(), root, title);
+      XWindowAttributes a;
+      if (window && XGetWindowAttributes(display.get(), *window, &a) && a.map_state == IsViewable) {
+        std::printf("%lld\n", static_cast<long long>(epoch_ms()));
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 1;
+  }
   if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) {
     auto window = find_titled(display.get(), root, argv[2]);
     if (!window) return 1;
@@ -121,6 +140,8 @@ int main(int argc, char** argv) {
     std::printf("%08lx\n", *value);
     return 0;
   }
-  std::fprintf(stderr, "usage: hm_window_probe first-paint TITLE TIMEOUT_MS | pixel TITLE X Y\n");
+  std::fprintf(stderr,
+               "usage: hm_window_probe first-paint TITLE TIMEOUT_MS | mapped TITLE TIMEOUT_MS | "
+               "pixel TITLE X Y\n");
   return 2;
 }
