@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,23 @@ std::int64_t epoch_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// Looks for the window titled `title` every 2 ms until `done` holds for it, then prints the
+// moment as epoch milliseconds; the exit code for main (1 when `timeout_ms` passed first).
+int wait_for(Display* display, const std::string& title, int timeout_ms,
+             const std::function<bool(Window)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::optional<Window> window;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!window) window = find_titled(display, DefaultRootWindow(display), title);
+    if (window && done(*window)) {
+      std::printf("%lld\n", static_cast<long long>(epoch_ms()));
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,41 +114,18 @@ int main(int argc, char** argv) {
   XSetErrorHandler(ignore_errors);  // windows come and go while we look
   Window root = DefaultRootWindow(display.get());
   if (argc == 4 && std::strcmp(argv[1], "first-paint") == 0) {
-    const std::string title = argv[2];
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[3]));
-    std::optional<Window> window;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!window) window = find_titled(display.get(), root, title);
-      if (window) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display.get(), *window, &a)) {
-          auto value = pixel_at(display.get(), *window, a.width / 2, a.height / 2);
-          if (value && (*value & 0x00ffffffUL) != 0) {
-            std::printf("%lld\n", static_cast<long long>(epoch_ms()));
-            return 0;
-          }
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 1;
+    return wait_for(display.get(), argv[2], std::atoi(argv[3]), [&](Window window) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(display.get(), window, &a)) return false;
+      auto value = pixel_at(display.get(), window, a.width / 2, a.height / 2);
+      return value && (*value & 0x00ffffffUL) != 0;
+    });
   }
   if (argc == 4 && std::strcmp(argv[1], "mapped") == 0) {
-    const std::string title = argv[2];
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[3]));
-    std::optional<Window> window;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!window) window = find_titled(display.get(), root, title);
+    return wait_for(display.get(), argv[2], std::atoi(argv[3]), [&](Window window) {
       XWindowAttributes a;
-      if (window && XGetWindowAttributes(display.get(), *window, &a) && a.map_state == IsViewable) {
-        std::printf("%lld\n", static_cast<long long>(epoch_ms()));
-        return 0;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 1;
+      return XGetWindowAttributes(display.get(), window, &a) && a.map_state == IsViewable;
+    });
   }
   if (argc == 5 && std::strcmp(argv[1], "pixel") == 0) {
     auto window = find_titled(display.get(), root, argv[2]);
