@@ -112,7 +112,8 @@ Result<int> run_webview_desktop(HostApp& app, NativePlatform& native, const WebV
   LifecycleHooks hooks;
   hooks.app_ready = [&main, &lifecycle] { main.post([&lifecycle] { lifecycle.app_ready(); }); };
   hooks.hide_main = [&main, &windows] { main.post([&windows] { windows->hide("main"); }); };
-  hooks.quit = [&main, quit] { main.post(quit); };
+  // The reply is left a moment to reach the page.
+  hooks.quit = [&main, quit] { main.post(quit, std::chrono::milliseconds(100)); };
   hooks.exit_process = [] { exit_now(); };
   app.install_commands(std::move(hooks));
   desktop::install_desk_commands(app.table(), desk);
