@@ -56,6 +56,9 @@ class WebView2Runtime : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     base_ = fs::temp_directory_path() / ("hm-webview2-" + std::to_string(GetCurrentProcessId()));
+    // What an earlier run left (its DLLs were loaded when it cleaned up) goes now.
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
     fs::create_directories(base_);
     record_ = base_ / "calls.txt";
     SetEnvironmentVariableW(L"HM_STANDIN_RECORD", record_.c_str());
@@ -157,7 +160,7 @@ TEST_F(WebView2Runtime, AFixedVersionFolderIsUsedWithTheDllsOwnVersion) {
   set_key(HKEY_LOCAL_MACHINE, runtime_folder(base_ / "lm", "86.0.616.0", standin_dll()));
   const fs::path fixed = base_ / "fixed";
   fs::create_directories(client_dll_in(fixed).parent_path());
-  fs::copy_file(standin_dll(), client_dll_in(fixed));
+  fs::copy_file(standin_dll(), client_dll_in(fixed), fs::copy_options::overwrite_existing);
   auto runtime = find_runtime(keys_, fixed);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_EQ(runtime.value().version, "120.0.2210.91");
