@@ -1,5 +1,7 @@
 #include "server/sync_store.h"
 
+#include <algorithm>
+
 namespace hm::sync {
 
 namespace {
@@ -19,10 +21,12 @@ CREATE TABLE IF NOT EXISTS tokens (
   create_time {integer} NOT NULL,
   expire_time {integer} NOT NULL);
 CREATE INDEX IF NOT EXISTS tokens_by_account ON tokens(account_id);
-CREATE TABLE IF NOT EXISTS login_failures (
-  phone TEXT PRIMARY KEY,
-  failures {integer} NOT NULL,
-  last_time {integer} NOT NULL);
+DROP TABLE IF EXISTS login_failures;
+CREATE TABLE IF NOT EXISTS throttles (
+  name TEXT PRIMARY KEY,
+  tries {integer} NOT NULL,
+  stamp {integer} NOT NULL);
+CREATE INDEX IF NOT EXISTS throttles_by_stamp ON throttles(stamp);
 CREATE TABLE IF NOT EXISTS records (
   account_id {integer} NOT NULL REFERENCES accounts(id),
   type TEXT NOT NULL,
@@ -216,25 +220,57 @@ Result<void> SyncStore::remove_token(const std::string& token_hash) {
   return {};
 }
 
-Result<LoginFailures> SyncStore::login_failures(const std::string& phone) {
-  auto rows = run("SELECT failures, last_time FROM login_failures WHERE phone = $1", {phone});
-  if (!rows) return Failure{rows.error()};
-  if (rows.value().empty()) return LoginFailures{};
-  return LoginFailures{integer_cell(rows.value()[0][0]), integer_cell(rows.value()[0][1])};
+Result<void> SyncStore::change_counters(const std::vector<std::string>& names,
+                                        const std::function<void(std::vector<Counter>&)>& change) {
+  // Counters are taken in the order of their names, so two callers never wait for each other in
+  // a circle.
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return names[a] < names[b]; });
+
+  auto lock = write_lock();
+  auto connection = pool_.lease();
+  if (!connection) return Failure{connection.error()};
+  SqlConnection& db = *connection.value();
+  Transaction transaction(db);
+  if (auto r = transaction.begin(); !r) return r;
+  // SQLite's write transaction already holds the whole database; PostgreSQL locks each row, which
+  // must exist for that: a counter of no tries stands in until the end.
+  const std::string select = dialect_ == Dialect::kPostgres
+                                 ? "SELECT tries, stamp FROM throttles WHERE name = $1 FOR UPDATE"
+                                 : "SELECT tries, stamp FROM throttles WHERE name = $1";
+  std::vector<Counter> counters(names.size());
+  for (std::size_t i : order) {
+    const SqlValue name[] = {names[i]};
+    for (;;) {
+      if (auto r = db.run("INSERT INTO throttles (name, tries, stamp) VALUES ($1, 0, 0) "
+                          "ON CONFLICT (name) DO NOTHING",
+                          name);
+          !r)
+        return Failure{r.error()};
+      auto rows = db.run(select, name);
+      if (!rows) return Failure{rows.error()};
+      // Empty when another caller removed the row while this one waited for it: take it anew.
+      if (rows.value().empty()) continue;
+      counters[i] = Counter{integer_cell(rows.value()[0][0]), integer_cell(rows.value()[0][1])};
+      break;
+    }
+  }
+  std::vector<Counter> changed = counters;
+  change(changed);
+  for (std::size_t i : order) {
+    if (changed[i].tries > 0 && changed[i] == counters[i]) continue;
+    const SqlValue row[] = {names[i], changed[i].tries, changed[i].stamp};
+    auto r = changed[i].tries > 0
+                 ? db.run("UPDATE throttles SET tries = $2, stamp = $3 WHERE name = $1", row)
+                 : db.run("DELETE FROM throttles WHERE name = $1", std::span(row, 1));
+    if (!r) return Failure{r.error()};
+  }
+  return transaction.commit();
 }
 
-Result<void> SyncStore::count_login_failure(const std::string& phone, std::int64_t now) {
-  auto rows = write(
-      "INSERT INTO login_failures (phone, failures, last_time) VALUES ($1, 1, $2) "
-      "ON CONFLICT (phone) DO UPDATE SET failures = login_failures.failures + 1, "
-      "last_time = excluded.last_time",
-      {phone, now});
-  if (!rows) return Failure{rows.error()};
-  return {};
-}
-
-Result<void> SyncStore::clear_login_failures(const std::string& phone) {
-  auto rows = write("DELETE FROM login_failures WHERE phone = $1", {phone});
+Result<void> SyncStore::forget_counters(std::int64_t before) {
+  auto rows = write("DELETE FROM throttles WHERE stamp < $1", {before});
   if (!rows) return Failure{rows.error()};
   return {};
 }
