@@ -111,6 +111,8 @@ class SyncStore {
  private:
   SyncStore(Dialect dialect, ConnectionOpener opener);
   Result<SqlRows> run(std::string_view sql, std::initializer_list<SqlValue> params = {});
+  // Runs `work` in a write transaction (see write_lock()) and commits it when `work` succeeds.
+  Result<void> in_write_transaction(const std::function<Result<void>(SqlConnection&)>& work);
   // A statement that changes data; see write_lock().
   Result<SqlRows> write(std::string_view sql, std::initializer_list<SqlValue> params = {});
   // SQLite lets one writer in at a time and makes the others sleep and retry; writers of this
