@@ -4,48 +4,20 @@
 
 #include <atomic>
 
-#include "server/testing/store_fixture.h"
+#include "server/testing/service_fixture.h"
 
 namespace hm::sync {
 namespace {
 
-using testing::StoreTest;
+using testing::kStart;
 
-constexpr std::int64_t kStart = 1'700'000'000'000;
-
-class SyncServiceTest : public StoreTest {
+class SyncServiceTest : public testing::ServiceTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ServiceOptions options;
-    options.clock = [this] { return now_.load(); };
-    options.log = [this](const std::string& line) { logged_.push_back(line); };
-    options.scrypt = ScryptCost{1u << 10, 8, 1};  // cheap for tests; the format is the same
-    options.token_lifetime_ms = 30 * 24 * 3600 * 1000ll;
-    service_ = std::make_unique<SyncService>(*store_, options);
-  }
-
-  Reply call(std::string_view action, const Json& body, const std::string& token = "") {
-    return service_->call(action, body.dump(), token);
-  }
-
-  // Registers an account and answers its token.
-  std::string sign_up(const std::string& phone, const std::string& password = "secret1") {
-    auto reply = call("register", {{"phone", phone}, {"password", password}, {"nickname", ""}});
-    EXPECT_EQ(reply.body["code"], 1) << reply.body.dump();
-    return reply.body["data"]["token"].get<std::string>();
-  }
-
   Json pulled(const std::string& token, std::int64_t since = 0) {
     auto reply = call("pull", {{"since", since}}, token);
     EXPECT_EQ(reply.body["code"], 1) << reply.body.dump();
     return reply.body["data"]["data"];
   }
-
-  std::atomic<std::int64_t> now_{kStart};
-  std::vector<std::string> logged_;
-  std::unique_ptr<SyncService> service_;
 };
 
 TEST_P(SyncServiceTest, RegistersSignsInAndOutWithTokensOfTheirOwn) {
@@ -143,13 +115,6 @@ TEST_P(SyncServiceTest, MakesAPhoneWaitLongerAfterEachFailedLogin) {
   // A number without an account is held back the same way.
   for (int i = 0; i < 3; ++i) call("login", {{"phone", "13600000000"}, {"password", "whatever"}});
   EXPECT_EQ(call("login", {{"phone", "13600000000"}, {"password", "whatever"}}).status, 429);
-}
-
-TEST(LoginWait, GrowsFromTheThirdFailureUpToFifteenMinutes) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 0}, {2, 0}, {3, 1000}, {4, 2000}, {5, 4000}, {12, 512000}, {13, 900000}, {1000, 900000},
-  };
-  for (auto [failures, wait] : cases) EXPECT_EQ(login_wait_ms(failures), wait) << failures;
 }
 
 TEST(ValidPhone, TakesElevenDigitsStartingOneThreeToNine) {

@@ -147,14 +147,14 @@ ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge, ConnectionLimits
       bridge_(bridge),
       token_(make_random_token()),
       streams_(std::make_shared<EventStreams>()),
-      server_(std::make_unique<LoopbackHttpServer>(limits)) {
+      server_(std::make_unique<BoundedHttpServer>(limits)) {
   install_routes();
 }
 
 ServeTransport::~ServeTransport() { stop(); }
 
 Result<int> ServeTransport::bind(int port) {
-  auto bound = server_->bind(port);
+  auto bound = server_->bind("127.0.0.1", port);
   if (!bound) {
     return Failure{"无法在 127.0.0.1:" + std::to_string(port) +
                    " 上监听（端口被占用？可用 --port N 换一个端口）"};
