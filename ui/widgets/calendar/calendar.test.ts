@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { DayLog, Note, Task } from "../../state/document";
+import { nextWorkingDay } from "../../state/workdays";
 import { almanacFacts } from "./almanac";
 import {
   cellLabel, cellModel, dayBefore, dayKind, dayLogView, dayTasks, donePercent, monthCells, monthScheduleNote, monthStats, monthTitle, shiftMonth, taskFigures,
@@ -63,6 +64,12 @@ describe("holidays and rest days", () => {
     expect(dayStatus(key)).toEqual(status);
     expect(isRestDay(key)).toBe(rest);
     expect(cellOf(key).badge?.text ?? null).toBe(status ? (status.kind === "off" ? "休" : "班") : null);
+  });
+
+  it("gives the working-day rule the library's years, mended", () => {
+    expect(nextWorkingDay("2025-09-30", dayStatus)).toBe("2025-10-09");
+    expect(nextWorkingDay("2013-04-03", dayStatus)).toBe("2013-04-07");
+    expect(nextWorkingDay("2012-05-01", dayStatus)).toBe("2012-05-02");
   });
 
   it("marks the days of a year not yet published as projected, with a hover text", () => {
