@@ -57,6 +57,8 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
         postpone_count: t.postponeCount ?? 0,
         done_at: t.doneAt ?? null,
         subtasks: t.subtasks ?? [],
+        // Sent only for a postponed task, so the records of every other task stay as they were.
+        ...(t.postponedTo?.length ? { postponed_to: t.postponedTo } : {}),
       };
     }
     case "log": {
@@ -128,6 +130,7 @@ const STATUSES: readonly string[] = ["todo", "doing", "done", "postponed"];
 const STICKY_COLORS: readonly string[] = ["green", "lemon", "pink", "sky", "cream"];
 const oneOf = <T extends string>(v: unknown, known: readonly string[], fallback: T): T =>
   typeof v === "string" && known.includes(v) ? (v as T) : fallback;
+const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && /^\d{4}-\d{2}-\d{2}$/.test(x)) : []);
 const ids = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && x !== "") : []);
 /** Steps that are records with an id; their title and mark read as text and a flag. */
 const subtasksOf = (v: unknown): Task["subtasks"] =>
@@ -166,6 +169,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         estimateMin: nonNegativeOrNull(c.estimate_min),
         spentMin: numberOr0(c.spent_min),
         postponeCount: numberOr0(c.postpone_count),
+        postponedTo: dateKeys(c.postponed_to),
         createdAt: numberOr0(c.create_time),
         updatedAt: numberOr0(c.update_time),
         doneAt: numberOrNull(c.done_at),

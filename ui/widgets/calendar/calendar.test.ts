@@ -142,6 +142,18 @@ describe("the month grid", () => {
   });
 });
 
+describe("postponed work", () => {
+  it("shows on the day it left as postponed and on the day it went to as it is, counted once in the month", () => {
+    const moved = { ...task("m", "2026-03-06", "done", 1, 40), postponedTo: ["2026-03-09"] };
+    const figures = taskFigures([moved, task("n", "2026-03-06", "todo", 2)]);
+    expect(figures.get("2026-03-06")).toEqual({ total: 2, done: 0, spentMin: 0 });
+    expect(figures.get("2026-03-09")).toEqual({ total: 1, done: 1, spentMin: 40 });
+    expect(dayTasks([moved], "2026-03-06").map((t) => t.status)).toEqual(["postponed"]);
+    expect(dayTasks([moved], "2026-03-09").map((t) => t.status)).toEqual(["done"]);
+    expect(monthStats([moved], { year: 2026, month: 3 })).toEqual({ planned: 1, done: 1 });
+  });
+});
+
 describe("the day detail", () => {
   it("lists the day's open tasks oldest first, then the done ones", () => {
     const tasks = [task("done-old", "2026-03-05", "done", 1), task("todo-new", "2026-03-05", "todo", 9), task("doing-old", "2026-03-05", "doing", 2), task("other", "2026-03-06", "todo", 0), task("done-new", "2026-03-05", "done", 5)];

@@ -2,6 +2,7 @@
 
 import { dateKey, formatClock, parseDateKey } from "../../state/dates";
 import type { DayLog, Note, Task } from "../../state/document";
+import { currentPlanDay, postponedDays, tasksOfDay, tasksOfDays } from "../../state/planDays";
 import { yearOf } from "../../state/workdays";
 import type { AlmanacFacts } from "./almanac";
 import { isRestDay, scheduleNote, scheduleOf, weekdayIndex, type DayStatus, type Schedule } from "./holidays";
@@ -69,23 +70,36 @@ export interface DayFigures {
   spentMin: number;
 }
 
-/** Tasks grouped by their plan date: how many, how many done, minutes spent. */
+/**
+ * Tasks grouped by the days they are on: how many, how many done, minutes spent. A postponed
+ * task counts on each of its days, as it stood there; its minutes count on the day it is
+ * planned for now.
+ */
 export function taskFigures(tasks: readonly Task[]): Map<string, DayFigures> {
   const byDate = new Map<string, DayFigures>();
+  const add = (key: string, t: Task) => {
+    const f = byDate.get(key) ?? { total: 0, done: 0, spentMin: 0 };
+    const current = key === currentPlanDay(t);
+    byDate.set(key, {
+      total: f.total + 1,
+      done: f.done + (current && t.status === "done" ? 1 : 0),
+      spentMin: f.spentMin + (current ? t.spentMin || 0 : 0),
+    });
+  };
   for (const t of tasks) {
-    const f = byDate.get(t.planDate) ?? { total: 0, done: 0, spentMin: 0 };
-    byDate.set(t.planDate, { total: f.total + 1, done: f.done + (t.status === "done" ? 1 : 0), spentMin: f.spentMin + (t.spentMin || 0) });
+    add(t.planDate, t);
+    for (const d of postponedDays(t)) if (d !== t.planDate) add(d, t);
   }
   return byDate;
 }
 
 export const donePercent = (f: DayFigures): number => (f.total ? Math.round((f.done / f.total) * 100) : 0);
 
-/** "本月 N 项任务 · 完成 M": the tasks planned in the shown month. */
+/** "本月 N 项任务 · 完成 M": the tasks planned in the shown month, each once (as on its last day there). */
 export function monthStats(tasks: readonly Task[], m: MonthRef): { planned: number; done: number } {
   const prefix = monthPrefix(m);
-  const inMonth = tasks.filter((t) => t.planDate.startsWith(prefix));
-  return { planned: inMonth.length, done: inMonth.filter((t) => t.status === "done").length };
+  const inMonth = tasksOfDays(tasks, (key) => key.startsWith(prefix));
+  return { planned: inMonth.length, done: inMonth.filter(({ task }) => task.status === "done").length };
 }
 
 export type CellBackground = "selected" | "tasks" | "rest" | "none";
@@ -166,9 +180,9 @@ export function monthScheduleNote(m: MonthRef, schedule: Schedule = scheduleOf(m
   return { text: schedule === "projected" ? `${m.year} 年放假安排为预计` : `暂无 ${m.year} 年放假安排`, note };
 }
 
-/** The day's tasks: not done first, then done; oldest first within each. */
+/** The day's tasks, as they stood that day: not done first, then done; oldest first within each. */
 export function dayTasks(tasks: readonly Task[], key: string): Task[] {
-  const mine = tasks.filter((t) => t.planDate === key);
+  const mine = tasksOfDay(tasks, key);
   const byAge = (a: Task, b: Task) => a.createdAt - b.createdAt;
   return [...mine.filter((t) => t.status !== "done").sort(byAge), ...mine.filter((t) => t.status === "done").sort(byAge)];
 }
