@@ -17,7 +17,7 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
   const log = day?.finalSummary ?? "";
   const done = doneTasksOf(state, chosen);
   const fresh = dayText(state, chosen);
-  const drift = panelOpen ? null : logDrift(day, fresh);
+  const drift = logDrift(day, fresh);
 
   const choose = (key: string) => {
     setChosen(key);
