@@ -4,7 +4,7 @@
  */
 
 import type { DayLog, FocusSession, Group, Note, Project, Sticky, Task } from "../state/document";
-import { DEFAULT_GROUP_COLOR } from "../state/document";
+import { DEFAULT_GROUP_COLOR, dateKeys } from "../state/document";
 import type { RecordType } from "../state/operations";
 
 /** A weekly report as the store hands it on: its week key and text. */
@@ -130,7 +130,6 @@ const STATUSES: readonly string[] = ["todo", "doing", "done", "postponed"];
 const STICKY_COLORS: readonly string[] = ["green", "lemon", "pink", "sky", "cream"];
 const oneOf = <T extends string>(v: unknown, known: readonly string[], fallback: T): T =>
   typeof v === "string" && known.includes(v) ? (v as T) : fallback;
-const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && /^\d{4}-\d{2}-\d{2}$/.test(x)) : []);
 const ids = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && x !== "") : []);
 /** Steps that are records with an id; their title and mark read as text and a flag. */
 const subtasksOf = (v: unknown): Task["subtasks"] =>

@@ -254,8 +254,8 @@ function recordArray(raw: Raw, key: string, mustBeArray: boolean): unknown[] {
 const asRecord = (v: unknown): Raw => (isObject(v) ? v : {});
 
 const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
-/** The date keys of a stored list; anything else (a missing list, a damaged entry) is dropped. */
-const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && DATE_KEY.test(x)) : []);
+/** The date keys of a stored or pulled list; anything else (a missing list, a damaged entry) is dropped. */
+export const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && DATE_KEY.test(x)) : []);
 
 /**
  * Turns any parsed JSON value into a complete document. Fails on null and on `tasks`,
