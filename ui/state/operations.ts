@@ -12,6 +12,7 @@ import {
 } from "./document";
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
+import { isOnDay, postponeDays, takeUpDays } from "./planDays";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
@@ -105,6 +106,7 @@ export const operations = {
       estimateMin: f.estimateMin ?? null,
       spentMin: 0,
       postponeCount: 0,
+      postponedTo: [],
       createdAt: c.now,
       updatedAt: c.now,
       doneAt: null,
@@ -138,13 +140,15 @@ export const operations = {
       updatedAt: c.now,
       doneAt: status === "done" ? c.now : null,
       postponeCount: status === "postponed" ? t.postponeCount + 1 : t.postponeCount,
+      // Postponing puts the task on the next working day; any other status takes it up again.
+      postponedTo: status === "postponed" ? postponeDays(t, dateKey(c.now)) : [...takeUpDays(t, dateKey(c.now))],
     }));
     return { state: r.state, result: undefined, cloud: [push("task", r.task)] };
   },
 
   startTimer(s: AppState, c: OpContext, id: string): OpOutcome {
     const folded = foldRunningTimer(s, c.now).state;
-    const r = replaceTask(folded, id, (t) => ({ ...t, status: "doing", updatedAt: c.now }));
+    const r = replaceTask(folded, id, (t) => ({ ...t, status: "doing", updatedAt: c.now, postponedTo: [...takeUpDays(t, dateKey(c.now))] }));
     return {
       state: { ...r.state, running: { taskId: id, startedAt: c.now } },
       result: undefined,
@@ -180,7 +184,7 @@ export const operations = {
   setTop3(s: AppState, _c: OpContext, key: string, ids: string[]): OpOutcome {
     const cloud: CloudEffect[] = [];
     const tasks = s.tasks.map((t) => {
-      if (t.planDate !== key) return t;
+      if (!isOnDay(t, key)) return t;
       const next = { ...t, isTop3: ids.includes(t.id) };
       cloud.push(push("task", next));
       return next;
