@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/secure_random.h"
+#include "shell/command_body.h"
 #include "shell/embedded_assets.h"
 
 namespace hm {
@@ -212,10 +213,9 @@ void ServeTransport::install_routes() {
     return [call = std::move(call)](const httplib::Request& req, const std::string& body,
                                     httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
-      Json args =
-          body.empty() ? Json::object() : Json::parse(body, nullptr, /*allow_exceptions=*/false);
-      auto result = args.is_object() ? call(req.matches[1].str(), std::move(args))
-                                     : Result<Json>(Failure{"请求体必须是 JSON 对象"});
+      auto args = read_command_body(body);
+      auto result = args ? call(req.matches[1].str(), std::move(args).value())
+                         : Result<Json>(Failure{args.error()});
       res.set_content(answer_text(result), "application/json; charset=utf-8");
     };
   };

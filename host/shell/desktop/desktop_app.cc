@@ -638,10 +638,10 @@ void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
     pending->answer(answer_json(Failure{"只有本程序的页面可以调用宿主"}));
     return;
   }
+  // NULL when the value cannot be written as JSON (a cycle, or nesting past the engine's limit).
   gchar* text = jsc_value_to_json(value, 0);
-  Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
+  auto request = read_bridge_message(text != nullptr ? text : "null");
   g_free(text);
-  auto request = parse_bridge_message(message);
   if (!request) {
     pending->answer(answer_json(Failure{request.error()}));
     return;
