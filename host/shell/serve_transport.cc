@@ -122,11 +122,13 @@ bool same_secret(const std::string& given, const std::string& expected) {
 
 // Refused before the body is read, so the connection closes: the unread body would otherwise
 // be taken for the start of the next request on a kept-alive connection.
-void forbid(httplib::Response& res, const char* why) {
-  res.status = 403;
+void refuse(httplib::Response& res, int status, const char* why) {
+  res.status = status;
   res.set_header("Connection", "close");
   res.set_content(why, "text/plain; charset=utf-8");
 }
+
+void forbid(httplib::Response& res, const char* why) { refuse(res, 403, why); }
 
 }  // namespace
 
@@ -181,6 +183,11 @@ void ServeTransport::install_routes() {
   // Every request passes here before its body is read: the Host and Origin checks against DNS
   // rebinding and other pages, then the token for everything under /api/.
   server.set_request_check([this](const httplib::Request& req, httplib::Response& res) {
+    // Of two, the library would take the first and a proxy or browser perhaps the other.
+    if (req.get_header_value_count("Host") > 1 || req.get_header_value_count("Origin") > 1) {
+      refuse(res, 400, "more than one Host or Origin header");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const std::string port = std::to_string(port_);
     const std::string host = req.get_header_value("Host");
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
