@@ -15,6 +15,7 @@
 #include "platform/secure_random.h"
 #include "shell/command_body.h"
 #include "shell/embedded_assets.h"
+#include "shell/page_config.h"
 
 namespace hm {
 
@@ -270,18 +271,7 @@ void ServeTransport::install_routes() {
         });
   });
 
-  server.Get("/hm-config.js", [this](const httplib::Request&, httplib::Response& res) {
-    const auto& config = app_.config();
-    Json value = {{"serviceBase", config.service_base},
-                  {"weatherBase", config.weather_base},
-                  {"geocodeBase", config.geocode_base},
-                  {"photoBase", config.photo_base}};
-    res.set_header("Cache-Control", "no-store");
-    res.set_content("window.__HM_CONFIG__ = " + dump(value) + ";\n",
-                    "text/javascript; charset=utf-8");
-  });
-
-  server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     auto asset = find_asset(req.path);
     if (!asset) {
       res.status = 404;
@@ -289,10 +279,20 @@ void ServeTransport::install_routes() {
       return;
     }
     std::string_view path = asset->path;
+    const std::string_view mime = mime_type_for(path);
+    if (is_config_page(req.path)) {
+      // Carries the addresses, which may change with config.json from one start to the next.
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(page_with_config(
+                          std::string_view(reinterpret_cast<const char*>(asset->data), asset->size),
+                          app_.config()),
+                      std::string(mime));
+      return;
+    }
     bool html = path.size() >= 5 && path.substr(path.size() - 5) == ".html";
     res.set_header("Cache-Control", html ? "no-cache" : "public, max-age=3600");
     res.set_content(reinterpret_cast<const char*>(asset->data), asset->size,
-                    std::string(mime_type_for(path)).c_str());
+                    std::string(mime).c_str());
   });
 }
 

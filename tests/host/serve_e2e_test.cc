@@ -232,9 +232,20 @@ TEST_F(ServeMode, ServesTheEmbeddedPagesWithoutToken) {
   auto missing = client().Get("/no/such/file.js");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
-  auto config = client().Get("/hm-config.js");
-  ASSERT_TRUE(config);
-  EXPECT_NE(config->body.find("window.__HM_CONFIG__"), std::string::npos);
+  // The addresses come inside the page, which no other origin can read; there is no script of
+  // them that another page could include.
+  for (const char* path : {"/", "/index.html"}) {
+    SCOPED_TRACE(path);
+    auto page = client().Get(path);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find(R"(<script type="application/json" id="hm-config">{"serviceBase":)"),
+              std::string::npos)
+        << "needs the built UI (make build)";
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+  }
+  auto script = client().Get("/hm-config.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->status, 404);
 }
 
 TEST_F(ServeMode, RefusesBodiesOverSixtyFourMebibytes) {

@@ -98,15 +98,6 @@ Json answer_json(const Result<Json>& outcome) {
   return Json{{"ok", false}, {"error", outcome.error()}};
 }
 
-std::string config_script(const HostConfig& config) {
-  Json value{{"serviceBase", config.service_base},
-             {"weatherBase", config.weather_base},
-             {"geocodeBase", config.geocode_base},
-             {"photoBase", config.photo_base}};
-  return "window.__HM_CONFIG__ = " + value.dump(-1, ' ', true, Json::error_handler_t::replace) +
-         ";\n";
-}
-
 std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,
                                                 std::chrono::steady_clock::time_point now) {
   using std::chrono::milliseconds;
