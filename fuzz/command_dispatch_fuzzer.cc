@@ -9,6 +9,7 @@
 
 #include "core/command_rows.h"
 #include "core/command_table.h"
+#include "core/json_reader.h"
 
 namespace {
 
