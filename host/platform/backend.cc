@@ -15,7 +15,8 @@ NativePlatform::NativePlatform()
     : clock_(std::make_unique<SystemClock>()),
       paths_(std::make_unique<LinuxSystemPaths>()),
       launcher_(std::make_unique<PosixProcessLauncher>()),
-      platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_})),
+      idle_(std::make_unique<NoIdleMonitor>()),
+      platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_, *idle_})),
       autostart_(std::make_unique<XdgAutostart>(*paths_)),
       probe_(std::make_unique<X11ForegroundProbe>()),
       wallpaper_(std::make_unique<LinuxDesktopWallpaper>(
