@@ -45,12 +45,7 @@ void idle_step(std::int64_t now_ms, UsageStore& store) {
 ActivitySampler::ActivitySampler(UsageStore& store, Clock& clock, ForegroundProbe& probe,
                                  std::uint32_t own_pid, const IdleDetection& idle,
                                  std::chrono::milliseconds pause)
-    : store_(store),
-      clock_(clock),
-      probe_(probe),
-      own_pid_(own_pid),
-      idle_(idle),
-      pause_(pause) {
+    : store_(store), clock_(clock), probe_(probe), own_pid_(own_pid), idle_(idle), pause_(pause) {
   thread_ = std::thread([this] { run(); });
 }
 

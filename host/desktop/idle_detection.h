@@ -23,9 +23,7 @@ class IdleDetection {
 
   // Zero turns detection off.
   void set_after(std::chrono::minutes after) { after_ms_.store(after.count() * 60'000); }
-  std::chrono::minutes after() const {
-    return std::chrono::minutes(after_ms_.load() / 60'000);
-  }
+  std::chrono::minutes after() const { return std::chrono::minutes(after_ms_.load() / 60'000); }
 
   // True while detection is on and the user is away now; one look at the monitor.
   bool away_now() const {

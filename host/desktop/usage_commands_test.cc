@@ -87,8 +87,8 @@ TEST(UsageCommands, IdleSetsTheMinutesOrRefusesThem) {
     std::int64_t after;  // the setting after the call
   };
   const Case cases[] = {
-      {5, true, 5}, {0, true, 0}, {60, true, 60}, {61, false, 60}, {-1, false, 60},
-      {3.5, false, 60},  // not an integer: the schema refuses it
+      {5, true, 5},    {0, true, 0},    {60, true, 60},
+      {61, false, 60}, {-1, false, 60}, {3.5, false, 60},  // not an integer: the schema refuses it
   };
   idle.set_after(std::chrono::minutes(60));
   for (const Case& c : cases) {

@@ -63,8 +63,7 @@ class XWaylandOnlyProbe final : public ForegroundProbe {
 // command thread by a status question, whichever comes first).
 class ChosenProbe final : public ForegroundProbe {
  public:
-  ChosenProbe(SessionLook& session, std::shared_ptr<dbus::BusHandle> bus,
-              ProcessLauncher& launcher)
+  ChosenProbe(SessionLook& session, std::shared_ptr<dbus::BusHandle> bus, ProcessLauncher& launcher)
       : session_(session), bus_(std::move(bus)), launcher_(launcher) {}
 
   ForegroundSample sample() override { return chosen().sample(); }
@@ -86,15 +85,15 @@ class ChosenProbe final : public ForegroundProbe {
         if (auto probe = WlrForegroundProbe::connect(programs, this_process_id())) return probe;
         break;
       case ProbeChoice::kKWinScript:
-        if (auto probe = KWinForegroundProbe::start(programs,
-                                                    std::filesystem::temp_directory_path())) {
+        if (auto probe =
+                KWinForegroundProbe::start(programs, std::filesystem::temp_directory_path())) {
           return probe;
         }
         break;
       case ProbeChoice::kGnomeShellExtension:
-        return std::make_unique<GnomeShellForegroundProbe>(
-            bus_, programs, std::make_unique<X11ForegroundProbe>(), launcher_,
-            gnome_extensions_folder());
+        return std::make_unique<GnomeShellForegroundProbe>(bus_, programs,
+                                                           std::make_unique<X11ForegroundProbe>(),
+                                                           launcher_, gnome_extensions_folder());
       case ProbeChoice::kXWaylandOnly:
         break;
     }
@@ -161,8 +160,8 @@ NativePlatform::NativePlatform()
     : clock_(std::make_unique<SystemClock>()),
       paths_(std::make_unique<LinuxSystemPaths>()),
       launcher_(std::make_unique<PosixProcessLauncher>()),
-      idle_(std::make_unique<ChosenIdleMonitor>(session_look(),
-                                                std::make_shared<dbus::BusHandle>())),
+      idle_(
+          std::make_unique<ChosenIdleMonitor>(session_look(), std::make_shared<dbus::BusHandle>())),
       platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_, *idle_})),
       autostart_(std::make_unique<XdgAutostart>(*paths_)),
       probe_(std::make_unique<ChosenProbe>(session_look(), std::make_shared<dbus::BusHandle>(),

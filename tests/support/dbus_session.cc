@@ -22,8 +22,7 @@ DbusSession::DbusSession() {
 }
 
 FakeService::FakeService(const std::string& address, const std::string& name,
-                         const std::string& path, const std::string& interface_xml,
-                         Answer answer)
+                         const std::string& path, const std::string& interface_xml, Answer answer)
     : bus_(dbus::Bus::open_session(address)),
       answer_(std::move(answer)),
       path_(path),
@@ -35,22 +34,26 @@ FakeService::FakeService(const std::string& address, const std::string& name,
         auto* self = static_cast<FakeService*>(data);
         GVariant* reply = self->answer_(method, parameters);
         if (reply == nullptr) {
-          g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
-                                                     "refused by the test");
+          g_dbus_method_invocation_return_dbus_error(
+              invocation, "org.freedesktop.DBus.Error.Failed", "refused by the test");
         } else {
           g_dbus_method_invocation_return_value(invocation, reply);
         }
       },
-      nullptr, nullptr, {}};
+      nullptr,
+      nullptr,
+      {}};
   loop_ = std::make_unique<dbus::LoopThread>(
       [this] {
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml_.c_str(), nullptr);
-        registration_ = g_dbus_connection_register_object(
-            bus_->connection(), path_.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
+        registration_ =
+            g_dbus_connection_register_object(bus_->connection(), path_.c_str(),
+                                              node->interfaces[0], &vtable, this, nullptr, nullptr);
         g_dbus_node_info_unref(node);
       },
       [this] {
-        if (registration_ != 0) g_dbus_connection_unregister_object(bus_->connection(), registration_);
+        if (registration_ != 0)
+          g_dbus_connection_unregister_object(bus_->connection(), registration_);
       });
   if (registration_ == 0) throw std::runtime_error("cannot register " + path);
   auto owned = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

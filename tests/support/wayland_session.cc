@@ -52,13 +52,13 @@ WaylandSession::WaylandSession(Compositor compositor) : runtime_(fresh_runtime_f
   const std::string program = sway ? "sway" : "weston";
   if (!on_path(program)) throw CompositorUnavailable(program + " is not installed");
   std::vector<std::string> argv;
-  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=",
-                                  "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="};
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime_.string(),
+                                  "WAYLAND_DISPLAY=", "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="};
   if (sway) {
     const fs::path config = runtime_ / "sway.config";
     std::ofstream(config) << "output HEADLESS-1 resolution 1280x720\nxwayland disable\n";
-    env.insert(env.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                           "WLR_RENDERER=pixman"});
+    env.insert(env.end(),
+               {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
     argv = {"sway", "-c", config.string()};
     if (geteuid() == 0) {
       if (chown(runtime_.c_str(), kNobody, kNobody) != 0 ||

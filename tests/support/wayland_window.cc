@@ -7,8 +7,8 @@
 #include <wayland-client.h>
 
 #include <cstdio>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "xdg-shell-client-protocol.h"
@@ -48,8 +48,8 @@ wl_buffer* make_buffer(wl_shm* shm, int width, int height) {
   std::memset(pixels, 0x7f, size);
   munmap(pixels, size);
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, size);
-  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride,
-                                                WL_SHM_FORMAT_XRGB8888);
+  wl_buffer* buffer =
+      wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   return buffer;

@@ -1,10 +1,11 @@
 #include "platform/linux/app_id_program.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 namespace hm {
 
@@ -125,8 +126,7 @@ std::optional<std::string> program_from_desktop_entry(std::string_view app_id,
 }
 
 // A process whose executable's file name, or whose name (at most 15 bytes), is `wanted`.
-std::optional<AppProgram> program_from_processes(std::string_view app_id,
-                                                 const AppIdRoots& roots) {
+std::optional<AppProgram> program_from_processes(std::string_view app_id, const AppIdRoots& roots) {
   std::vector<std::string> wanted = {lower(app_id)};
   const auto dot = app_id.rfind('.');
   if (dot != std::string_view::npos && dot + 1 < app_id.size()) {
@@ -163,7 +163,8 @@ AppIdRoots AppIdRoots::from_environment() {
   } else if (home != nullptr && *home != '\0') {
     roots.applications.push_back(fs::path(home) / ".local/share/applications");
   }
-  for (const auto& folder : split_paths(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share")) {
+  for (const auto& folder :
+       split_paths(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share")) {
     roots.applications.push_back(folder / "applications");
   }
   roots.path = split_paths(std::getenv("PATH"), "/usr/local/bin:/usr/bin:/bin");
@@ -193,8 +194,7 @@ std::string program_of_exec(std::string_view exec) {
   }
 }
 
-AppProgram program_for_app_id(std::string_view app_id, std::uint32_t pid,
-                              const AppIdRoots& roots) {
+AppProgram program_for_app_id(std::string_view app_id, std::uint32_t pid, const AppIdRoots& roots) {
   if (pid != 0) {
     if (auto exe = exe_of(roots.proc, pid)) return AppProgram{*exe, pid};
   }

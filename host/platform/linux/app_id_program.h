@@ -22,8 +22,8 @@ struct AppIdRoots {
 
 // The program behind a Wayland app id, as the X11 probe names a process by its executable.
 struct AppProgram {
-  std::string path;        // the executable, or the app id itself when nothing names one
-  std::uint32_t pid = 0;   // a process running it, where one was found
+  std::string path;       // the executable, or the app id itself when nothing names one
+  std::uint32_t pid = 0;  // a process running it, where one was found
 };
 
 // The program of a window: with the process known, its /proc/PID/exe; else the desktop entry

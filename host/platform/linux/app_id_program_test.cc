@@ -44,14 +44,15 @@ class AppIdProgramTest : public ::testing::Test {
     roots_.applications = {root_ / "applications"};
     roots_.path = {root_ / "bin"};
     entry("org.geany.Geany.desktop", "Exec=geany %F\n");
-    entry("WeChat.desktop", "Exec=" + (root_ / "opt/wechat").string() + "\nStartupWMClass=wechat\n");
+    entry("WeChat.desktop",
+          "Exec=" + (root_ / "opt/wechat").string() + "\nStartupWMClass=wechat\n");
     entry("flatpak-app.desktop", "Exec=flatpak run com.example.App\n");
   }
   void TearDown() override { fs::remove_all(root_); }
 
   void entry(const std::string& name, const std::string& body) {
-    std::ofstream(root_ / "applications" / name)
-        << "[Desktop Entry]\nType=Application\nName=x\n" << body << "[Desktop Action new]\nExec=other\n";
+    std::ofstream(root_ / "applications" / name) << "[Desktop Entry]\nType=Application\nName=x\n"
+                                                 << body << "[Desktop Action new]\nExec=other\n";
   }
 
   fs::path root_;

@@ -72,21 +72,19 @@ TEST(DbusIdleMonitors, MutterTellsTheIdleTimeAndEitherScreensaverTheLock) {
                      [&](const std::string&, GVariant*) {
                        return g_variant_new("(t)", static_cast<guint64>(idle_ms.load()));
                      });
-  FakeService gnome_saver(session.address(), "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
-                          kGnomeSaverXml, [&](const std::string&, GVariant*) {
-                            return g_variant_new("(b)", gnome_locked.load());
-                          });
+  FakeService gnome_saver(
+      session.address(), "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", kGnomeSaverXml,
+      [&](const std::string&, GVariant*) { return g_variant_new("(b)", gnome_locked.load()); });
   EXPECT_EQ(monitor.read(), (IdleReading{125'000ms, false}));
   gnome_locked = true;
   idle_ms = 200;
   EXPECT_EQ(monitor.read(), (IdleReading{200ms, true}));
 
   // A desktop with the freedesktop screensaver: that one answers from now on.
-  FakeService freedesktop_saver(session.address(), "org.freedesktop.ScreenSaver",
-                                "/org/freedesktop/ScreenSaver", kFreedesktopSaverXml,
-                                [&](const std::string&, GVariant*) {
-                                  return g_variant_new("(b)", FALSE);
-                                });
+  FakeService freedesktop_saver(
+      session.address(), "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+      kFreedesktopSaverXml,
+      [&](const std::string&, GVariant*) { return g_variant_new("(b)", FALSE); });
   ScreenSaverIdleMonitor saver(bus);
   EXPECT_EQ(saver.read(), (IdleReading{std::nullopt, false}));
 }
@@ -119,15 +117,14 @@ struct FakeKWin {
                 }) {}
 
   // What the script's callDBus sends, from KWin's connection (or another's).
-  bool report(dbus::Bus& from, const char* app_id, const char* resource_class,
-              const char* caption, const char* pid) {
+  bool report(dbus::Bus& from, const char* app_id, const char* resource_class, const char* caption,
+              const char* pid) {
     const std::string marker = "const HM_SERVICE = \"";
     const auto at = script.find(marker) + marker.size();
     const std::string service = script.substr(at, script.find('"', at) - at);
     return from
-        .call(service.c_str(), "/cn/hemiao/hmdesktop/KWinReport",
-              "cn.hemiao.hmdesktop.KWinReport1", "Activated",
-              g_variant_new("(ssss)", app_id, resource_class, caption, pid), "()")
+        .call(service.c_str(), "/cn/hemiao/hmdesktop/KWinReport", "cn.hemiao.hmdesktop.KWinReport1",
+              "Activated", g_variant_new("(ssss)", app_id, resource_class, caption, pid), "()")
         .has_value();
   }
 
@@ -161,8 +158,8 @@ TEST(KWinForegroundProbe, LoadsItsScriptAndBelievesOnlyKWinsReports) {
 
   // A window with its process: named by /proc, as on X11.
   const std::string pid = std::to_string(getpid());
-  ASSERT_TRUE(kwin.report(kwin.service.bus(), "org.kde.kate", "kate", "笔记.txt — Kate",
-                          pid.c_str()));
+  ASSERT_TRUE(
+      kwin.report(kwin.service.bus(), "org.kde.kate", "kate", "笔记.txt — Kate", pid.c_str()));
   ForegroundSample sample = probe->sample();
   EXPECT_TRUE(sample.has_window);
   EXPECT_EQ(sample.pid, static_cast<std::uint32_t>(getpid()));
@@ -264,9 +261,9 @@ TEST(GnomeShellForegroundProbe, InstallsTheExtensionForTheShellsVersion) {
       EXPECT_EQ(runs.back(), (std::vector<std::string>{"gnome-extensions", "enable",
                                                        GnomeShellForegroundProbe::kExtensionUuid}));
     } else {
-      EXPECT_EQ(runs.back(),
-                (std::vector<std::string>{"gsettings", "set", "org.gnome.shell", "enabled-extensions",
-                                          "['other@example.org', 'hmdesktop-foreground@hemiao.cn']"}));
+      EXPECT_EQ(runs.back(), (std::vector<std::string>{
+                                 "gsettings", "set", "org.gnome.shell", "enabled-extensions",
+                                 "['other@example.org', 'hmdesktop-foreground@hemiao.cn']"}));
     }
   }
 

@@ -24,7 +24,8 @@ std::string with_body(std::string frame) {
 // The shell's enabled-extensions list with `uuid` added, as gsettings prints and reads it;
 // nothing when `printed` is no list of texts.
 std::optional<std::string> with_extension(const std::string& printed, const char* uuid) {
-  GVariant* list = g_variant_parse(G_VARIANT_TYPE("as"), printed.c_str(), nullptr, nullptr, nullptr);
+  GVariant* list =
+      g_variant_parse(G_VARIANT_TYPE("as"), printed.c_str(), nullptr, nullptr, nullptr);
   if (list == nullptr) return std::nullopt;
   dbus::Variant owned(g_variant_ref_sink(list));
   GVariantBuilder builder;
@@ -54,7 +55,8 @@ GnomeExtensionFiles gnome_extension_files(int major) {
       {"name", "禾苗桌面助手 · 前台窗口"},
       {"description",
        "把前台窗口的程序和标题告诉这台电脑上的禾苗桌面助手（会话总线名 "
-       "cn.hemiao.hmdesktop.Foreground），时间轴在 Wayland 下也能记录。只在被问到时回答，不存任何东西。"},
+       "cn.hemiao.hmdesktop.Foreground），时间轴在 Wayland "
+       "下也能记录。只在被问到时回答，不存任何东西。"},
       {"shell-version", module ? nlohmann::ordered_json{"45", "46", "47", "48"}
                                : nlohmann::ordered_json{"40", "41", "42", "43", "44"}},
       {"url", ""},
@@ -129,8 +131,7 @@ Result<std::string> GnomeShellForegroundProbe::install_helper() {
     auto written = write_file_atomically(folder / name, *text);
     if (!written) return Failure{"安装失败：" + written.error()};
   }
-  const auto enabled =
-      launcher_.run({"gnome-extensions", "enable", kExtensionUuid}, kToolLimit);
+  const auto enabled = launcher_.run({"gnome-extensions", "enable", kExtensionUuid}, kToolLimit);
   if (!enabled || enabled->exit_code != 0) {
     // The shell finds a new extension only at the next login, and gnome-extensions refuses one
     // the shell does not know yet: put it on the list the shell reads then.

@@ -47,7 +47,8 @@ KWinForegroundProbe::KWinForegroundProbe(std::shared_ptr<AppIdPrograms> programs
     : programs_(std::move(programs)) {}
 
 std::unique_ptr<KWinForegroundProbe> KWinForegroundProbe::start(
-    std::shared_ptr<AppIdPrograms> programs, const std::filesystem::path& script_folder, const std::string& bus_address) {
+    std::shared_ptr<AppIdPrograms> programs, const std::filesystem::path& script_folder,
+    const std::string& bus_address) {
   auto bus = dbus::Bus::open_session(bus_address);
   if (!bus || !bus->has_owner(kKWin)) return nullptr;
   std::unique_ptr<KWinForegroundProbe> probe(new KWinForegroundProbe(std::move(programs)));
@@ -71,14 +72,16 @@ std::unique_ptr<KWinForegroundProbe> KWinForegroundProbe::start(
               invocation, "org.freedesktop.DBus.Error.AccessDenied", "only KWin reports here");
         }
       },
-      nullptr, nullptr, {}};
+      nullptr,
+      nullptr,
+      {}};
   KWinForegroundProbe* self = probe.get();
   probe->loop_ = std::make_unique<dbus::LoopThread>(
       [self] {
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kReportXml, nullptr);
-        self->registration_ = g_dbus_connection_register_object(
-            self->bus_->connection(), kReportPath, node->interfaces[0], &vtable, self, nullptr,
-            nullptr);
+        self->registration_ =
+            g_dbus_connection_register_object(self->bus_->connection(), kReportPath,
+                                              node->interfaces[0], &vtable, self, nullptr, nullptr);
         g_dbus_node_info_unref(node);
       },
       [self] {
@@ -95,9 +98,9 @@ std::unique_ptr<KWinForegroundProbe> KWinForegroundProbe::start(
   // A script of this name left by an earlier run of the program would keep the name taken.
   (void)probe->bus_->call(kKWin, "/Scripting", kScripting, "unloadScript",
                           g_variant_new("(s)", kPluginName), "(b)");
-  auto loaded = probe->bus_->call(kKWin, "/Scripting", kScripting, "loadScript",
-                                  g_variant_new("(ss)", probe->script_.c_str(), kPluginName),
-                                  "(i)");
+  auto loaded =
+      probe->bus_->call(kKWin, "/Scripting", kScripting, "loadScript",
+                        g_variant_new("(ss)", probe->script_.c_str(), kPluginName), "(i)");
   gint32 id = -1;
   if (loaded) g_variant_get(loaded->get(), "(i)", &id);
   if (id < 0) return nullptr;
@@ -140,8 +143,8 @@ ForegroundSample KWinForegroundProbe::sample() {
     std::lock_guard lock(mutex_);
     report = report_;
   }
-  if (!report.known || (report.app_id.empty() && report.resource_class.empty() &&
-                        report.caption.empty())) {
+  if (!report.known ||
+      (report.app_id.empty() && report.resource_class.empty() && report.caption.empty())) {
     return {};
   }
   ForegroundSample sample;

@@ -40,8 +40,8 @@ IdleReading ScreenSaverIdleMonitor::read() {
   for (int step = 0; step < kScreenSaverCount; ++step) {
     const int index = (first + step) % kScreenSaverCount;
     const ScreenSaverService& service = kScreenSavers[index];
-    auto reply = bus->call(service.name, service.path, service.interface, "GetActive", nullptr,
-                           "(b)");
+    auto reply =
+        bus->call(service.name, service.path, service.interface, "GetActive", nullptr, "(b)");
     if (!reply) continue;
     last_answered_.store(index);
     gboolean active = FALSE;

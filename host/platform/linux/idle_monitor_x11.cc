@@ -15,8 +15,7 @@ struct X11IdleMonitor::Connection {
   std::unique_ptr<XScreenSaverInfo, InfoDeleter> info;
 };
 
-X11IdleMonitor::X11IdleMonitor(std::string display_name)
-    : display_name_(std::move(display_name)) {}
+X11IdleMonitor::X11IdleMonitor(std::string display_name) : display_name_(std::move(display_name)) {}
 
 X11IdleMonitor::~X11IdleMonitor() = default;
 

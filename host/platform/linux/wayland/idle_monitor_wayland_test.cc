@@ -30,9 +30,9 @@ using testing::wait_until;
 class FakeIdleCompositor {
  public:
   explicit FakeIdleCompositor(bool offers_notifier = true)
-      : socket_(std::filesystem::temp_directory_path() /
-                ("hm-idle-compositor-" + std::to_string(getpid()) + "-" +
-                 std::to_string(count_++))) {
+      : socket_(
+            std::filesystem::temp_directory_path() /
+            ("hm-idle-compositor-" + std::to_string(getpid()) + "-" + std::to_string(count_++))) {
     display_ = wl_display_create();
     std::filesystem::remove(socket_);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

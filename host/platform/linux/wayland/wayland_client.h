@@ -71,8 +71,8 @@ class Client {
   std::map<std::string, Global, std::less<>> globals_;  // set-up thread only, then read-only
   std::mutex mutex_;
   std::condition_variable synced_;
-  std::uint64_t syncs_done_ = 0;  // guarded by mutex_
-  std::uint64_t syncs_asked_ = 0;  // guarded by mutex_
+  std::uint64_t syncs_done_ = 0;                         // guarded by mutex_
+  std::uint64_t syncs_asked_ = 0;                        // guarded by mutex_
   std::map<wl_callback*, std::uint64_t> pending_syncs_;  // guarded by mutex_
   std::atomic<bool> lost_{false};
   int wake_fd_ = -1;

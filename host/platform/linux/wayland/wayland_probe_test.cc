@@ -31,9 +31,9 @@ std::unique_ptr<WaylandSession> start_or_skip(WaylandSession::Compositor composi
   }
 }
 
-#define START_OR_SKIP(var, compositor)                                 \
-  std::string skip_reason;                                             \
-  auto var = start_or_skip(compositor, &skip_reason);                  \
+#define START_OR_SKIP(var, compositor)                \
+  std::string skip_reason;                            \
+  auto var = start_or_skip(compositor, &skip_reason); \
   if (!var) GTEST_SKIP() << "skipped: " << skip_reason
 
 // The node sway reports focused: its app id and title.
