@@ -49,14 +49,15 @@ class FakeIdleCompositor {
                        &FakeIdleCompositor::bind_notifier);
     }
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE,
-                         &FakeIdleCompositor::on_wake, this);
+    wake_source_ = wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_,
+                                        WL_EVENT_READABLE, &FakeIdleCompositor::on_wake, this);
     thread_ = std::thread([this] { wl_display_run(display_); });
   }
 
   ~FakeIdleCompositor() {
     run([this] { wl_display_terminate(display_); });
     thread_.join();
+    wl_event_source_remove(wake_source_);
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
     close(wake_);
@@ -149,6 +150,7 @@ class FakeIdleCompositor {
   std::filesystem::path socket_;
   wl_display* display_ = nullptr;
   int wake_ = -1;
+  wl_event_source* wake_source_ = nullptr;
   std::mutex mutex_;  // guards jobs_
   std::vector<std::function<void()>> jobs_;
   // Server thread only.
