@@ -132,6 +132,9 @@ export interface Settings {
   deskCardShowPlan: boolean;
   deskCardOpacity: number;
   wallpaper: string | null;
+  /** Idle detection: samples taken after `idleAfterMin` minutes without input record "idle". */
+  idleDetect: boolean;
+  idleAfterMin: number;
 }
 
 export interface AppState {
@@ -183,6 +186,8 @@ export const NEW_SETTINGS: Readonly<Settings> = Object.freeze({
   deskCardShowPlan: true,
   deskCardOpacity: 0.95,
   wallpaper: null,
+  idleDetect: false,
+  idleAfterMin: 5,
 });
 
 /**
