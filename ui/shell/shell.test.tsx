@@ -29,6 +29,15 @@ describe("header", () => {
     expect(headerModel(s, at(19, 5, 10)).countdown).toEqual({ text: "已超时 1h05", overrun: true });
   });
 
+  it("stops counting once today is clocked out and shows the clock-out time", () => {
+    const s = createDefaultState(at(9));
+    const day = (clockOut: number, overtimeMin: number) => ({ ...s, logs: { "2026-03-05": { ...s.logs["2026-03-05"], clockIn: at(9), clockOut, overtimeMin } } });
+    expect(headerModel(day(at(18, 3), 3), at(18, 5)).countdown).toEqual({ text: "下班 18:03 · 加班 3 分", overrun: false });
+    expect(headerModel(day(at(17, 30), 0), at(17, 40)).countdown).toEqual({ text: "下班 17:30", overrun: false });
+    // Yesterday's clock-out does not stop today's count.
+    expect(headerModel(day(at(18, 3), 3), at(18, 5) + 86_400_000).countdown).toEqual({ text: "已超时 5min", overrun: true });
+  });
+
   it("with an end hour of 24 counts down to midnight", () => {
     const s = { ...createDefaultState(at(9)), settings: { ...createDefaultState(at(9)).settings, workEndHour: 24 } };
     expect(headerModel(s, at(23, 59, 59)).countdown).toEqual({ text: "距下班 00:00:01", overrun: false });
