@@ -5,6 +5,7 @@ import { headerModel } from "./headerModel";
 import { shouldTakeOver } from "./links";
 import { quickNoteKey } from "./MainShell";
 import { flushWhenHidden } from "./saveFlush";
+import { saveProblemText } from "./saveProblem";
 import { SECTIONS } from "./sections";
 import { ShellFrame, type ShellFrameProps } from "./ShellFrame";
 import { StoreContext } from "../components/useStore";
@@ -48,6 +49,19 @@ describe("header", () => {
     const m = headerModel({ ...s, logs: { "2026-03-05": { ...s.logs["2026-03-05"], clockIn: at(8, 57) } } }, at(10, 2, 3));
     expect(m).toMatchObject({ date: "3月5日 周四", clock: "10:02", running: { title: "写方案", elapsed: "01:02:03" }, clockedInAt: "08:57" });
     expect(headerModel({ ...s, tasks: [] }, at(10)).running).toBeNull();
+  });
+});
+
+describe("a save that did not reach the database", () => {
+  it.each([
+    ["HTTP 403 forbidden", /把程序新给出的地址粘到地址栏/],
+    ["写入失败：No space left on device", /过一会儿会自己再存一次/],
+    ["Failed to fetch", /过一会儿会自己再存一次/],
+  ])("%s: says what to do and shows the error", (error, advice) => {
+    const t = saveProblemText({ error });
+    expect(t.title).toBe("没保存上…");
+    expect(t.text).toMatch(advice);
+    expect(t.detail).toBe(error);
   });
 });
 
