@@ -69,7 +69,7 @@ export function bannerStands(banner: Banner, state: AppState, now: number): bool
  * comes at most once, and one for a changed end hour may come again). The same list when nothing
  * changed.
  */
-export function tickClockBanners(list: readonly Banner[], raised: Set<string>, state: AppState, now: number): readonly Banner[] {
+export function tickClockBanners(list: Banner[], raised: Set<string>, state: AppState, now: number): Banner[] {
   const kept = list.filter((b) => bannerStands(b, state, now));
   const fresh = clockBanners(state, now).filter((b) => !raised.has(`${b.id}|${b.text}`));
   if (fresh.length === 0 && kept.length === list.length) return list;

@@ -28,7 +28,7 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
 
   // Every tick and every change of the document: raise what is due, drop what no longer stands.
   useEffect(() => {
-    const tick = (now: number) => setBanners((list) => tickClockBanners(list, raised.current, state, now) as Banner[]);
+    const tick = (now: number) => setBanners((list) => tickClockBanners(list, raised.current, state, now));
     tick(clock.now());
     return onClockWork(tick);
   }, [state]);
