@@ -71,6 +71,7 @@ export class Persistence {
   private problem: SaveProblem | null = null;
   private readonly problemListeners = new Set<(problem: SaveProblem | null) => void>();
   private retries = 0;
+  private toldMirrorNewer = false;
   /** Counts the retry timers armed; a timer that is not the newest does nothing. */
   private retryTimer = 0;
   private readonly clock: () => number;
@@ -227,7 +228,9 @@ export class Persistence {
       if (mirror !== null && mirrorIsNewer(cached, mirror, readSavedMark(this.deps.storage))) {
         const doc = this.parse(mirror);
         if (doc) {
-          this.log.warn("[db] the mirrored state holds changes the database did not receive; loading the mirror");
+          // Said once: the card's poll loads again every few seconds while the saves fail.
+          if (!this.toldMirrorNewer) this.log.warn("[db] the mirrored state holds changes the database did not receive; loading the mirror");
+          this.toldMirrorNewer = true;
           return doc;
         }
       }
