@@ -14,6 +14,7 @@ import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, windowTitle, type WindowKind } from "../state/windowSync";
 import { installLinkTakeover } from "./links";
 import { flushWhenHidden, SaveFlushContext } from "./saveFlush";
+import { SaveWatchContext, type SaveWatch } from "./saveProblem";
 
 export const APP_READY_DELAY_MS = 120;
 
@@ -91,13 +92,22 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
 
   const flush = () => persistence.flush();
   if (kind === "main") flushWhenHidden(win, flush);
+  // A failed save is shown and retried; a new way to the host (a pasted address) retries at once.
+  const saveWatch: SaveWatch = {
+    problem: () => persistence.saveProblem,
+    onProblem: (listener) => persistence.onSaveProblem(listener),
+    retry: () => persistence.retrySave(),
+  };
+  if (kind === "main") h.onReconnect(() => void persistence.retrySave());
 
   const View = await documentView(kind);
   flushSync(() =>
     root.render(
       <StoreContext.Provider value={store}>
         <SaveFlushContext.Provider value={flush}>
-          <View />
+          <SaveWatchContext.Provider value={saveWatch}>
+            <View />
+          </SaveWatchContext.Provider>
         </SaveFlushContext.Provider>
       </StoreContext.Provider>,
     ),

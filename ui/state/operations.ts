@@ -133,7 +133,10 @@ export const operations = {
 
   setStatus(s: AppState, c: OpContext, id: string, status: TaskStatus): OpOutcome {
     if (!s.tasks.some((t) => t.id === id)) return same(s, undefined);
-    const base = status === "doing" ? s : foldRunningTimer(s, c.now).state;
+    // Only the running task's own change of status (to anything but "doing") stops its timer;
+    // moving another card leaves the timer running.
+    const stopsTimer = status !== "doing" && s.running?.taskId === id;
+    const base = stopsTimer ? foldRunningTimer(s, c.now).state : s;
     const r = replaceTask(base, id, (t) => ({
       ...t,
       status,

@@ -47,15 +47,26 @@ describe("tasks and the timer", () => {
     expect(store.state.running).toEqual({ taskId: b, startedAt: now });
   });
 
-  it("done on another task stops the running timer and banks it", () => {
+  it.each(["done", "todo", "postponed"] as const)("setStatus %s on another task leaves the running timer alone", (status) => {
     const a = store.ops.addTask({ title: "A", planDate: TODAY });
     const c = store.ops.addTask({ title: "C", planDate: TODAY });
     store.ops.startTimer(a);
     now += 10 * MIN;
-    store.ops.setStatus(c, "done");
+    store.ops.setStatus(c, status);
+    expect(store.state.running).toEqual({ taskId: a, startedAt: START });
+    expect(task(a)).toMatchObject({ spentMin: 0, status: "doing" });
+    expect(task(c)).toMatchObject({ status, doneAt: status === "done" ? now : null });
+    expect(sync.push).toHaveBeenLastCalledWith("task", task(c));
+  });
+
+  it.each(["done", "todo", "postponed"] as const)("setStatus %s on the running task stops its timer and banks it", (status) => {
+    const a = store.ops.addTask({ title: "A", planDate: TODAY });
+    store.ops.startTimer(a);
+    now += 10 * MIN;
+    store.ops.setStatus(a, status);
     expect(store.state.running).toBeNull();
-    expect(task(a).spentMin).toBe(10);
-    expect(task(c)).toMatchObject({ status: "done", doneAt: now });
+    expect(task(a)).toMatchObject({ spentMin: 10, status, updatedAt: now });
+    expect(sync.push).toHaveBeenLastCalledWith("task", task(a));
   });
 
   it("setStatus to doing neither starts nor stops the timer", () => {
