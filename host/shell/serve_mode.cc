@@ -5,7 +5,12 @@
 #include <iostream>
 #include <thread>
 
+#include "desktop/desk_commands.h"
+#include "desktop/desk_windows.h"
+#include "platform/no_window_system.h"
 #include "shell/bridge_ops.h"
+#include "shell/desktop/desk_placement_files.h"
+#include "shell/diagnostic_log.h"
 #include "shell/serve_transport.h"
 
 namespace hm {
@@ -68,6 +73,16 @@ int run_serve(HostApp& app, NativePlatform& native, int port) {
   };
   hooks.exit_process = [] { exit_now(); };
   app.install_commands(std::move(hooks));
+  // No desk windows here: their commands answer as for windows that do not exist, and the shows
+  // and hides still switch the windows' settings.
+  NoWindowSystem no_windows;
+  desktop::DeskPlacementFiles placement(app.placement());
+  Platform& platform = app.platform();
+  desktop::DeskWindows desk(no_windows, placement, platform.clock,
+                            [&platform](std::string_view message) {
+                              log_message(platform.paths, platform.clock, message);
+                            });
+  desktop::install_desk_commands(app.table(), desk);
   app.run_storage_setup();
   app.start_runner();
 

@@ -217,6 +217,40 @@ TEST_F(ServeMode, AcceptsABodyOfExactlySixtyFourMebibytes) {
   EXPECT_EQ(Json::parse(res->body)["ok"], true);
 }
 
+// Serve mode has no desk windows: the commands answer as for windows that do not exist, and the
+// shows and hides still switch the on/off file.
+TEST_F(ServeMode, DeskCommandsAnswerAsForWindowsThatDoNotExist) {
+  const fs::path folder = host_->config_home() / "cn.hemiao.hmdesktop";
+  struct Case {
+    const char* name;
+    Json args;
+    Json value;
+    const char* settings;  // windows.cfg afterwards; null: not looked at
+  };
+  const Case cases[] = {
+      {"hide_pet_window", Json::object(), nullptr, "pet=false\ncard=true\n"},
+      {"hide_card_window", Json::object(), nullptr, "pet=false\ncard=false\n"},
+      {"show_card_window", Json::object(), nullptr, "pet=false\ncard=true\n"},
+      {"show_pet_window", Json::object(), nullptr, "pet=true\ncard=true\n"},
+      {"drag_begin", {{"which", "pet"}}, false, nullptr},
+      {"drag_begin", {{"which", "card"}}, false, nullptr},
+      {"drag_end", Json::object(), nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json answer = command(c.name, c.args);
+    EXPECT_EQ(answer, (Json{{"ok", true}, {"value", c.value}}));
+    if (c.settings == nullptr) continue;
+    std::ifstream in(folder / "windows.cfg", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.settings);
+  }
+  std::ifstream log(folder / "debug.log", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("] pet hwnd not found\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] card hwnd not found\n"), std::string::npos) << text;
+}
+
 TEST(ServeModeUsage, ListsAndClearsTheStoredSlices) {
   auto root = fresh_folder("hm-serve-usage");
   const fs::path folder = root / "config" / "cn.hemiao.hmdesktop";
