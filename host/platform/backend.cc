@@ -5,6 +5,7 @@
 #include "platform/linux/foreground_probe_x11.h"
 #include "platform/linux/process_launcher_posix.h"
 #include "platform/linux/root_background_x11.h"
+#include "platform/linux/single_instance_linux.h"
 #include "platform/linux/system_paths_linux.h"
 #include "platform/linux/window_system_x11.h"
 #include "platform/platform.h"
@@ -20,7 +21,8 @@ NativePlatform::NativePlatform()
       probe_(std::make_unique<X11ForegroundProbe>()),
       wallpaper_(std::make_unique<LinuxDesktopWallpaper>(
           *launcher_,
-          [](const std::filesystem::path& picture) { return paint_root_background(picture); })) {}
+          [](const std::filesystem::path& picture) { return paint_root_background(picture); })),
+      single_instance_(std::make_unique<LinuxSingleInstance>()) {}
 
 NativePlatform::~NativePlatform() = default;
 

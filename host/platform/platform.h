@@ -7,6 +7,7 @@
 #include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
 #include "platform/process_launcher.h"
+#include "platform/single_instance.h"
 #include "platform/system_paths.h"
 #include "platform/window_system.h"
 
@@ -32,6 +33,7 @@ class NativePlatform {
   // For the activity sampler thread only; it touches the window system at its first look.
   ForegroundProbe& foreground_probe() { return *probe_; }
   DesktopWallpaper& wallpaper() { return *wallpaper_; }
+  SingleInstance& single_instance() { return *single_instance_; }
 
  private:
   std::unique_ptr<Clock> clock_;
@@ -41,6 +43,7 @@ class NativePlatform {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<ForegroundProbe> probe_;
   std::unique_ptr<DesktopWallpaper> wallpaper_;
+  std::unique_ptr<SingleInstance> single_instance_;
 };
 
 // The native back end's window system; `toolkit` (may be null, must outlive it) is used where
