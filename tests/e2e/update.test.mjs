@@ -1,7 +1,7 @@
 // The update card and the main window's update banner against a loopback update service.
 
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -127,3 +127,77 @@ test("a forced update shows its box and the banner; a package with the wrong dig
   assert.equal(await card.getByTestId("update.chip").innerText(), "已是最新");
   await page.close();
 });
+
+test("a check that cannot reach the service says 检查失败, never 已是最新", async () => {
+  // The harness points the service base at a port where nothing listens.
+  const alone = await startHost();
+  const page = await browser.newPage();
+  try {
+    await page.goto(alone.url);
+    await waitForShell(page);
+    await page.getByRole("button", { name: "设置", exact: true }).click();
+    const card = page.getByTestId("update.card");
+    const chip = card.getByTestId("update.chip");
+    await until(async () => (await chip.innerText()) !== "检查中", { what: "the quiet check" });
+    assert.equal(await chip.innerText(), "检查失败");
+    assert.match(await chip.getAttribute("title"), /^连不上更新服务器：/);
+    assert.equal(await card.getByTestId("update.message").count(), 0, "the quiet check says nothing more");
+    await card.getByRole("button", { name: "检查更新" }).click();
+    await until(async () => (await card.getByTestId("update.message").count()) > 0, { what: "the manual check" });
+    assert.match(await card.getByTestId("update.message").innerText(), /^连不上更新服务器：/);
+    assert.equal(await chip.innerText(), "检查失败");
+  } finally {
+    await page.close();
+    await alone.stop();
+  }
+});
+
+// The installed package is this same program: the installer puts it in place and starts it again
+// in serve mode, on the same port with the same token, and the tab comes back by itself.
+test("in serve mode the tab that installed an update comes back by itself", async () => {
+  const pkg = readFileSync(hostBinary());
+  const packages = await startUpdateServer({ pkg });
+  const dir = mkdtempSync(join(tmpdir(), "hm-e2e-restart-"));
+  mkdirSync(join(dir, "cn.hemiao.hmdesktop"));
+  mkdirSync(join(dir, "tmp"));
+  writeFileSync(join(dir, "cn.hemiao.hmdesktop", "config.json"), JSON.stringify({ service_base: packages.base }));
+  // Its own temporary folder: the staging folder is not shared with other tests.
+  const restarting = await startHost({ dir, env: { TMPDIR: join(dir, "tmp") } });
+  packages.offer({ version: "9.9.9", notes: "", url: PACKAGE_PATH, sha256: sha256(pkg), size: pkg.length });
+  const page = await browser.newPage();
+  try {
+    await page.goto(restarting.url);
+    await waitForShell(page);
+    await page.getByRole("button", { name: "设置", exact: true }).click();
+    const card = page.getByTestId("update.card");
+    await until(async () => (await card.getByTestId("update.chip").innerText()) === "有新版本", { what: "the quiet check" });
+    await card.getByRole("button", { name: "下载更新" }).click();
+    await card.getByRole("button", { name: "立即安装并重启" }).waitFor({ timeout: 15_000 });
+    await page.evaluate(() => (window.__beforeRestart = true));
+    await card.getByRole("button", { name: "立即安装并重启" }).click();
+    await card.getByText("正在安装…").waitFor();
+    await until(() => page.evaluate(() => window.__beforeRestart !== true), { timeout: 30_000, every: 250, what: "the page loaded again from the new program" });
+    await waitForShell(page);
+    assert.equal(new URL(page.url()).origin, restarting.origin);
+    const again = await restarting.command("update_current");
+    assert.deepEqual(again, { ok: true, value: "1.0.0" }, "the new program takes the old token");
+    await restarting.command("quit_app");
+  } finally {
+    await page.close();
+    await restarting.stop();
+    await packages.stop();
+    // The restarted program is no child of this test: it is found through its lock file.
+    const holder = Number.parseInt(readFileSync(join(dir, "data", ".hmdesktop.lock"), "utf8"), 10);
+    await until(() => !alive(holder), { timeout: 5_000, what: "the restarted program to quit" }).catch(() => process.kill(holder, "SIGKILL"));
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
