@@ -34,8 +34,8 @@ after(async () => {
 
 const offer = (over = {}) => ({ version: "9.9.9", notes: "修了两处\n快了一点", url: PACKAGE_PATH, sha256: sha256(PKG), size: PKG.length, ...over });
 
-async function openSettings(page) {
-  await page.goto(host.url);
+async function openSettings(page, on = host) {
+  await page.goto(on.url);
   await waitForShell(page);
   await page.getByRole("button", { name: "设置", exact: true }).click();
   return page.getByTestId("update.card");
@@ -133,10 +133,7 @@ test("a check that cannot reach the service says 检查失败, never 已是最�
   const alone = await startHost();
   const page = await browser.newPage();
   try {
-    await page.goto(alone.url);
-    await waitForShell(page);
-    await page.getByRole("button", { name: "设置", exact: true }).click();
-    const card = page.getByTestId("update.card");
+    const card = await openSettings(page, alone);
     const chip = card.getByTestId("update.chip");
     await until(async () => (await chip.innerText()) !== "检查中", { what: "the quiet check" });
     assert.equal(await chip.innerText(), "检查失败");
@@ -166,10 +163,7 @@ test("in serve mode the tab that installed an update comes back by itself", asyn
   packages.offer({ version: "9.9.9", notes: "", url: PACKAGE_PATH, sha256: sha256(pkg), size: pkg.length });
   const page = await browser.newPage();
   try {
-    await page.goto(restarting.url);
-    await waitForShell(page);
-    await page.getByRole("button", { name: "设置", exact: true }).click();
-    const card = page.getByTestId("update.card");
+    const card = await openSettings(page, restarting);
     await until(async () => (await card.getByTestId("update.chip").innerText()) === "有新版本", { what: "the quiet check" });
     await card.getByRole("button", { name: "下载更新" }).click();
     await card.getByRole("button", { name: "立即安装并重启" }).waitFor({ timeout: 15_000 });

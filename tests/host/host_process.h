@@ -63,6 +63,9 @@ class ServedHost {
                                                 int timeout_ms);
 
  private:
+  // Copies the executable into `root`/app (once) and makes the per-user folder; its path there.
+  static std::filesystem::path install(const std::filesystem::path& executable,
+                                       const std::filesystem::path& root);
   static std::vector<std::string> environment(const std::filesystem::path& root,
                                               const std::vector<std::string>& extra_env);
   static std::pair<int, std::string> run(const std::vector<std::string>& argv,
