@@ -23,7 +23,10 @@ before(async () => {
   folder = mkdtempSync(join(tmpdir(), "hm-e2e-update-"));
   mkdirSync(join(folder, "cn.hemiao.hmdesktop"));
   writeFileSync(join(folder, "cn.hemiao.hmdesktop", "config.json"), JSON.stringify({ service_base: service.base }));
-  [host, browser] = await Promise.all([startHost({ dir: folder }), launchBrowser()]);
+  // A temporary folder of its own: the downloads land in its staging folder, not in one that
+  // other runs on the machine share.
+  mkdirSync(join(folder, "tmp"));
+  [host, browser] = await Promise.all([startHost({ dir: folder, env: { TMPDIR: join(folder, "tmp") } }), launchBrowser()]);
 });
 after(async () => {
   await browser?.close();
@@ -168,10 +171,14 @@ test("in serve mode the tab that installed an update comes back by itself", asyn
     await card.getByRole("button", { name: "下载更新" }).click();
     await card.getByRole("button", { name: "立即安装并重启" }).waitFor({ timeout: 15_000 });
     await page.evaluate(() => (window.__beforeRestart = true));
+    // The page loads itself again once the new program answers (asking the page meanwhile would
+    // race its navigation).
+    const reloaded = page.waitForEvent("load", { timeout: 30_000 });
     await card.getByRole("button", { name: "立即安装并重启" }).click();
     await card.getByText("正在安装…").waitFor();
-    await until(() => page.evaluate(() => window.__beforeRestart !== true), { timeout: 30_000, every: 250, what: "the page loaded again from the new program" });
+    await reloaded;
     await waitForShell(page);
+    assert.equal(await page.evaluate(() => window.__beforeRestart), undefined, "a new page");
     assert.equal(new URL(page.url()).origin, restarting.origin);
     const again = await restarting.command("update_current");
     assert.deepEqual(again, { ok: true, value: "1.0.0" }, "the new program takes the old token");
