@@ -319,7 +319,7 @@ Result<std::filesystem::path> download_update(const DownloadRequest& request,
 }
 
 Result<void> start_update_install(const std::filesystem::path& installer, Platform& platform,
-                                  const InstallerScript& script) {
+                                  const InstallerScript& script, const Restart& restart) {
   const std::filesystem::path staging = platform.paths.temp_dir() / kStagingFolder;
   auto staged = staged_installer(installer, staging);
   if (!staged) return Failure{"新版本文件不存在，请重新下载"};
@@ -335,9 +335,10 @@ Result<void> start_update_install(const std::filesystem::path& installer, Platfo
   std::filesystem::create_directories(staging, error);
   const std::filesystem::path script_path =
       std::filesystem::absolute(staging / script.file_name, error);
-  auto written = write_file_atomically(script_path, script.compose(paths, script_path));
+  auto written = write_file_atomically(script_path, script.compose(paths, script_path, restart));
   if (!written) return Failure{"写入更新脚本失败：" + written.error()};
-  if (!platform.launcher.launch_detached(script.command(script_path))) {
+  if (!platform.launcher.launch_detached(script.command(script_path),
+                                         {restart.environment, restart.keep_output})) {
     return Failure{"启动更新程序失败：could not start " + script.command(script_path).front()};
   }
   return {};

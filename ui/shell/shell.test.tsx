@@ -129,6 +129,13 @@ describe("shell frame", () => {
     expect(html).not.toContain("dashboard.footer");
   });
 
+  it("an update that is only offered is not said to be downloaded", () => {
+    const html = renderToStaticMarkup(<Frame {...base} update={{ version: "1.2.0", forced: false }} />);
+    expect(html).toContain("有新版本 v1.2.0");
+    expect(html).toContain("点「去更新」下载安装，装完会自动重新打开。");
+    expect(html).not.toContain("已准备好");
+  });
+
   it("the weather section's line names the chosen city", () => {
     const html = renderToStaticMarkup(<Frame {...base} active="weather" />);
     expect(html).toContain("乌鲁木齐 · 数据来自 open-meteo，只读、不上报");

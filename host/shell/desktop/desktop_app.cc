@@ -276,6 +276,8 @@ void DesktopShell::install_handlers() {
             std::fflush(nullptr);
             std::_Exit(0);
           },
+      .show_main = [this] { post_to_main([this] { show_main(); }); },
+      .restart_after_update = {},  // the desktop program, with no arguments
   });
   desk_host_.install_commands(app_.table());
 }
