@@ -1,6 +1,7 @@
 /** The state document: record shapes, defaults, identifiers and normalisation. */
 
 import { dateKey } from "./dates";
+import { normalizeBook, type SyncBook } from "./syncBook";
 
 export type TaskStatus = "todo" | "doing" | "done" | "postponed";
 export type Priority = 1 | 2 | 3;
@@ -141,6 +142,8 @@ export interface AppState {
   sessions: FocusSession[];
   weeklyLogs: Record<string, string>;
   settings: Settings;
+  /** What the cloud sync knows of each record (syncBook.ts); absent until the first change. */
+  sync?: SyncBook;
 }
 
 export const STATE_KEYS = [
@@ -313,7 +316,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
   const settings = {} as Record<keyof Settings, unknown>;
   for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
 
-  return {
+  const doc: AppState = {
     tasks,
     projects,
     groups,
@@ -326,4 +329,6 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
     weeklyLogs: isObject(raw.weeklyLogs) ? (raw.weeklyLogs as Record<string, string>) : {},
     settings: settings as unknown as Settings,
   };
+  if (given(raw.sync)) doc.sync = normalizeBook(raw.sync);
+  return doc;
 }

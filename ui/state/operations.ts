@@ -158,11 +158,12 @@ export const operations = {
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
   },
 
-  toggleSubtask(s: AppState, _c: OpContext, taskId: string, subtaskId: string): OpOutcome {
+  toggleSubtask(s: AppState, c: OpContext, taskId: string, subtaskId: string): OpOutcome {
     if (!s.tasks.some((t) => t.id === taskId && t.subtasks.some((x) => x.id === subtaskId))) return same(s, undefined);
     const r = replaceTask(s, taskId, (t) => ({
       ...t,
       subtasks: t.subtasks.map((x) => (x.id === subtaskId ? { ...x, done: !x.done } : x)),
+      updatedAt: c.now,
     }));
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
   },
@@ -173,15 +174,18 @@ export const operations = {
     const r = replaceTask(s, taskId, (t) => ({
       ...t,
       subtasks: [...t.subtasks, { id: c.newId("sub"), title: trimmed, done: false }],
+      updatedAt: c.now,
     }));
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
   },
 
-  setTop3(s: AppState, _c: OpContext, key: string, ids: string[]): OpOutcome {
+  // Only the tasks whose mark changes are changed records: the others are neither copied nor
+  // sent, so a key-task choice never wins over an edit of those tasks made elsewhere.
+  setTop3(s: AppState, c: OpContext, key: string, ids: string[]): OpOutcome {
     const cloud: CloudEffect[] = [];
     const tasks = s.tasks.map((t) => {
-      if (t.planDate !== key) return t;
-      const next = { ...t, isTop3: ids.includes(t.id) };
+      if (t.planDate !== key || t.isTop3 === ids.includes(t.id)) return t;
+      const next = { ...t, isTop3: !t.isTop3, updatedAt: c.now };
       cloud.push(push("task", next));
       return next;
     });
@@ -332,6 +336,14 @@ export const operations = {
 
   replaceState(_s: AppState, c: OpContext, doc: unknown): OpOutcome {
     return same(normalizeState(doc, c.now), undefined);
+  },
+
+  /**
+   * Takes a document the cloud sync made from this one in the same turn (a merged pull, an
+   * acknowledged push): already normal, so it is not normalised again, and nothing is sent.
+   */
+  applyCloud(_s: AppState, _c: OpContext, doc: AppState): OpOutcome {
+    return same(doc, undefined);
   },
 
   importState(s: AppState, c: OpContext, text: string): OpOutcome<boolean> {

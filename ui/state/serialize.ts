@@ -37,6 +37,20 @@ function map(values: Record<string, unknown>): string {
   return out + "}";
 }
 
+/** The sync book, whose marks are cached one by one like records (a changed mark is a new object). */
+function book(value: Record<string, unknown>): string {
+  let out = "{";
+  let first = true;
+  for (const key in value) {
+    const v = value[key];
+    if (v === undefined) continue;
+    const text = key === "marks" && typeof v === "object" && v !== null ? map(v as Record<string, unknown>) : JSON.stringify(v);
+    out += (first ? "" : ",") + JSON.stringify(key) + ":" + text;
+    first = false;
+  }
+  return out + "}";
+}
+
 export function serializeState(state: AppState): string {
   let out = "{";
   let first = true;
@@ -46,6 +60,7 @@ export function serializeState(state: AppState): string {
     let text: string;
     if (Array.isArray(v)) text = list(v);
     else if (key === "logs" && typeof v === "object" && v !== null) text = map(v as Record<string, unknown>);
+    else if (key === "sync" && typeof v === "object" && v !== null) text = book(v as Record<string, unknown>);
     else text = JSON.stringify(v);
     out += (first ? "" : ",") + JSON.stringify(key) + ":" + text;
     first = false;
