@@ -305,22 +305,28 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
 
   // Nothing here and no tombstone: the service's version is all there is.
   if (local === undefined && !mark?.gone) return taken();
+  // The same content on both sides (both deleted, or equal records) is one version: nothing waits
+  // any more, and it keeps the service's time. Only when the service keeps edit times and ours is
+  // the later one does it go again, so the service holds the later time too; a service that
+  // keeps none would otherwise be sent the same record until its clock passed ours.
+  const sameHere = remoteGone ? local === undefined : local !== undefined && sameContent(type, local, pulled);
+  const keepsTimes = numberOf(c.edit_time) !== null;
+  if (sameHere && (!keepsTimes || edited >= (mark?.edited ?? 0))) {
+    draft.setMark(key, remoteGone ? { seen: updateTime, edited, gone: true } : { seen: updateTime, edited });
+    return;
+  }
 
   const order = compareVersions(
     { edited, gone: remoteGone, text: () => canonicalText(contentOf(type, pulled)) },
     { edited: mark?.edited ?? 0, gone: local === undefined, text: () => canonicalText(contentOf(type, local)) },
   );
   if (order > 0) return taken();
+
+  // Ours is the later version: the service lost it to an older one, so it goes again.
   const kept: RecordMark = { ...mark, seen: updateTime, edited: mark?.edited ?? 0 };
-  if (order < 0) {
-    // Ours is the later version: the service lost it to an older one, so it goes again.
-    if (kept.queued === undefined) {
-      kept.queued = ++draft.seq;
-      result.requeued += 1;
-    }
-  } else {
-    // The same version: the service holds what waits here.
-    delete kept.queued;
+  if (kept.queued === undefined) {
+    kept.queued = ++draft.seq;
+    result.requeued += 1;
   }
   draft.setMark(key, kept);
 }

@@ -70,6 +70,9 @@ export function overtimeMinutes(at: number, workEndHour: number, key: string = d
   return Math.max(0, Math.round((laterDays * 24 + hourOfDay(at) - workEndHour) * 60));
 }
 
+/** The push of a task whose timer an operation on another task banked: its minutes changed too. */
+const bankedElsewhere = (banked: Task | null, id: string): CloudEffect[] => (banked && banked.id !== id ? [push("task", banked)] : []);
+
 function replaceTask(state: AppState, id: string, change: (t: Task) => Task): { state: AppState; task: Task | null } {
   let changed: Task | null = null;
   const tasks = state.tasks.map((t) => (t.id === id ? (changed = change(t)) : t));
@@ -131,24 +134,24 @@ export const operations = {
 
   setStatus(s: AppState, c: OpContext, id: string, status: TaskStatus): OpOutcome {
     if (!s.tasks.some((t) => t.id === id)) return same(s, undefined);
-    const base = status === "doing" ? s : foldRunningTimer(s, c.now).state;
-    const r = replaceTask(base, id, (t) => ({
+    const folded = status === "doing" ? { state: s, task: null } : foldRunningTimer(s, c.now);
+    const r = replaceTask(folded.state, id, (t) => ({
       ...t,
       status,
       updatedAt: c.now,
       doneAt: status === "done" ? c.now : null,
       postponeCount: status === "postponed" ? t.postponeCount + 1 : t.postponeCount,
     }));
-    return { state: r.state, result: undefined, cloud: [push("task", r.task)] };
+    return { state: r.state, result: undefined, cloud: [...bankedElsewhere(folded.task, id), push("task", r.task)] };
   },
 
   startTimer(s: AppState, c: OpContext, id: string): OpOutcome {
-    const folded = foldRunningTimer(s, c.now).state;
-    const r = replaceTask(folded, id, (t) => ({ ...t, status: "doing", updatedAt: c.now }));
+    const folded = foldRunningTimer(s, c.now);
+    const r = replaceTask(folded.state, id, (t) => ({ ...t, status: "doing", updatedAt: c.now }));
     return {
       state: { ...r.state, running: { taskId: id, startedAt: c.now } },
       result: undefined,
-      cloud: r.task ? [push("task", r.task)] : [],
+      cloud: [...bankedElsewhere(folded.task, id), ...(r.task ? [push("task", r.task)] : [])],
     };
   },
 

@@ -45,6 +45,8 @@ describe("tasks and the timer", () => {
     expect(task(a)).toMatchObject({ spentMin: 25.5, status: "doing", updatedAt: now });
     expect(task(b).status).toBe("doing");
     expect(store.state.running).toEqual({ taskId: b, startedAt: now });
+    // A's banked minutes are a change of A: both tasks go to the cloud.
+    expect(sync.push.mock.calls.slice(-2)).toEqual([["task", task(a)], ["task", task(b)]]);
   });
 
   it("done on another task stops the running timer and banks it", () => {
@@ -56,6 +58,7 @@ describe("tasks and the timer", () => {
     expect(store.state.running).toBeNull();
     expect(task(a).spentMin).toBe(10);
     expect(task(c)).toMatchObject({ status: "done", doneAt: now });
+    expect(sync.push.mock.calls.slice(-2)).toEqual([["task", task(a)], ["task", task(c)]]);
   });
 
   it("setStatus to doing neither starts nor stops the timer", () => {
