@@ -25,31 +25,21 @@ function list(values: unknown[]): string {
   return out + "]";
 }
 
-function map(values: Record<string, unknown>): string {
+function map(values: Record<string, unknown>, text: (key: string, value: unknown) => string = (_k, v) => record(v)): string {
   let out = "{";
   let first = true;
   for (const key in values) {
     const v = values[key];
     if (v === undefined) continue;
-    out += (first ? "" : ",") + JSON.stringify(key) + ":" + record(v);
+    out += (first ? "" : ",") + JSON.stringify(key) + ":" + text(key, v);
     first = false;
   }
   return out + "}";
 }
 
 /** The sync book, whose marks are cached one by one like records (a changed mark is a new object). */
-function book(value: Record<string, unknown>): string {
-  let out = "{";
-  let first = true;
-  for (const key in value) {
-    const v = value[key];
-    if (v === undefined) continue;
-    const text = key === "marks" && typeof v === "object" && v !== null ? map(v as Record<string, unknown>) : JSON.stringify(v);
-    out += (first ? "" : ",") + JSON.stringify(key) + ":" + text;
-    first = false;
-  }
-  return out + "}";
-}
+const book = (value: Record<string, unknown>): string =>
+  map(value, (key, v) => (key === "marks" && typeof v === "object" && v !== null ? map(v as Record<string, unknown>) : JSON.stringify(v)));
 
 export function serializeState(state: AppState): string {
   let out = "{";
