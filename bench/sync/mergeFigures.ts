@@ -10,7 +10,7 @@ import { mergePull } from "../../ui/account/merge";
 import { toCloud } from "../../ui/account/mapping";
 import { createDefaultState, type AppState, type Note, type Sticky, type Task } from "../../ui/state/document";
 import type { RecordType } from "../../ui/state/operations";
-import { markKey, type RecordMark } from "../../ui/state/syncBook";
+import { bookWith, markKey, type RecordMark } from "../../ui/state/syncBook";
 
 const T0 = new Date(2026, 2, 5, 9).getTime();
 
@@ -41,12 +41,12 @@ function pullOf(doc: AppState, updateTime: number, change?: (type: RecordType, c
   return { tasks: of("task", doc.tasks), stickies: of("sticky", doc.stickies), notes: of("note", doc.notes) };
 }
 
-function withMarks(doc: AppState, mark: RecordMark): AppState {
+function marked(doc: AppState, mark: RecordMark): AppState {
   const marks: Record<string, RecordMark> = {};
   for (const t of doc.tasks) marks[markKey("task", t.id)] = mark;
   for (const s of doc.stickies) marks[markKey("sticky", s.id)] = mark;
   for (const n of doc.notes) marks[markKey("note", n.id)] = mark;
-  return { ...doc, sync: { account: "1", offset: 0, seq: 0, marks } };
+  return { ...doc, sync: bookWith(marks, { account: "1" }) };
 }
 
 export interface MergeFigure {
@@ -70,7 +70,7 @@ function measure(name: string, runs: number, body: () => number): MergeFigure {
 
 export function mergeFigures(records = 10_000, runs = 15): MergeFigure[] {
   const doc = localDocument(records);
-  const seen = withMarks(doc, { seen: T0 + 1000, edited: T0 + 900 });
+  const seen = marked(doc, { seen: T0 + 1000, edited: T0 + 900 });
   const unchanged = pullOf(doc, T0 + 1000);
   const changed = pullOf(doc, T0 + 5000, (type, c) => {
     if (type === "task") c.title = `${String(c.title)}（改）`;

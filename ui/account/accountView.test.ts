@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createDefaultState, type AppState } from "../state/document";
 import { Store } from "../state/store";
-import { EMPTY_BOOK } from "../state/syncBook";
+import { bookWith, EMPTY_BOOK } from "../state/syncBook";
 import { badgeText, credentialProblem, lastSyncText, pullIntoStore, pushEverything, recordCount, submitCredentials, waitingText } from "./accountView";
 import type { CloudReply, RequestFn } from "./client";
 import { Outbox } from "./outbox";
@@ -46,7 +46,7 @@ describe("account view rules", () => {
     // Before any push the service holds nothing of this computer's.
     expect(recordCount(s)).toBe(0);
     const marks = { "note:n": { seen: 5, edited: 1 }, "week:week_2026-03-02": { edited: 2, queued: 1 }, "task:t_gone": { seen: 5, edited: 3, gone: true } };
-    expect(recordCount({ ...s, sync: { ...EMPTY_BOOK, marks } })).toBe(1);
+    expect(recordCount({ ...s, sync: bookWith(marks) })).toBe(1);
     expect([waitingText(3), waitingText(0)]).toEqual(["3 条改动等待上传", "改动都已上传"]);
     expect(lastSyncText(null, T0)).toBe("还没有同步过");
     expect(lastSyncText(new Date(2026, 2, 5, 8, 7).getTime(), T0)).toBe("上次同步 08:07");

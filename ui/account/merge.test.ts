@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createDefaultState, type AppState, type Task } from "../state/document";
-import { EMPTY_BOOK, syncOf, type RecordMark } from "../state/syncBook";
+import { bookWith, markOf, syncOf, type RecordMark } from "../state/syncBook";
 import { toCloud } from "./mapping";
 import { canonicalText, compareVersions, mergePull } from "./merge";
 
@@ -86,7 +86,7 @@ describe("pull and merge by record type", () => {
 function withSticky(content: string, mark: RecordMark | null, present = true): AppState {
   const s = createDefaultState(T0);
   const stickies = present ? [{ id: "st_1", content, color: "green" as const, pinned: false, createdAt: 1, updatedAt: 1 }] : [];
-  return { ...s, stickies, sync: { ...EMPTY_BOOK, account: "7", seq: 10, marks: mark ? { "sticky:st_1": mark } : {} } };
+  return { ...s, stickies, sync: bookWith(mark ? { "sticky:st_1": mark } : {}, { account: "7", seq: 10 }) };
 }
 const pulledSticky = (content: string, updateTime: number, editTime?: number) => ({
   id: "st_1", content, color: "green", pinned: false, create_time: 1, update_time: updateTime, deleted: false,
@@ -147,7 +147,7 @@ describe("the rule: the later edit wins, on the service's clock", () => {
       const merged = mergePull(c.local, { stickies: [c.pulled] });
       expect([merged.count, merged.requeued], c.name).toEqual([c.count, c.requeued]);
       expect(merged.state.stickies.map((x) => x.content)[0] ?? null, c.name).toBe(c.content);
-      expect(syncOf(merged.state).marks["sticky:st_1"], c.name).toEqual(c.mark);
+      expect(markOf(syncOf(merged.state), "sticky:st_1"), c.name).toEqual(c.mark);
       if (c.count === 0) expect(merged.state.stickies, `${c.name}: the list is not copied`).toBe(c.local.stickies);
     }
   });

@@ -8,7 +8,7 @@
 
 import type { AppState, DayLog } from "../state/document";
 import type { RecordType } from "../state/operations";
-import { markKey, syncOf, type RecordMark, type SyncBook } from "../state/syncBook";
+import { markKey, markOf, syncOf, withMarks, type RecordMark, type SyncBook } from "../state/syncBook";
 import { fromCloud, numberOf, toCloud, type CloudRecord } from "./mapping";
 
 /** The pull result's keys and the record type each holds. */
@@ -178,7 +178,7 @@ class DocumentDraft {
   readonly lists;
   readonly logs: MapDraft<DayLog>;
   readonly weeks: MapDraft<string>;
-  private marks: Record<string, RecordMark> | null = null;
+  private readonly marks = new Map<string, RecordMark>();
   seq: number;
 
   constructor(
@@ -222,11 +222,11 @@ class DocumentDraft {
   }
 
   mark(key: string): RecordMark | undefined {
-    return (this.marks ?? this.book.marks)[key];
+    return this.marks.get(key) ?? markOf(this.book, key);
   }
 
   setMark(key: string, mark: RecordMark): void {
-    (this.marks ??= { ...this.book.marks })[key] = mark;
+    this.marks.set(key, mark);
   }
 
   result(): AppState {
@@ -234,7 +234,7 @@ class DocumentDraft {
     const changedLists = Object.values(l).some((x) => x.changed);
     const logs = this.logs.result();
     const weeklyLogs = this.weeks.result();
-    if (!changedLists && !this.marks && logs === this.base.logs && weeklyLogs === this.base.weeklyLogs) return this.base;
+    if (!changedLists && this.marks.size === 0 && logs === this.base.logs && weeklyLogs === this.base.weeklyLogs) return this.base;
     return {
       ...this.base,
       groups: l.group.result(),
@@ -245,7 +245,7 @@ class DocumentDraft {
       sessions: l.session.result(),
       logs,
       weeklyLogs,
-      sync: { ...this.book, seq: this.seq, marks: this.marks ?? this.book.marks },
+      sync: { ...withMarks(this.book, this.marks), seq: this.seq },
     };
   }
 }

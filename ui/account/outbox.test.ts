@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createDefaultState, normalizeState, type AppState } from "../state/document";
 import { serializeState } from "../state/serialize";
 import { Store } from "../state/store";
-import { EMPTY_BOOK, syncOf, waitingCount } from "../state/syncBook";
+import { EMPTY_BOOK, markOf, marksOf, syncOf, waitingCount } from "../state/syncBook";
 import { fromCloud } from "./mapping";
 import { Outbox, type Timers } from "./outbox";
 import { accountWith, memoryService, memoryStorage } from "./testing";
@@ -75,12 +75,12 @@ describe("the outbox", () => {
     for (const data of sent) {
       const local = store.state.tasks.find((t) => t.id === data.id)!;
       expect(fromCloud("task", { ...data, create_time: local.createdAt, update_time: local.updatedAt })).toEqual(local);
-      expect(data.edit_time).toBe(syncOf(store.state).marks[`task:${local.id}`].edited);
+      expect(data.edit_time).toBe(markOf(syncOf(store.state), `task:${local.id}`)!.edited);
     }
     expect(sent.find((d) => d.id === a)).toMatchObject({ note: "改了三次", status: "postponed", project_id: "" });
     expect(service.calls[2].payload).toEqual({ type: "project", id: project, edit_time: expect.any(Number) });
     expect(waiting(store)).toBe(0);
-    expect(syncOf(store.state).marks[`task:${a}`].seen).toBe(T0 + 5);
+    expect(markOf(syncOf(store.state), `task:${a}`)!.seen).toBe(T0 + 5);
   });
 
   it("keeps changes made offline through a restart and sends them once the service answers, backing off meanwhile", async () => {
@@ -154,7 +154,7 @@ describe("the outbox", () => {
     await outbox.pull(0);
     expect(syncOf(store.state).offset).toBe(3_600_000);
     const id = store.ops.addSticky("贴");
-    expect(syncOf(store.state).marks[`sticky:${id}`].edited).toBe(T0);
+    expect(markOf(syncOf(store.state), `sticky:${id}`)!.edited).toBe(T0);
   });
 
   it("stops at a 401 with the changes kept, drops what the service refuses, and sends a record changed while it was sent again", async () => {
@@ -209,6 +209,6 @@ describe("the outbox", () => {
 
     const result = await signedIn.pushAll();
     expect(result).toEqual({ done: 3, total: 3, failed: 0 });
-    expect(Object.values(syncOf(store.state).marks).every((m) => m.seen === T0 + 7)).toBe(true);
+    expect(Object.values(marksOf(syncOf(store.state))).every((m) => m.seen === T0 + 7)).toBe(true);
   });
 });

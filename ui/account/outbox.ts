@@ -11,7 +11,7 @@ import type { AppState } from "../state/document";
 import type { RecordType } from "../state/operations";
 import type { Store } from "../state/store";
 import type { SyncHook } from "../state/sync";
-import { markKey, syncOf, waitingCount, type RecordMark, type SyncBook } from "../state/syncBook";
+import { eachMark, markKey, markOf, syncOf, waitingCount, withMarks, type RecordMark, type SyncBook } from "../state/syncBook";
 import type { CloudAccount } from "./actions";
 import type { CloudReply } from "./client";
 import { mergePull, type MergeResult } from "./merge";
@@ -70,15 +70,14 @@ function accountKey(user: { id?: unknown; phone?: unknown } | null): string {
 
 /** The marks of a book for another account: what was seen or waits there means nothing here. */
 function forAccount(book: SyncBook, account: string): SyncBook {
-  const marks: Record<string, RecordMark> = {};
-  for (const key in book.marks) {
-    const m = book.marks[key];
+  const marks: [string, RecordMark][] = [];
+  eachMark(book, (key, m) => {
     const kept: RecordMark = {};
     if (m.edited !== undefined) kept.edited = m.edited;
     if (m.gone) kept.gone = true;
-    marks[key] = kept;
-  }
-  return { ...book, account, marks };
+    marks.push([key, kept]);
+  });
+  return withMarks({ ...book, account, marks: {} }, marks);
 }
 
 const withBook = (state: AppState, book: SyncBook): AppState => ({ ...state, sync: book });
@@ -265,7 +264,7 @@ export class Outbox implements SyncHook {
       const acks: { key: string; queued: number; seen: number | null }[] = [];
       let stopped: Outcome | null = null;
       for (const key of batch) {
-        const mark = syncOf(this.deps.store.state).marks[key];
+        const mark = markOf(syncOf(this.deps.store.state), key);
         if (mark?.queued === undefined) continue;
         const sent = this.clock();
         const reply = await this.send(key, mark);
@@ -295,7 +294,7 @@ export class Outbox implements SyncHook {
     const acks: { key: string; queued: number | undefined; seen: number | null }[] = [];
     const result = await pushAll(state, async (type, record) => {
       const key = markKey(type, String(record.id ?? ""));
-      const mark = book.marks[key];
+      const mark = markOf(book, key);
       const sent = this.clock();
       const reply = await this.deps.account.sendRecord(type, { ...record, edit_time: mark?.edited ?? 0 });
       if (reply?.code !== 1) return false;
@@ -322,12 +321,10 @@ export class Outbox implements SyncHook {
   }
 
   private nextBatch(): string[] {
-    const marks = syncOf(this.deps.store.state).marks;
     const waiting: [string, number][] = [];
-    for (const key in marks) {
-      const q = marks[key].queued;
-      if (q !== undefined) waiting.push([key, q]);
-    }
+    eachMark(syncOf(this.deps.store.state), (key, m) => {
+      if (m.queued !== undefined) waiting.push([key, m.queued]);
+    });
     waiting.sort((a, b) => a[1] - b[1]);
     return waiting.slice(0, ACK_BATCH).map(([key]) => key);
   }
@@ -340,20 +337,20 @@ export class Outbox implements SyncHook {
     if (acks.length === 0) return;
     const state = this.deps.store.state;
     const book = syncOf(state);
-    const marks = { ...book.marks };
+    const changes = new Map<string, RecordMark>();
     for (const ack of acks) {
-      const mark = marks[ack.key];
+      const mark = changes.get(ack.key) ?? markOf(book, ack.key);
       if (ack.pushedAll && !mark) {
-        if (ack.seen !== null) marks[ack.key] = { seen: ack.seen, edited: 0 };
+        if (ack.seen !== null) changes.set(ack.key, { seen: ack.seen, edited: 0 });
         continue;
       }
       if (!mark || mark.queued !== ack.queued) continue;
       const next: RecordMark = { ...mark };
       delete next.queued;
       if (ack.seen !== null) next.seen = ack.seen;
-      marks[ack.key] = next;
+      changes.set(ack.key, next);
     }
-    this.deps.store.ops.applyCloud(withBook(state, { ...book, marks }));
+    this.deps.store.ops.applyCloud(withBook(state, withMarks(book, changes)));
     this.notify();
   }
 

@@ -18,7 +18,7 @@ import { createDefaultState, newId, normalizeState, type AppState } from "../sta
 import type { RecordType } from "../state/operations";
 import { serializeState } from "../state/serialize";
 import { Store } from "../state/store";
-import { EMPTY_BOOK, syncOf } from "../state/syncBook";
+import { EMPTY_BOOK, marksOf, syncOf } from "../state/syncBook";
 import { CloudAccount } from "./actions";
 import { createRequestClient, type CloudReply, type RequestFn } from "./client";
 import { canonicalText, compareVersions, contentOf } from "./merge";
@@ -202,8 +202,8 @@ interface Made {
 
 /** The versions an edit made: every mark whose edit time it moved. */
 function versionsMade(before: AppState, after: AppState): [string, Made][] {
-  const was = syncOf(before).marks;
-  const now = syncOf(after).marks;
+  const was = marksOf(syncOf(before));
+  const now = marksOf(syncOf(after));
   const live = contents(after);
   const made: [string, Made][] = [];
   for (const key in now) {

@@ -26,11 +26,63 @@ export interface SyncBook {
   offset: number;
   /** The last outbox number given. */
   seq: number;
-  /** Marks by `markKey`. */
-  marks: Record<string, RecordMark>;
+  /**
+   * Marks by `markKey`, in shards by a hash of the key (shardOf), so that a change copies one
+   * small shard and not the marks of every record.
+   */
+  marks: Record<string, Record<string, RecordMark>>;
 }
 
 export const EMPTY_BOOK: Readonly<SyncBook> = Object.freeze({ account: null, offset: 0, seq: 0, marks: Object.freeze({}) });
+
+const SHARDS = 256;
+
+/** The shard of a mark key: two hex digits of its FNV-1a hash. */
+export function shardOf(key: string): string {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < key.length; i++) h = Math.imul(h ^ key.charCodeAt(i), 0x01000193);
+  return ((h >>> 0) % SHARDS).toString(16).padStart(2, "0");
+}
+
+export function markOf(book: SyncBook, key: string): RecordMark | undefined {
+  const shard = book.marks[shardOf(key)];
+  return shard && Object.hasOwn(shard, key) ? shard[key] : undefined;
+}
+
+/** The book with these marks put in (undefined removes one); only the shards they fall in are copied. */
+export function withMarks(book: SyncBook, changes: Iterable<readonly [string, RecordMark | undefined]>): SyncBook {
+  const marks = { ...book.marks };
+  const copied = new Set<string>();
+  for (const [key, mark] of changes) {
+    const s = shardOf(key);
+    if (!copied.has(s)) {
+      marks[s] = { ...marks[s] };
+      copied.add(s);
+    }
+    if (mark) marks[s][key] = mark;
+    else delete marks[s][key];
+  }
+  return copied.size ? { ...book, marks } : book;
+}
+
+export function eachMark(book: SyncBook, visit: (key: string, mark: RecordMark) => void): void {
+  for (const s in book.marks) {
+    const shard = book.marks[s];
+    for (const key in shard) visit(key, shard[key]);
+  }
+}
+
+/** Every mark by its key, in one object (for tests and whole-book changes). */
+export function marksOf(book: SyncBook): Record<string, RecordMark> {
+  const all: Record<string, RecordMark> = {};
+  eachMark(book, (key, mark) => (all[key] = mark));
+  return all;
+}
+
+/** A book with these marks, in their shards. */
+export function bookWith(marks: Record<string, RecordMark>, rest: Partial<Omit<SyncBook, "marks">> = {}): SyncBook {
+  return withMarks({ ...EMPTY_BOOK, ...rest }, Object.entries(marks));
+}
 
 /** The id a record has on the service: day records and weekly reports are named by their date. */
 export function cloudIdOf(type: RecordType, record: unknown): string {
@@ -50,26 +102,33 @@ const finite = (v: unknown): v is number => typeof v === "number" && Number.isFi
 
 /** A stored book made whole: wrong kinds read as the defaults, marks that are not objects are dropped. */
 export function normalizeBook(value: unknown): SyncBook {
-  const raw = value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
-  const marks: Record<string, RecordMark> = {};
-  const stored = raw.marks && typeof raw.marks === "object" && !Array.isArray(raw.marks) ? (raw.marks as Record<string, unknown>) : {};
-  for (const key in stored) {
-    const m = stored[key];
-    if (!m || typeof m !== "object" || Array.isArray(m)) continue;
-    const r = m as Record<string, unknown>;
-    const mark: RecordMark = {};
-    if (finite(r.seen)) mark.seen = r.seen;
-    if (finite(r.edited)) mark.edited = r.edited;
-    if (finite(r.queued)) mark.queued = r.queued;
-    if (r.gone === true) mark.gone = true;
-    marks[key] = mark;
+  const isObject = (v: unknown): v is Record<string, unknown> => !!v && typeof v === "object" && !Array.isArray(v);
+  const raw = isObject(value) ? value : {};
+  const marks: [string, RecordMark][] = [];
+  const shards = isObject(raw.marks) ? raw.marks : {};
+  for (const s in shards) {
+    const shard = shards[s];
+    if (!isObject(shard)) continue;
+    for (const key in shard) {
+      const r = shard[key];
+      if (!isObject(r)) continue;
+      const mark: RecordMark = {};
+      if (finite(r.seen)) mark.seen = r.seen;
+      if (finite(r.edited)) mark.edited = r.edited;
+      if (finite(r.queued)) mark.queued = r.queued;
+      if (r.gone === true) mark.gone = true;
+      marks.push([key, mark]);
+    }
   }
-  return {
-    account: typeof raw.account === "string" && raw.account !== "" ? raw.account : null,
-    offset: finite(raw.offset) ? raw.offset : 0,
-    seq: finite(raw.seq) ? raw.seq : 0,
+  return withMarks(
+    {
+      account: typeof raw.account === "string" && raw.account !== "" ? raw.account : null,
+      offset: finite(raw.offset) ? raw.offset : 0,
+      seq: finite(raw.seq) ? raw.seq : 0,
+      marks: {},
+    },
     marks,
-  };
+  );
 }
 
 /**
@@ -80,35 +139,31 @@ export function normalizeBook(value: unknown): SyncBook {
 export function markChanges<S extends { sync?: SyncBook }>(state: S, effects: readonly CloudEffect[], now: number): S {
   if (effects.length === 0) return state;
   const book = syncOf(state);
-  const marks = { ...book.marks };
+  const changes = new Map<string, RecordMark>();
   let seq = book.seq;
   const serviceNow = Math.round(now + book.offset);
   for (const effect of effects) {
     const id = effect.kind === "delete" ? effect.id : cloudIdOf(effect.type, effect.record);
     const key = markKey(effect.type, id);
-    const old = marks[key];
-    const edited = Math.max(serviceNow, (old?.edited ?? 0) + 1);
-    const mark: RecordMark = { edited, queued: ++seq };
+    const old = changes.get(key) ?? markOf(book, key);
+    const mark: RecordMark = { edited: Math.max(serviceNow, (old?.edited ?? 0) + 1), queued: ++seq };
     if (old?.seen !== undefined) mark.seen = old.seen;
     if (effect.kind === "delete") mark.gone = true;
-    marks[key] = mark;
+    changes.set(key, mark);
   }
-  return { ...state, sync: { ...book, seq, marks } };
+  return { ...state, sync: { ...withMarks(book, changes), seq } };
 }
 
 /** How many changes wait to be sent. */
 export function waitingCount(book: SyncBook): number {
   let n = 0;
-  for (const key in book.marks) if (book.marks[key].queued !== undefined) n += 1;
+  eachMark(book, (_key, m) => void (m.queued !== undefined && n++));
   return n;
 }
 
 /** How many records the service holds as far as this computer knows: seen there and not deleted. */
 export function cloudRecordCount(book: SyncBook): number {
   let n = 0;
-  for (const key in book.marks) {
-    const m = book.marks[key];
-    if (m.seen !== undefined && !m.gone) n += 1;
-  }
+  eachMark(book, (_key, m) => void (m.seen !== undefined && !m.gone && n++));
   return n;
 }
