@@ -195,6 +195,18 @@ describe("the outbox", () => {
     expect(outbox.waiting).toBe(0);
   });
 
+  it("after a reset or an import the changes made next still go to the signed-in account", async () => {
+    const service = memoryService(() => T0);
+    const { store, outbox } = computer(service);
+    store.ops.reset();
+    store.ops.addSticky("重置以后写的");
+    expect(store.ops.importState(JSON.stringify({ tasks: [], stickies: store.state.stickies }))).toBe(true);
+    store.ops.addNote("导入以后写的");
+    await outbox.flush();
+    expect(actions(service)).toEqual(["pull", "save note"]);
+    expect(waiting(store)).toBe(0);
+  });
+
   it("signing in to another account starts its outbox afresh; push all acknowledges everything", async () => {
     const service = memoryService(() => T0 + 7);
     const { store } = computer(service, { signedIn: false });

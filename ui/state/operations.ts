@@ -12,6 +12,7 @@ import {
 } from "./document";
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
+import { carryBook } from "./syncBook";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
@@ -337,8 +338,8 @@ export const operations = {
     return same({ ...s, settings: { ...s.settings, workEndHour: hour } }, undefined);
   },
 
-  replaceState(_s: AppState, c: OpContext, doc: unknown): OpOutcome {
-    return same(normalizeState(doc, c.now), undefined);
+  replaceState(s: AppState, c: OpContext, doc: unknown): OpOutcome {
+    return same(carryBook(normalizeState(doc, c.now), s), undefined);
   },
 
   /**
@@ -358,14 +359,14 @@ export const operations = {
     }
     if (value === null || typeof value !== "object" || !Array.isArray((value as { tasks?: unknown }).tasks)) return same(s, false);
     try {
-      return same(normalizeState(value, c.now), true);
+      return same(carryBook(normalizeState(value, c.now), s), true);
     } catch {
       return same(s, false);
     }
   },
 
   reset(s: AppState, c: OpContext): OpOutcome {
-    return same({ ...createDefaultState(c.now), settings: s.settings }, undefined);
+    return same(carryBook({ ...createDefaultState(c.now), settings: s.settings }, s), undefined);
   },
 };
 

@@ -154,6 +154,18 @@ export function markChanges<S extends { sync?: SyncBook }>(state: S, effects: re
   return { ...state, sync: { ...withMarks(book, changes), seq } };
 }
 
+/**
+ * The book of a whole new document (an import, a reset, a replaced document): it keeps this
+ * computer's account, clock offset and outbox numbering, so changes made next still go to the
+ * signed-in account; its marks are the new document's own (none when it brings none).
+ */
+export function carryBook<S extends { sync?: SyncBook }>(next: S, previous: { sync?: SyncBook }): S {
+  const prev = previous.sync;
+  if (!prev) return next;
+  const own = next.sync ?? { ...EMPTY_BOOK, marks: {} };
+  return { ...next, sync: { ...own, account: prev.account, offset: prev.offset, seq: Math.max(prev.seq, own.seq) } };
+}
+
 /** How many changes wait to be sent. */
 export function waitingCount(book: SyncBook): number {
   let n = 0;
