@@ -287,6 +287,10 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
 
   const pulled = remoteGone ? null : fromCloud(type, c);
   const edited = remoteEdited(c, updateTime);
+  // Whether the record here holds what the service holds (asked once, when needed).
+  let same: boolean | undefined;
+  const sameHere = (): boolean =>
+    (same ??= remoteGone ? local === undefined : local !== undefined && sameContent(type, local, pulled));
   const taken = (): void => {
     if (remoteGone) {
       if (local !== undefined) {
@@ -296,7 +300,7 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
       draft.setMark(key, { seen: updateTime, edited, gone: true });
       return;
     }
-    if (local === undefined || !sameContent(type, local, pulled)) {
+    if (!sameHere()) {
       side.put(pulled);
       result.count += 1;
     }
@@ -309,9 +313,8 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
   // any more, and it keeps the service's time. Only when the service keeps edit times and ours is
   // the later one does it go again, so the service holds the later time too; a service that
   // keeps none would otherwise be sent the same record until its clock passed ours.
-  const sameHere = remoteGone ? local === undefined : local !== undefined && sameContent(type, local, pulled);
   const keepsTimes = numberOf(c.edit_time) !== null;
-  if (sameHere && (!keepsTimes || edited >= (mark?.edited ?? 0))) {
+  if (sameHere() && (!keepsTimes || edited >= (mark?.edited ?? 0))) {
     draft.setMark(key, remoteGone ? { seen: updateTime, edited, gone: true } : { seen: updateTime, edited });
     return;
   }
