@@ -40,10 +40,10 @@ run: build
 # The sanitizer trees build only what their checks run; the main tree's CTest runs those too.
 # Their warnings (clang's) are shown, not errors: the main tree holds the code to its warnings.
 checks: ui
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=address,undefined \
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DHM_SANITIZE=address,undefined \
 	  -DHM_FUZZ=ON -DHM_WERROR=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS) --target hm_checks
-	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=thread \
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DHM_SANITIZE=thread \
 	  -DHM_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target hm_checks
 

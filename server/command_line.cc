@@ -31,12 +31,21 @@ Result<int> port_of(const std::string& text) {
   return port;
 }
 
+Result<int> count_of(const std::string& text) {
+  int count = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (ec != std::errc() || end != text.data() + text.size() || count < 1)
+    return Failure{"--registrations-per-hour 要写 1 或更大的整数"};
+  return count;
+}
+
 Result<Command> parse_serve(Arguments& args) {
   ServeCommand serve;
   while (!args.done()) {
     std::string_view name = args.next();
     auto value = args.value_of(name);
-    if (name != "--port" && name != "--listen" && name != "--store")
+    if (name != "--port" && name != "--listen" && name != "--store" &&
+        name != "--registrations-per-hour")
       return Failure{"serve 不认识参数 " + std::string(name)};
     if (!value) return Failure{value.error()};
     if (name == "--port") {
@@ -45,6 +54,10 @@ Result<Command> parse_serve(Arguments& args) {
       serve.port = port.value();
     } else if (name == "--listen") {
       serve.listen = value.value();
+    } else if (name == "--registrations-per-hour") {
+      auto count = count_of(value.value());
+      if (!count) return Failure{count.error()};
+      serve.registrations_per_hour = count.value();
     } else {
       serve.store = value.value();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // hmsync's command line:
-//   hmsync serve [--port N] [--listen ADDR] [--store STORE]
+//   hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]
 //   hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER
 //                  [--force] [--min-version V] [--platform P]
 // STORE is sqlite:PATH (default sqlite:hmsync.db in the working folder) or postgresql:CONNINFO.
@@ -18,11 +18,14 @@ namespace hm::sync {
 
 inline constexpr int kDefaultPort = 17864;
 inline constexpr const char* kDefaultStore = "sqlite:hmsync.db";
+inline constexpr int kDefaultRegistrationsPerHour = 10;
 
 struct ServeCommand {
   int port = kDefaultPort;
   std::string listen = "127.0.0.1";
   std::string store = kDefaultStore;
+  // Per client address; more answer "注册太频繁" until the address's hour is over.
+  int registrations_per_hour = kDefaultRegistrationsPerHour;
 };
 
 struct PublishCommand {
@@ -42,9 +45,10 @@ std::string printable_url(const std::string& listen, int port);
 
 inline constexpr const char* kUsage =
     "用法：\n"
-    "  hmsync serve [--port N] [--listen ADDR] [--store STORE]\n"
+    "  hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]\n"
     "  hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER\n"
     "                 [--force] [--min-version V] [--platform P]\n"
-    "STORE：sqlite:PATH（默认 sqlite:hmsync.db）或 postgresql:CONNINFO\n";
+    "STORE：sqlite:PATH（默认 sqlite:hmsync.db）或 postgresql:CONNINFO\n"
+    "--registrations-per-hour：每个来源地址每小时最多注册几次（默认 10）\n";
 
 }  // namespace hm::sync

@@ -16,14 +16,16 @@ TEST(CommandLine, ReadsServeWithItsDefaults) {
   EXPECT_EQ(serve.port, kDefaultPort);
   EXPECT_EQ(serve.listen, "127.0.0.1");
   EXPECT_EQ(serve.store, "sqlite:hmsync.db");
+  EXPECT_EQ(serve.registrations_per_hour, 10);
 
   auto given = parse({"serve", "--port", "0", "--listen", "0.0.0.0", "--store",
-                      "postgresql:host=127.0.0.1 dbname=sync"});
+                      "postgresql:host=127.0.0.1 dbname=sync", "--registrations-per-hour", "200"});
   ASSERT_TRUE(given.ok()) << given.error();
   serve = std::get<ServeCommand>(given.value());
   EXPECT_EQ(serve.port, 0);
   EXPECT_EQ(serve.listen, "0.0.0.0");
   EXPECT_EQ(serve.store, "postgresql:host=127.0.0.1 dbname=sync");
+  EXPECT_EQ(serve.registrations_per_hour, 200);
 }
 
 TEST(CommandLine, ReadsPublish) {
@@ -50,6 +52,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
       {{"serve", "--port", "http"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},
       {{"serve", "--port", "70000"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},
       {{"serve", "--verbose", "1"}, "serve 不认识参数 --verbose"},
+      {{"serve", "--registrations-per-hour", "0"}, "--registrations-per-hour 要写 1 或更大的整数"},
       {{"publish", "--version", "1.0", "--file", "a.exe"}, "publish 需要 --channel"},
       {{"publish", "--channel", "paid", "--file", "a.exe"}, "publish 需要 --version"},
       {{"publish", "--channel", "paid", "--version", "1.0"}, "publish 需要 --file"},

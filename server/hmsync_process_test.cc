@@ -11,6 +11,7 @@
 #include "server/reply.h"
 #include "server/secrets.h"
 #include "server/testing/child_process.h"
+#include "server/testing/served_hmsync.h"
 #include "server/testing/store_fixture.h"
 
 namespace hm::sync {
@@ -23,24 +24,10 @@ using testing::command;
 using testing::StoreTest;
 using namespace std::chrono_literals;
 
-class Served {
+// hmsync on a free port, serving `store`.
+class Served : public testing::ServedHmsync {
  public:
-  explicit Served(const std::string& store)
-      : child_(command({HMSYNC_BINARY, "serve", "--port", "0", "--store", store})) {
-    auto url = child_.wait_for_line("HMSYNC_URL=", 10s);
-    if (!url) throw std::runtime_error("no HMSYNC_URL line; stderr: " + child_.err());
-    url_ = *url;
-    port_ = std::stoi(url_.substr(url_.rfind(':') + 1));
-  }
-  ChildProcess& process() { return child_; }
-  const std::string& url() const { return url_; }
-  int port() const { return port_; }
-  httplib::Client client() const { return httplib::Client("127.0.0.1", port_); }
-
- private:
-  ChildProcess child_;
-  std::string url_;
-  int port_ = 0;
+  explicit Served(const std::string& store) : ServedHmsync(HMSYNC_BINARY, store) {}
 };
 
 Json body_of(const httplib::Result& r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }

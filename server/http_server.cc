@@ -1,7 +1,5 @@
 #include "server/http_server.h"
 
-#include <httplib.h>
-
 #include <iostream>
 
 #include "server/releases.h"
@@ -9,8 +7,6 @@
 namespace hm::sync {
 
 namespace {
-
-constexpr int kWorkers = 32;
 
 void send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
@@ -28,6 +24,10 @@ std::string message_for_status(int status) {
   switch (status) {
     case 413:
       return "请求太大（最多 1 MiB）";
+    case 431:
+      return "请求头太大（最多 32 KiB）";
+    case 408:
+      return "请求发得太慢，连接已断开";
     case 404:
       return "没有这个地址";
     case 405:
@@ -40,47 +40,26 @@ std::string message_for_status(int status) {
 }  // namespace
 
 HttpServer::HttpServer(SyncService& service, SyncStore& store)
-    : service_(service), store_(store), server_(std::make_unique<httplib::Server>()) {
-  // The library's hook wants a raw owning pointer, which it deletes itself.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-  server_->set_payload_max_length(kMaxBody);
-  server_->set_keep_alive_max_count(1000);
-  // Address reuse only: the library's default also shares the port (SO_REUSEPORT), so a second
-  // server on a taken port would start silently instead of saying the port is in use. No Nagle
-  // delay: a reply's head and body are written apart and would otherwise wait for an ACK.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    : service_(service),
+      store_(store),
+      server_(std::make_unique<BoundedHttpServer>(kConnectionLimits)) {
+  server_->set_refusal_writer([](int status, const std::string&, httplib::Response& res) {
+    allow_any_origin(res);
+    send(res, failure(status, message_for_status(status)));
   });
-  server_->set_tcp_nodelay(true);
   install_routes();
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::install_routes() {
-  // The body is read here, piece by piece, so the limit holds however it arrives: the library
-  // checks a Content-Length against it but reads a chunked body whole.
-  server_->Post(
-      R"(/index.php/api/hm/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
-                                             const httplib::ContentReader& read) {
+  // The connection handling reads the body, however it is framed, and refuses it past kMaxBody.
+  server_->post_with_body(
+      R"(/index.php/api/hm/([^/]+))",
+      [this](const httplib::Request& req, const std::string& body, httplib::Response& res) {
         allow_any_origin(res);
-        std::string body;
-        bool too_large = false;
-        // An oversized body is read to its end but not kept, so the connection stays in step and
-        // none of its bytes are taken for a next request.
-        const bool whole = read([&](const char* data, std::size_t size) {
-          if (too_large || body.size() + size > kMaxBody) {
-            too_large = true;
-            body.clear();
-            return true;
-          }
-          body.append(data, size);
-          return true;
-        });
-        if (too_large || res.status == 413) return send(res, failure(413, message_for_status(413)));
-        if (!whole) return send(res, failure(400, message_for_status(400)));
-        send(res, service_.call(req.matches[1].str(), body, req.get_header_value("X-Token")));
+        send(res, service_.call(req.matches[1].str(), body, req.get_header_value("X-Token"),
+                                req.remote_addr));
       });
   server_->Options(R"(/index.php/api/hm/([^/]+))",
                    [](const httplib::Request&, httplib::Response& res) {
@@ -147,16 +126,15 @@ void HttpServer::install_routes() {
 }
 
 Result<int> HttpServer::bind(const std::string& address, int port) {
-  int bound = port == 0 ? server_->bind_to_any_port(address)
-                        : (server_->bind_to_port(address, port) ? port : -1);
-  if (bound <= 0) {
+  auto bound = server_->bind(address, port);
+  if (!bound) {
     return Failure{"无法在 " + address + ":" + std::to_string(port) +
                    " 上监听（地址不对或端口被占用？可用 --port N 换一个端口）"};
   }
   return bound;
 }
 
-void HttpServer::run() { server_->listen_after_bind(); }
+void HttpServer::run() { server_->run(); }
 
 void HttpServer::stop() {
   if (server_) server_->stop();

@@ -40,7 +40,9 @@ int serve(const ServeCommand& command) {
     std::cerr << "hmsync: " << store.error() << std::endl;
     return 1;
   }
-  SyncService service(*store.value(), ServiceOptions{});
+  ServiceOptions options;
+  options.registrations_per_hour = command.registrations_per_hour;
+  SyncService service(*store.value(), options);
   HttpServer server(service, *store.value());
 
   // SIGINT and SIGTERM are taken by one waiting thread, which stops the server; every other

@@ -103,7 +103,8 @@ class Transaction {
   bool open_ = false;
 };
 
-// Opens SQLite at `path` (created when missing) in WAL mode with a 5 s busy timeout.
+// Opens SQLite at `path` (created when missing, readable by its owner only) in WAL mode with a
+// 5 s busy timeout.
 Result<std::unique_ptr<SqlConnection>> open_sqlite(const std::string& path);
 // Opens a PostgreSQL connection with a libpq connection string.
 Result<std::unique_ptr<SqlConnection>> open_postgres(const std::string& conninfo);

@@ -1,6 +1,9 @@
 // SQLite behind the SqlConnection surface. Prepared statements are kept per SQL text, so the
 // store's few statements are parsed once per connection.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -132,9 +135,31 @@ class SqliteConnection final : public SqlConnection {
   std::map<std::string, StatementPtr, std::less<>> statements_;
 };
 
+// The store holds phone numbers, password hashes and every synced record: only its owner may
+// read it. A new database file is made 0600 before SQLite opens it, and SQLite gives its
+// journal, WAL and shared-memory files the database's mode. Files of a store made before this
+// (or by hand) lose the group's and others' rights; where that is not allowed they stay as
+// they are, which is no worse than before.
+void keep_store_private(const std::string& path) {
+  if (path.empty() || path == ":memory:") return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::string file = path + suffix;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+      (void)::chmod(file.c_str(), info.st_mode & 0700);
+    }
+  }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<SqlConnection>> open_sqlite(const std::string& path) {
+  keep_store_private(path);
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(path.c_str(), &raw,

@@ -3,7 +3,12 @@
 #include <array>
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "core/json_reader.h"
 
 namespace hm::sync {
 
@@ -61,6 +66,9 @@ class HashingSlot {
 
 Reply bad_request(const std::string& msg) { return failure(400, msg); }
 
+// Whole seconds of a wait, rounded up.
+std::string seconds_of(std::int64_t wait_ms) { return std::to_string((wait_ms + 999) / 1000); }
+
 // A required text field, or the reply that says what is wrong with it.
 std::optional<Reply> read_text(const Json& body, const char* key, std::string& out) {
   auto it = body.find(key);
@@ -86,20 +94,28 @@ Json user_json(const Account& account) {
 
 std::optional<Reply> check_record_id(const std::string& id) {
   if (id.empty()) return bad_request("数据缺少 id");
-  if (id.size() > kMaxIdLength) return bad_request("id 太长（最多 128 个字符）");
+  if (characters(id) > kMaxIdLength) return bad_request("id 太长（最多 128 个字符）");
   return std::nullopt;
 }
 
-}  // namespace
-
-std::int64_t login_wait_ms(std::int64_t failures) {
-  constexpr std::int64_t kFree = 2;
-  constexpr std::int64_t kCapMs = 15 * 60 * 1000;
-  if (failures <= kFree) return 0;
-  const std::int64_t doublings = failures - kFree - 1;
-  if (doublings >= 20) return kCapMs;
-  return std::min(kCapMs, std::int64_t{1000} << doublings);
+// A `since` time in milliseconds: a number (a fraction is cut off) within the 64-bit range;
+// nothing for one outside it, which no conversion to an integer could hold. Below 0 counts as 0.
+std::optional<std::int64_t> since_time(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto whole = value.get<std::uint64_t>();
+    if (whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(whole);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  const double d = value.get<double>();
+  // 2^63 is the first double past the int64 range; NaN fails both tests.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<std::int64_t>(d);
 }
+
+}  // namespace
 
 bool valid_phone(std::string_view phone) {
   if (phone.size() != 11 || phone[0] != '1' || phone[1] < '3' || phone[1] > '9') return false;
@@ -109,7 +125,9 @@ bool valid_phone(std::string_view phone) {
 }
 
 SyncService::SyncService(SyncStore& store, ServiceOptions options)
-    : store_(store), options_(std::move(options)) {
+    : store_(store),
+      options_(std::move(options)),
+      throttle_(store_, options_.registrations_per_hour) {
   if (!options_.clock) {
     options_.clock = [] {
       using namespace std::chrono;
@@ -117,6 +135,13 @@ SyncService::SyncService(SyncStore& store, ServiceOptions options)
     };
   }
   if (!options_.log) options_.log = [](const std::string& line) { std::cerr << line << std::endl; };
+  // Without a stand-in an unknown number would answer at once; a failure here is a broken
+  // random source or crypto library, which nothing after it would survive either.
+  auto random = new_token();
+  auto stand_in = random ? hash_password(random.value(), options_.scrypt) : Failure{random.error()};
+  if (!stand_in)
+    throw std::runtime_error("cannot make the stand-in password hash: " + stand_in.error());
+  stand_in_hash_ = std::move(stand_in).value();
 }
 
 std::int64_t SyncService::now() const { return options_.clock(); }
@@ -126,8 +151,8 @@ Reply SyncService::trouble(const std::string& what) {
   return failure(503, kStoreTrouble);
 }
 
-Reply SyncService::call(std::string_view action, std::string_view body_text,
-                        std::string_view token) {
+Reply SyncService::call(std::string_view action, std::string_view body_text, std::string_view token,
+                        std::string_view client) {
   struct Route {
     Handler handler;
     bool needs_account;
@@ -143,8 +168,12 @@ Reply SyncService::call(std::string_view action, std::string_view body_text,
     return failure(404, "未知的接口：" + std::string(action.substr(0, kMaxActionShown)));
   }
 
-  const Json body = Json::parse(body_text, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) return bad_request("请求格式不对：正文不是 JSON");
+  auto read = read_json(body_text);
+  if (!read && read.error() == kJsonTooDeep) {
+    return bad_request("请求格式不对：正文嵌套超过 " + std::to_string(kMaxJsonDepth) + " 层");
+  }
+  if (!read) return bad_request("请求格式不对：正文不是 JSON");
+  const Json body = std::move(read).value();
   if (!body.is_object()) return bad_request("请求格式不对：正文应是 JSON 对象");
 
   std::optional<Account> account;
@@ -155,7 +184,8 @@ Reply SyncService::call(std::string_view action, std::string_view body_text,
     if (!found.value()) return failure(401, "登录已失效，请重新登录");
     account = std::move(found).value();
   }
-  return (this->*route->second.handler)(Context{body, token, account ? &*account : nullptr});
+  return (this->*route->second.handler)(
+      Context{body, token, client, account ? &*account : nullptr});
 }
 
 Reply SyncService::issue_token(const Account& account) {
@@ -181,6 +211,11 @@ Reply SyncService::sign_up(const Context& c) {
   if (characters(password) > kMaxPasswordLength) return bad_request("密码太长（最多 128 位）");
   if (characters(nickname) > kMaxNicknameLength) return bad_request("昵称最多 20 个字");
 
+  auto wait = throttle_.take_registration(c.client, now());
+  if (!wait) return trouble(wait.error());
+  if (wait.value() > 0)
+    return failure(429, "注册太频繁，请 " + seconds_of(wait.value()) + " 秒后再试");
+
   auto hash = [&] {
     HashingSlot slot(hashing_);
     return hash_password(password, options_.scrypt);
@@ -200,30 +235,25 @@ Reply SyncService::sign_in(const Context& c) {
   if (!valid_phone(phone)) return bad_request("手机号填 11 位");
   if (password.size() > 4 * kMaxPasswordLength) return failure(403, "手机号或密码不对");
 
-  auto failures = store_.login_failures(phone);
-  if (!failures) return trouble(failures.error());
-  const std::int64_t wait =
-      failures.value().last_time + login_wait_ms(failures.value().count) - now();
-  if (wait > 0) {
-    return failure(429,
-                   "登录失败次数太多，请 " + std::to_string((wait + 999) / 1000) + " 秒后再试");
+  // Counted before the hash runs, so parallel guesses get no more checks than sequential ones.
+  auto wait = throttle_.take_sign_in(phone, c.client, now());
+  if (!wait) return trouble(wait.error());
+  if (wait.value() > 0) {
+    return failure(429, "登录失败次数太多，请 " + seconds_of(wait.value()) + " 秒后再试");
   }
 
   auto found = store_.account_by_phone(phone);
   if (!found) return trouble(found.error());
   bool matches = false;
-  if (found.value()) {
+  {
+    // An unknown number is checked against the stand-in, so that it takes as long to refuse as
+    // a wrong password; its tries are counted too, so the waits say nothing of which numbers exist.
     HashingSlot slot(hashing_);
-    matches = verify_password(password, found.value()->second);
+    matches = verify_password(password, found.value() ? found.value()->second : stand_in_hash_) &&
+              found.value();
   }
-  if (!matches) {
-    // Unknown numbers count too, so the delays say nothing about which numbers exist.
-    if (auto r = store_.count_login_failure(phone, now()); !r) return trouble(r.error());
-    return failure(403, "手机号或密码不对");
-  }
-  if (failures.value().count > 0) {
-    if (auto r = store_.clear_login_failures(phone); !r) return trouble(r.error());
-  }
+  if (!matches) return failure(403, "手机号或密码不对");
+  if (auto r = throttle_.sign_in_succeeded(phone, c.client); !r) return trouble(r.error());
   return issue_token(found.value()->first);
 }
 
@@ -302,9 +332,11 @@ Reply SyncService::pull(const Context& c) {
   std::int64_t since = 0;
   if (since_field != c.body.end() && !since_field->is_null()) {
     if (!since_field->is_number()) return bad_request("参数类型不对：since 应为数字");
-    since = since_field->is_number_integer()
-                ? since_field->get<std::int64_t>()
-                : static_cast<std::int64_t>(since_field->get<double>());
+    if (auto whole = since_time(*since_field)) {
+      since = *whole;
+    } else {
+      return bad_request("参数不对：since 应是毫秒时间");
+    }
   }
   const std::int64_t at = now();
   auto records = store_.records_since(c.account->id, std::max<std::int64_t>(since, 0));
@@ -314,13 +346,16 @@ Reply SyncService::pull(const Context& c) {
   for (const auto& [type, key] : kTypes) result[std::string(key)] = Json::array();
   for (const auto& stored : records.value()) {
     Json record = Json::object();
-    Json data = stored.data.empty() ? Json() : Json::parse(stored.data, nullptr, false);
-    if (data.is_object()) {
-      // A tombstone shows only when its record was deleted.
-      if (!stored.deleted)
-        record = std::move(data);
-      else if (auto edit = data.find("edit_time"); edit != data.end())
-        record["edit_time"] = *edit;
+    // Written by save and del from bodies the reader took, so within its depth. A tombstone
+    // shows only when its record was deleted.
+    if (!stored.data.empty()) {
+      auto data = read_json(stored.data);
+      if (data && data.value().is_object() && !stored.deleted) {
+        record = std::move(data).value();
+      } else if (data && data.value().is_object()) {
+        if (auto edit = data.value().find("edit_time"); edit != data.value().end())
+          record["edit_time"] = *edit;
+      }
     }
     record["id"] = stored.id;
     record["create_time"] = stored.create_time;

@@ -14,6 +14,7 @@
 #include "server/reply.h"
 #include "server/secrets.h"
 #include "server/sync_store.h"
+#include "server/throttle.h"
 
 namespace hm::sync {
 
@@ -22,11 +23,8 @@ struct ServiceOptions {
   std::function<void(const std::string&)> log;  // one line for the operator; stderr when empty
   ScryptCost scrypt = kDefaultScryptCost;
   std::int64_t token_lifetime_ms = 90ll * 24 * 3600 * 1000;
+  std::int64_t registrations_per_hour = 10;  // per client address; see throttle.h
 };
-
-// How long a phone number must wait after `failures` failed logins in a row: nothing for the
-// first two, then 1 s, 2 s, 4 s … up to 15 minutes.
-std::int64_t login_wait_ms(std::int64_t failures);
 
 // 11 digits, the first 1 and the second 3 to 9.
 bool valid_phone(std::string_view phone);
@@ -35,12 +33,16 @@ class SyncService {
  public:
   SyncService(SyncStore& store, ServiceOptions options);
 
-  Reply call(std::string_view action, std::string_view body, std::string_view token);
+  // `client` is the address the request came from, which the sign-in and registration throttles
+  // count tries under.
+  Reply call(std::string_view action, std::string_view body, std::string_view token,
+             std::string_view client = {});
 
  private:
   struct Context {
     const Json& body;
     std::string_view token;
+    std::string_view client;
     const Account* account;  // set for the actions that need a signed-in account
   };
   using Handler = Reply (SyncService::*)(const Context&);
@@ -60,6 +62,10 @@ class SyncService {
 
   SyncStore& store_;
   ServiceOptions options_;
+  Throttle throttle_;
+  // What a sign-in with an unknown phone number checks its password against, so that it costs
+  // as much as one with a known number: a hash of a random password at the current cost.
+  std::string stand_in_hash_;
   // scrypt takes 32 MiB per hash: at most this many run at once, whatever the number of workers.
   std::counting_semaphore<> hashing_{4};
 };

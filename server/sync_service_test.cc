@@ -4,48 +4,21 @@
 
 #include <atomic>
 
-#include "server/testing/store_fixture.h"
+#include "core/testing/deep_json.h"
+#include "server/testing/service_fixture.h"
 
 namespace hm::sync {
 namespace {
 
-using testing::StoreTest;
+using testing::kStart;
 
-constexpr std::int64_t kStart = 1'700'000'000'000;
-
-class SyncServiceTest : public StoreTest {
+class SyncServiceTest : public testing::ServiceTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ServiceOptions options;
-    options.clock = [this] { return now_.load(); };
-    options.log = [this](const std::string& line) { logged_.push_back(line); };
-    options.scrypt = ScryptCost{1u << 10, 8, 1};  // cheap for tests; the format is the same
-    options.token_lifetime_ms = 30 * 24 * 3600 * 1000ll;
-    service_ = std::make_unique<SyncService>(*store_, options);
-  }
-
-  Reply call(std::string_view action, const Json& body, const std::string& token = "") {
-    return service_->call(action, body.dump(), token);
-  }
-
-  // Registers an account and answers its token.
-  std::string sign_up(const std::string& phone, const std::string& password = "secret1") {
-    auto reply = call("register", {{"phone", phone}, {"password", password}, {"nickname", ""}});
-    EXPECT_EQ(reply.body["code"], 1) << reply.body.dump();
-    return reply.body["data"]["token"].get<std::string>();
-  }
-
   Json pulled(const std::string& token, std::int64_t since = 0) {
     auto reply = call("pull", {{"since", since}}, token);
     EXPECT_EQ(reply.body["code"], 1) << reply.body.dump();
     return reply.body["data"]["data"];
   }
-
-  std::atomic<std::int64_t> now_{kStart};
-  std::vector<std::string> logged_;
-  std::unique_ptr<SyncService> service_;
 };
 
 TEST_P(SyncServiceTest, RegistersSignsInAndOutWithTokensOfTheirOwn) {
@@ -143,13 +116,6 @@ TEST_P(SyncServiceTest, MakesAPhoneWaitLongerAfterEachFailedLogin) {
   // A number without an account is held back the same way.
   for (int i = 0; i < 3; ++i) call("login", {{"phone", "13600000000"}, {"password", "whatever"}});
   EXPECT_EQ(call("login", {{"phone", "13600000000"}, {"password", "whatever"}}).status, 429);
-}
-
-TEST(LoginWait, GrowsFromTheThirdFailureUpToFifteenMinutes) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 0}, {2, 0}, {3, 1000}, {4, 2000}, {5, 4000}, {12, 512000}, {13, 900000}, {1000, 900000},
-  };
-  for (auto [failures, wait] : cases) EXPECT_EQ(login_wait_ms(failures), wait) << failures;
 }
 
 TEST(ValidPhone, TakesElevenDigitsStartingOneThreeToNine) {
@@ -279,6 +245,9 @@ TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
       {"save", R"({"type":"task","data":{"id":7}})", true, 400, "参数类型不对：id 应为文本"},
       {"del", R"({"type":"task","id":""})", true, 400, "数据缺少 id"},
       {"pull", R"({"since":"0"})", true, 400, "参数类型不对：since 应为数字"},
+      {"pull", R"({"since":1e308})", true, 400, "参数不对：since 应是毫秒时间"},
+      {"pull", R"({"since":-1e308})", true, 400, "参数不对：since 应是毫秒时间"},
+      {"pull", R"({"since":9223372036854775808})", true, 400, "参数不对：since 应是毫秒时间"},
       {"nickname", R"({"nickname":"   "})", true, 400, "昵称不能为空"},
       {"drop", "{}", true, 404, "未知的接口：drop"},
       {"save", R"({"type":"task","data":{"id":"t"}})", false, 401, "请先登录"},
@@ -296,6 +265,80 @@ TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
 
   EXPECT_EQ(call("save", {{"type", "task"}, {"data", {{"id", "t_ok"}}}}, token).body["code"], 1);
   EXPECT_EQ(pulled(token)["tasks"].size(), 1u) << "nothing of the bad requests was stored";
+  EXPECT_TRUE(logged_.empty());
+}
+
+TEST_P(SyncServiceTest, TakesSinceAsAWholeNumberOfMilliseconds) {
+  const std::string token = sign_up("13200000009");
+  now_ = kStart + 1000;
+  ASSERT_EQ(call("save", {{"type", "note"}, {"data", {{"id", "n_1"}}}}, token).body["code"], 1);
+  struct Case {
+    const char* since;
+    std::size_t records;
+  };
+  const Case cases[] = {{"0", 1},      {"-5", 1},     {"1700000000999.9", 1}, {"1700000001000", 0},
+                        {"9.2e18", 0}, {"-9.2e18", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.since);
+    auto reply = service_->call("pull", std::string(R"({"since":)") + c.since + "}", token);
+    ASSERT_EQ(reply.body["code"], 1) << reply.body.dump();
+    EXPECT_EQ(reply.body["data"]["data"]["notes"].size(), c.records);
+  }
+}
+
+TEST_P(SyncServiceTest, CountsTheIdLimitInCharacters) {
+  const std::string token = sign_up("13200000008");
+  auto id_of = [](std::size_t characters) {
+    std::string id;
+    for (std::size_t i = 0; i < characters; ++i) id += "禾";
+    return id;
+  };
+  EXPECT_EQ(call("save", {{"type", "task"}, {"data", {{"id", id_of(128)}}}}, token).body["code"],
+            1);
+  EXPECT_EQ(call("del", {{"type", "task"}, {"id", id_of(128)}}, token).body["code"], 1);
+  for (const char* action : {"save", "del"}) {
+    SCOPED_TRACE(action);
+    const Json body = std::string(action) == "save"
+                          ? Json{{"type", "task"}, {"data", {{"id", id_of(129)}}}}
+                          : Json{{"type", "task"}, {"id", id_of(129)}};
+    auto reply = call(action, body, token);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body["msg"], "id 太长（最多 128 个字符）");
+  }
+}
+
+TEST_P(SyncServiceTest, RefusesBodiesNestedTooDeepWhereverTheDeepValueIs) {
+  const std::string token = sign_up("13200000007");
+  const struct {
+    const char* action;
+    std::vector<std::string> keys;
+    bool signed_in;
+  } actions[] = {
+      {"login", {"phone", "password", "platform"}, false},
+      {"register", {"phone", "password", "nickname", "platform"}, false},
+      {"logout", {"a", "b", "c"}, false},
+      {"save", {"type", "data", "note"}, true},
+  };
+  for (const auto& a : actions) {
+    for (const auto& c : hm::testing::deep_cases(a.keys)) {
+      SCOPED_TRACE(std::string(a.action) + ": " + c.label);
+      auto reply = service_->call(a.action, c.body, a.signed_in ? token : "");
+      if (c.refused) {
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.body["msg"], "请求格式不对：正文嵌套超过 256 层");
+      } else {
+        EXPECT_NE(reply.body["msg"], "请求格式不对：正文嵌套超过 256 层");
+      }
+    }
+  }
+  // A record nested as deep as a body may be is kept and pulled back whole.
+  const std::string deep = hm::testing::nested(kMaxJsonDepth - 2, hm::testing::Nest::kArrays);
+  auto saved = service_->call(
+      "save", R"({"type":"task","data":{"id":"t_deep","subtasks":)" + deep + "}}", token);
+  ASSERT_EQ(saved.body["code"], 1) << saved.body.dump();
+  const Json tasks = pulled(token)["tasks"];
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0]["subtasks"], Json::parse(deep));
   EXPECT_TRUE(logged_.empty());
 }
 

@@ -1,5 +1,7 @@
 #include "server/sync_store.h"
 
+#include <algorithm>
+
 namespace hm::sync {
 
 namespace {
@@ -19,10 +21,12 @@ CREATE TABLE IF NOT EXISTS tokens (
   create_time {integer} NOT NULL,
   expire_time {integer} NOT NULL);
 CREATE INDEX IF NOT EXISTS tokens_by_account ON tokens(account_id);
-CREATE TABLE IF NOT EXISTS login_failures (
-  phone TEXT PRIMARY KEY,
-  failures {integer} NOT NULL,
-  last_time {integer} NOT NULL);
+DROP TABLE IF EXISTS login_failures;
+CREATE TABLE IF NOT EXISTS throttles (
+  name TEXT PRIMARY KEY,
+  tries {integer} NOT NULL,
+  stamp {integer} NOT NULL);
+CREATE INDEX IF NOT EXISTS throttles_by_stamp ON throttles(stamp);
 CREATE TABLE IF NOT EXISTS records (
   account_id {integer} NOT NULL REFERENCES accounts(id),
   type TEXT NOT NULL,
@@ -129,6 +133,18 @@ std::unique_lock<std::mutex> SyncStore::write_lock() {
                                       : std::unique_lock<std::mutex>();
 }
 
+Result<void> SyncStore::in_write_transaction(
+    const std::function<Result<void>(SqlConnection&)>& work) {
+  auto lock = write_lock();
+  auto connection = pool_.lease();
+  if (!connection) return Failure{connection.error()};
+  SqlConnection& db = *connection.value();
+  Transaction transaction(db);
+  if (auto r = transaction.begin(); !r) return r;
+  if (auto r = work(db); !r) return r;
+  return transaction.commit();
+}
+
 Result<SqlRows> SyncStore::write(std::string_view sql, std::initializer_list<SqlValue> params) {
   auto lock = write_lock();
   return run(sql, params);
@@ -179,24 +195,20 @@ Result<void> SyncStore::set_nickname(std::int64_t account, const std::string& ni
 
 Result<void> SyncStore::add_token(const std::string& token_hash, std::int64_t account,
                                   std::int64_t now, std::int64_t expire_time) {
-  auto lock = write_lock();
-  auto connection = pool_.lease();
-  if (!connection) return Failure{connection.error()};
-  SqlConnection& db = *connection.value();
-  Transaction transaction(db);
-  if (auto r = transaction.begin(); !r) return r;
-  // Expired tokens of the account go when it signs in again.
-  const SqlValue expired[] = {account, now};
-  if (auto r = db.run("DELETE FROM tokens WHERE account_id = $1 AND expire_time <= $2", expired);
-      !r)
-    return Failure{r.error()};
-  const SqlValue token[] = {token_hash, account, now, expire_time};
-  if (auto r = db.run("INSERT INTO tokens (token_hash, account_id, create_time, expire_time) "
-                      "VALUES ($1, $2, $3, $4)",
-                      token);
-      !r)
-    return Failure{r.error()};
-  return transaction.commit();
+  return in_write_transaction([&](SqlConnection& db) -> Result<void> {
+    // Expired tokens of the account go when it signs in again.
+    const SqlValue expired[] = {account, now};
+    if (auto r = db.run("DELETE FROM tokens WHERE account_id = $1 AND expire_time <= $2", expired);
+        !r)
+      return Failure{r.error()};
+    const SqlValue token[] = {token_hash, account, now, expire_time};
+    if (auto r = db.run("INSERT INTO tokens (token_hash, account_id, create_time, expire_time) "
+                        "VALUES ($1, $2, $3, $4)",
+                        token);
+        !r)
+      return Failure{r.error()};
+    return {};
+  });
 }
 
 Result<std::optional<Account>> SyncStore::account_for_token(const std::string& token_hash,
@@ -216,25 +228,53 @@ Result<void> SyncStore::remove_token(const std::string& token_hash) {
   return {};
 }
 
-Result<LoginFailures> SyncStore::login_failures(const std::string& phone) {
-  auto rows = run("SELECT failures, last_time FROM login_failures WHERE phone = $1", {phone});
-  if (!rows) return Failure{rows.error()};
-  if (rows.value().empty()) return LoginFailures{};
-  return LoginFailures{integer_cell(rows.value()[0][0]), integer_cell(rows.value()[0][1])};
+Result<void> SyncStore::change_counters(const std::vector<std::string>& names,
+                                        const std::function<void(std::vector<Counter>&)>& change) {
+  // Counters are taken in the order of their names, so two callers never wait for each other in
+  // a circle.
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return names[a] < names[b]; });
+  // SQLite's write transaction already holds the whole database; PostgreSQL locks each row, which
+  // must exist for that: a counter of no tries stands in until the end.
+  const std::string select = dialect_ == Dialect::kPostgres
+                                 ? "SELECT tries, stamp FROM throttles WHERE name = $1 FOR UPDATE"
+                                 : "SELECT tries, stamp FROM throttles WHERE name = $1";
+
+  return in_write_transaction([&](SqlConnection& db) -> Result<void> {
+    std::vector<Counter> counters(names.size());
+    for (std::size_t i : order) {
+      const SqlValue name[] = {names[i]};
+      for (;;) {
+        if (auto r = db.run("INSERT INTO throttles (name, tries, stamp) VALUES ($1, 0, 0) "
+                            "ON CONFLICT (name) DO NOTHING",
+                            name);
+            !r)
+          return Failure{r.error()};
+        auto rows = db.run(select, name);
+        if (!rows) return Failure{rows.error()};
+        // Empty when another caller removed the row while this one waited for it: take it anew.
+        if (rows.value().empty()) continue;
+        counters[i] = Counter{integer_cell(rows.value()[0][0]), integer_cell(rows.value()[0][1])};
+        break;
+      }
+    }
+    std::vector<Counter> changed = counters;
+    change(changed);
+    for (std::size_t i : order) {
+      if (changed[i].tries > 0 && changed[i] == counters[i]) continue;
+      const SqlValue row[] = {names[i], changed[i].tries, changed[i].stamp};
+      auto r = changed[i].tries > 0
+                   ? db.run("UPDATE throttles SET tries = $2, stamp = $3 WHERE name = $1", row)
+                   : db.run("DELETE FROM throttles WHERE name = $1", std::span(row, 1));
+      if (!r) return Failure{r.error()};
+    }
+    return {};
+  });
 }
 
-Result<void> SyncStore::count_login_failure(const std::string& phone, std::int64_t now) {
-  auto rows = write(
-      "INSERT INTO login_failures (phone, failures, last_time) VALUES ($1, 1, $2) "
-      "ON CONFLICT (phone) DO UPDATE SET failures = login_failures.failures + 1, "
-      "last_time = excluded.last_time",
-      {phone, now});
-  if (!rows) return Failure{rows.error()};
-  return {};
-}
-
-Result<void> SyncStore::clear_login_failures(const std::string& phone) {
-  auto rows = write("DELETE FROM login_failures WHERE phone = $1", {phone});
+Result<void> SyncStore::forget_counters(std::int64_t before) {
+  auto rows = write("DELETE FROM throttles WHERE stamp < $1", {before});
   if (!rows) return Failure{rows.error()};
   return {};
 }
@@ -284,47 +324,45 @@ Result<std::vector<StoredRecord>> SyncStore::records_since(std::int64_t account,
 
 Result<std::int64_t> SyncStore::add_release(
     const Release& release, const std::function<Result<std::string>()>& next_piece) {
-  auto lock = write_lock();
-  auto connection = pool_.lease();
-  if (!connection) return Failure{connection.error()};
-  SqlConnection& db = *connection.value();
-  Transaction transaction(db);
-  if (auto r = transaction.begin(); !r) return Failure{r.error()};
+  std::int64_t id = 0;
+  auto added = in_write_transaction([&](SqlConnection& db) -> Result<void> {
+    const SqlValue fields[] = {release.platform,    release.channel, release.version,
+                               release.min_version, release.notes,   std::int64_t{release.force},
+                               release.sha256,      release.size,    release.file_name,
+                               release.create_time};
+    auto inserted = db.run(
+        "INSERT INTO releases (platform, channel, version, min_version, notes, forced, sha256, "
+        "size, file_name, create_time) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
+        "RETURNING id",
+        fields);
+    if (!inserted) return Failure{inserted.error()};
+    id = integer_cell(inserted.value().at(0).at(0));
 
-  const SqlValue fields[] = {release.platform,    release.channel, release.version,
-                             release.min_version, release.notes,   std::int64_t{release.force},
-                             release.sha256,      release.size,    release.file_name,
-                             release.create_time};
-  auto inserted = db.run(
-      "INSERT INTO releases (platform, channel, version, min_version, notes, forced, sha256, size, "
-      "file_name, create_time) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
-      fields);
-  if (!inserted) return Failure{inserted.error()};
-  const std::int64_t id = integer_cell(inserted.value().at(0).at(0));
+    for (std::int64_t index = 0;; ++index) {
+      auto piece = next_piece();
+      if (!piece) return Failure{piece.error()};
+      if (piece.value().empty()) break;
+      const SqlValue row[] = {id, index, Blob{std::move(piece).value()}};
+      if (auto r = db.run(
+              "INSERT INTO installer_pieces (release_id, idx, bytes) VALUES ($1, $2, $3)", row);
+          !r)
+        return Failure{r.error()};
+    }
 
-  for (std::int64_t index = 0;; ++index) {
-    auto piece = next_piece();
-    if (!piece) return Failure{piece.error()};
-    if (piece.value().empty()) break;
-    const SqlValue row[] = {id, index, Blob{std::move(piece).value()}};
-    if (auto r = db.run("INSERT INTO installer_pieces (release_id, idx, bytes) VALUES ($1, $2, $3)",
-                        row);
+    // Older releases of the same platform and channel beyond the newest few go, bytes first.
+    const std::string older =
+        "SELECT id FROM releases WHERE platform = $1 AND channel = $2 AND id NOT IN "
+        "(SELECT id FROM releases WHERE platform = $1 AND channel = $2 ORDER BY id DESC LIMIT " +
+        std::to_string(kReleasesKept) + ")";
+    const SqlValue scope[] = {release.platform, release.channel};
+    if (auto r = db.run("DELETE FROM installer_pieces WHERE release_id IN (" + older + ")", scope);
         !r)
       return Failure{r.error()};
-  }
-
-  // Older releases of the same platform and channel beyond the newest few go, bytes first.
-  const std::string older =
-      "SELECT id FROM releases WHERE platform = $1 AND channel = $2 AND id NOT IN "
-      "(SELECT id FROM releases WHERE platform = $1 AND channel = $2 ORDER BY id DESC LIMIT " +
-      std::to_string(kReleasesKept) + ")";
-  const SqlValue scope[] = {release.platform, release.channel};
-  if (auto r = db.run("DELETE FROM installer_pieces WHERE release_id IN (" + older + ")", scope);
-      !r)
-    return Failure{r.error()};
-  if (auto r = db.run("DELETE FROM releases WHERE id IN (" + older + ")", scope); !r)
-    return Failure{r.error()};
-  if (auto r = transaction.commit(); !r) return Failure{r.error()};
+    if (auto r = db.run("DELETE FROM releases WHERE id IN (" + older + ")", scope); !r)
+      return Failure{r.error()};
+    return {};
+  });
+  if (!added) return Failure{added.error()};
   return id;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the service keeps: accounts with their hashed passwords and tokens, failed-login counts,
+// What the service keeps: accounts with their hashed passwords and tokens, the throttles' counters,
 // the records of every account (with tombstones), and the published installers. One class over
 // either database; every method leases a pooled connection, so all of it is thread-safe.
 
@@ -32,9 +32,11 @@ struct StoredRecord {
   std::int64_t update_time = 0;
 };
 
-struct LoginFailures {
-  std::int64_t count = 0;
-  std::int64_t last_time = 0;
+// A throttle's counter: how many tries it has counted, and a time that its rule gives a meaning.
+struct Counter {
+  std::int64_t tries = 0;
+  std::int64_t stamp = 0;
+  bool operator==(const Counter&) const = default;
 };
 
 struct Release {
@@ -76,10 +78,14 @@ class SyncStore {
   Result<std::optional<Account>> account_for_token(const std::string& token_hash, std::int64_t now);
   Result<void> remove_token(const std::string& token_hash);
 
-  // Consecutive failed logins of a phone number.
-  Result<LoginFailures> login_failures(const std::string& phone);
-  Result<void> count_login_failure(const std::string& phone, std::int64_t now);
-  Result<void> clear_login_failures(const std::string& phone);
+  // Reads the counters named `names` (zero for one never stored), lets `change` alter them and
+  // stores what it leaves (a counter of no tries is removed), in one transaction that holds the
+  // counters meanwhile: every other caller, also in another process on the same store, waits
+  // for it. So a check and the try it counts are one step.
+  Result<void> change_counters(const std::vector<std::string>& names,
+                               const std::function<void(std::vector<Counter>&)>& change);
+  // Removes the counters whose stamp is before `time`.
+  Result<void> forget_counters(std::int64_t before);
 
   // Records of one account, keyed by (type, id). Saving keeps the first create time and sets the
   // update time; deleting leaves a tombstone that a later save revives.
@@ -106,6 +112,8 @@ class SyncStore {
  private:
   SyncStore(Dialect dialect, ConnectionOpener opener);
   Result<SqlRows> run(std::string_view sql, std::initializer_list<SqlValue> params = {});
+  // Runs `work` in a write transaction (see write_lock()) and commits it when `work` succeeds.
+  Result<void> in_write_transaction(const std::function<Result<void>(SqlConnection&)>& work);
   // A statement that changes data; see write_lock().
   Result<SqlRows> write(std::string_view sql, std::initializer_list<SqlValue> params = {});
   // SQLite lets one writer in at a time and makes the others sleep and retry; writers of this

@@ -5,9 +5,11 @@
 //   platform   the interfaces and their back ends: includes platform and core;
 //   storage, net, desktop (the domains): include core, platform and their own folder, never the
 //              shell or another domain;
+//   httpd      the hardened HTTP connection handling of both servers: includes core, platform
+//              (for the Windows error texts) and itself;
 //   shell      the composition root: includes everything.
 // And the sync service beside the host (server/ at the top of the tree, headers by "server/…"):
-//   server     includes core and itself, nothing of the desktop program.
+//   server     includes core, httpd and itself, nothing of the desktop program.
 // Exits 1 and lists every include that breaks the rule.
 
 import { readdirSync, readFileSync, statSync } from "node:fs";
@@ -20,12 +22,13 @@ export const ALLOWED = {
   storage: ["core", "platform", "storage"],
   net: ["core", "platform", "net"],
   desktop: ["core", "platform", "desktop"],
-  shell: ["core", "platform", "storage", "net", "desktop", "shell"],
+  httpd: ["core", "platform", "httpd"],
+  shell: ["core", "platform", "storage", "net", "desktop", "httpd", "shell"],
 };
 
 // Folders outside host/ with a rule of their own: folder (relative to host/) and allowed targets.
 export const OUTSIDE = {
-  server: { folder: "../server", allowed: ["core", "server"] },
+  server: { folder: "../server", allowed: ["core", "httpd", "server"] },
 };
 
 const INCLUDE_RE = /^\s*#\s*include\s*"([^"]+)"/gm;

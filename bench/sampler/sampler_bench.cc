@@ -9,6 +9,7 @@
 #include "core/command_rows.h"
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_commands.h"
+#include "platform/fake/fake_idle_monitor.h"
 
 namespace hm::desktop {
 namespace {
@@ -40,7 +41,9 @@ void BM_UsageListFullStore(benchmark::State& state) {
   (void)fill_seven_days(store);
   CommandTable table;
   add_command_rows(table);
-  install_usage_commands(table, store);
+  fake::FakeIdleMonitor monitor;
+  IdleDetection idle(monitor);
+  install_usage_commands(table, store, idle, nullptr);
   const Json args{{"since", 0}};
   std::size_t answer_bytes = 0;
   for (auto _ : state) {
@@ -59,7 +62,9 @@ void BM_UsageListFullStoreAsReply(benchmark::State& state) {
   (void)fill_seven_days(store);
   CommandTable table;
   add_command_rows(table);
-  install_usage_commands(table, store);
+  fake::FakeIdleMonitor monitor;
+  IdleDetection idle(monitor);
+  install_usage_commands(table, store, idle, nullptr);
   const Json args{{"since", 0}};
   std::size_t reply_bytes = 0;
   for (auto _ : state) {

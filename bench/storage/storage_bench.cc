@@ -62,7 +62,8 @@ void BM_StateSaveCommand(benchmark::State& state) {
   TempRootedPaths paths(folder.path());
   hm::SystemClock clock;
   hm::PosixProcessLauncher launcher;
-  hm::Platform platform{clock, paths, launcher};
+  hm::NoIdleMonitor idle;
+  hm::Platform platform{clock, paths, launcher, idle};
   hm::CommandTable table;
   hm::add_command_rows(table);
   hm::storage::install_storage_commands(table, platform);

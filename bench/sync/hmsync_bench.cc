@@ -68,7 +68,9 @@ struct Service {
 Service start_service(const std::string& store) {
   Service s;
   s.process = std::make_unique<ChildProcess>(
-      command({HMSYNC_BINARY, "serve", "--port", "0", "--store", store}));
+      command({HMSYNC_BINARY, "serve", "--port", "0", "--store", store,
+               // Every bench account registers from 127.0.0.1.
+               "--registrations-per-hour", "100000"}));
   auto url = s.process->wait_for_line("HMSYNC_URL=", seconds(20));
   if (!url) {
     std::fprintf(stderr, "hmsync did not start: %s\n", s.process->err().c_str());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/json_reader.h"
 #include "net/http_client.h"
 #include "net/sha256.h"
 #include "net/version.h"
@@ -184,12 +185,9 @@ std::string resolve_installer_url(std::string_view base, std::string_view url) {
 
 Result<Json> read_manifest_reply(std::string_view body, std::string_view current,
                                  std::string_view channel, std::string_view base) {
-  Json reply;
-  try {
-    reply = Json::parse(body);
-  } catch (const Json::exception& error) {  // a syntax error, or a number out of range
-    return Failure{std::string("服务器返回格式异常：") + error.what()};
-  }
+  auto read = read_json(body);
+  if (!read) return Failure{std::string("服务器返回格式异常：") + read.error()};
+  const Json reply = std::move(read).value();
   const Json empty = Json::object();
   auto field = [&reply](const char* key) -> const Json* {
     if (!reply.is_object()) return nullptr;

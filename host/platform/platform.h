@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
+#include "platform/idle_monitor.h"
 #include "platform/process_launcher.h"
 #include "platform/system_paths.h"
 #include "platform/window_system.h"
@@ -17,6 +18,7 @@ struct Platform {
   Clock& clock;
   SystemPaths& paths;
   ProcessLauncher& launcher;
+  IdleMonitor& idle;  // any thread
 };
 
 // Owns the native back end's objects. The one place that chooses a back end is backend.cc.
@@ -37,6 +39,7 @@ class NativePlatform {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<SystemPaths> paths_;
   std::unique_ptr<ProcessLauncher> launcher_;
+  std::unique_ptr<IdleMonitor> idle_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<ForegroundProbe> probe_;

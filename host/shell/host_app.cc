@@ -43,7 +43,8 @@ HostApp::HostApp(Platform& platform, ForegroundProbe* probe, DesktopWallpaper* w
       config_(load_host_config(platform.paths)),
       placement_(platform.paths),
       probe_(probe),
-      wallpaper_(wallpaper) {
+      wallpaper_(wallpaper),
+      idle_(platform.idle) {
   add_command_rows(table_);
 }
 
@@ -59,7 +60,7 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   (void)table_.set_handler("quit_app", run_hook(std::move(hooks.quit)));
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
-  desktop::install_usage_commands(table_, usage_);
+  desktop::install_usage_commands(table_, usage_, idle_, probe_);
   if (wallpaper_ != nullptr) {
     desktop::install_wallpaper_commands(
         table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
@@ -77,7 +78,7 @@ void HostApp::run_storage_setup() {
     std::filesystem::create_directories(*folder, ec);
     if (probe_ != nullptr && !sampler_) {
       sampler_ = desktop::start_activity_sampler(usage_, *folder, platform_.clock, *probe_,
-                                                 this_process_id());
+                                                 this_process_id(), idle_);
     }
   }
 }

@@ -66,6 +66,7 @@ class HostApp {
   ForegroundProbe* probe_;
   DesktopWallpaper* wallpaper_;
   desktop::UsageStore usage_;
+  desktop::IdleDetection idle_;
   std::unique_ptr<desktop::ActivitySampler> sampler_;  // declared after usage_: stops first
   std::unique_ptr<CommandRunner> runner_;
 };

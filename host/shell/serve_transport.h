@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/result.h"
+#include "httpd/bounded_http_server.h"
 #include "shell/bridge_ops.h"
 #include "shell/host_app.h"
-#include "shell/loopback_http_server.h"
 
 namespace hm {
 
@@ -47,7 +47,7 @@ class ServeTransport {
   std::string token_;
   int port_ = 0;
   std::shared_ptr<EventStreams> streams_;
-  std::unique_ptr<LoopbackHttpServer> server_;
+  std::unique_ptr<BoundedHttpServer> server_;
 };
 
 // 32 random bytes from the system's generator, as 64 hex digits.

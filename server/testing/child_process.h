@@ -51,6 +51,7 @@ class ChildProcess {
   int wait(std::chrono::milliseconds timeout);
   void terminate();
 
+  pid_t pid() const { return pid_; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
 

@@ -29,6 +29,8 @@ class RawConnection {
   std::string read_until(std::string_view marker, std::chrono::milliseconds timeout);
   // Reads until the peer closes or `timeout` passes; all that came.
   std::string read_all(std::chrono::milliseconds timeout) { return read_until("", timeout); }
+  // Forgets what has arrived so far, so that the next read_until waits for its marker anew.
+  void forget_received() { received_.clear(); }
   // Whether the peer has closed the connection (waits up to `timeout` to see it).
   bool closed_by_peer(std::chrono::milliseconds timeout);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "core/testing/deep_json.h"
 #include "host_process.h"
 
 namespace hm::testing {
@@ -153,6 +154,18 @@ TEST_F(ServeMode, HostAndOriginHeadersAreChecked) {
     EXPECT_EQ(res->status, c.status);
     EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
   }
+  // Two of either header, whichever comes first: refused, as they could be read either way.
+  const httplib::Headers doubled[] = {
+      {{"Host", "127.0.0.1:" + port}, {"Host", "evil.example"}},
+      {{"Host", "evil.example"}, {"Host", "127.0.0.1:" + port}},
+      {{"Origin", "http://127.0.0.1:" + port}, {"Origin", "http://evil.example"}},
+      {{"Origin", "http://127.0.0.1:" + port}, {"Origin", "http://127.0.0.1:" + port}},
+  };
+  for (const auto& headers : doubled) {
+    auto res = client().Post("/api/cmd/data_dir", with_token(headers), "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+  }
   // Static pages need no token but keep the Host rule.
   auto page = client().Get("/", {{"Host", "evil.example:" + port}});
   ASSERT_TRUE(page);
@@ -181,6 +194,33 @@ TEST_F(ServeMode, BadArgumentsAndUnknownNamesFailBeforeAnyHandler) {
   EXPECT_EQ(Json::parse(not_object->body)["ok"], false);
 }
 
+TEST_F(ServeMode, RefusesBodiesNestedTooDeepWhereverTheDeepValueIs) {
+  const struct {
+    const char* path;
+    std::vector<std::string> keys;
+  } routes[] = {
+      {"/api/cmd/state_load", {"key", "value", "other"}},
+      {"/api/cmd/state_save", {"key", "value", "other"}},
+      {"/api/cmd/hm_log", {"msg", "level", "other"}},
+      {"/api/bridge/open_default", {"target", "mode", "other"}},
+  };
+  for (const auto& route : routes) {
+    for (const auto& c : deep_cases(route.keys)) {
+      SCOPED_TRACE(std::string(route.path) + ": " + c.label);
+      auto res = client().Post(route.path, with_token(), c.body, "application/json");
+      ASSERT_TRUE(res) << "the host stopped answering";
+      ASSERT_EQ(res->status, 200);
+      const Json answer = Json::parse(res->body);
+      if (c.refused) {
+        EXPECT_EQ(answer, Json::parse(R"({"ok":false,"error":"请求嵌套太深（最多 256 层）"})"));
+      } else {
+        EXPECT_NE(answer.value("error", ""), "请求嵌套太深（最多 256 层）");
+      }
+    }
+  }
+  EXPECT_EQ(command("data_dir", Json::object())["ok"], true);
+}
+
 TEST_F(ServeMode, ServesTheEmbeddedPagesWithoutToken) {
   for (const char* path : {"/", "/index.html", "/splash.html"}) {
     SCOPED_TRACE(path);
@@ -192,9 +232,20 @@ TEST_F(ServeMode, ServesTheEmbeddedPagesWithoutToken) {
   auto missing = client().Get("/no/such/file.js");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
-  auto config = client().Get("/hm-config.js");
-  ASSERT_TRUE(config);
-  EXPECT_NE(config->body.find("window.__HM_CONFIG__"), std::string::npos);
+  // The addresses come inside the page, which no other origin can read; there is no script of
+  // them that another page could include.
+  for (const char* path : {"/", "/index.html"}) {
+    SCOPED_TRACE(path);
+    auto page = client().Get(path);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find(R"(<script type="application/json" id="hm-config">{"serviceBase":)"),
+              std::string::npos)
+        << "needs the built UI (make build)";
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+  }
+  auto script = client().Get("/hm-config.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->status, 404);
 }
 
 TEST_F(ServeMode, RefusesBodiesOverSixtyFourMebibytes) {

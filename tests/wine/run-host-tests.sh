@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the Windows build's host test programs and a serve-mode check of hmdesktop.exe under Wine.
+# Runs the Windows build's host test programs, a serve-mode check of hmdesktop.exe and a check of
+# its windows with the stand-in WebView2 runtime under Wine.
 #   run-host-tests.sh BUILD_WIN
 # One Wine prefix in the build folder (made at its first use, then kept), one wineserver kept
 # alive for the whole run (Wine's first start in a prefix is the slow part), and an Xvfb display
@@ -89,6 +90,11 @@ while read -r program; do
   [[ -n "$program" ]] && run_one "$(basename "$program" .exe)" "$wine" "$program" --gtest_brief=1
 done <"$list"
 run_one serve_smoke node "$here/serve_smoke.mjs" "$wine" "$build/hmdesktop.exe"
+if [[ -n "${DISPLAY:-}" ]]; then
+  run_one webview_smoke node "$here/webview_smoke.mjs" "$wine" "$build"
+else
+  echo "webview_smoke                  skipped: no X display for Wine's windows"
+fi
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

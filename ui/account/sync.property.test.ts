@@ -37,7 +37,12 @@ const T0 = new Date(2026, 2, 5, 9).getTime();
 
 async function startService(bin: string): Promise<{ url: string; stop: () => void }> {
   const folder = mkdtempSync(join(tmpdir(), "hm-sync-property-"));
-  const proc: ChildProcess = spawn(bin, ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`], { stdio: ["ignore", "pipe", "inherit"] });
+  const proc: ChildProcess = spawn(
+    bin,
+    // One new account per run, all from this address.
+    ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`, "--registrations-per-hour", "1000000"],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
   const url = await new Promise<string>((resolve, reject) => {
     let out = "";
     proc.stdout!.on("data", (d) => {

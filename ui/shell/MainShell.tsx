@@ -10,6 +10,7 @@ import { useAppState, useStore } from "../components/useStore";
 import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
 import { host } from "../state/host";
+import { useIdleDetection } from "../work/useIdleDetection";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
@@ -39,6 +40,7 @@ export function MainShell() {
   ));
 
   useThemeAttribute(state.settings.theme);
+  useIdleDetection(state.settings);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

@@ -13,7 +13,7 @@ describe("new documents", () => {
     expect(Object.keys(s.logs)).toEqual(["2026-03-05"]);
     expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
     expect(s.settings.monthlySalary).toBe(0);
-    expect(SETTINGS_KEYS).toHaveLength(24);
+    expect(SETTINGS_KEYS).toHaveLength(26);
   });
 
   it("newId is prefix, underscore, base-36 time and random digits", () => {
@@ -30,7 +30,7 @@ describe("normalizeState", () => {
     expect(s.settings.monthlySalary).toBe(12000);
     expect(s.settings.ownerName).toBe("小禾");
     expect(s.settings.theme).toBe("dark");
-    expect(Object.keys(s.settings)).toHaveLength(24);
+    expect(Object.keys(s.settings)).toHaveLength(26);
     expect("fancy" in s.settings).toBe(false);
   });
 

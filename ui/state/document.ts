@@ -29,6 +29,11 @@ export interface Task {
   estimateMin: number | null;
   spentMin: number;
   postponeCount: number;
+  /**
+   * The working days the task was postponed to, in order; the last is the day it is planned
+   * for now. Missing in older documents, which means none.
+   */
+  postponedTo?: string[];
   createdAt: number;
   updatedAt: number;
   doneAt: number | null;
@@ -128,6 +133,9 @@ export interface Settings {
   deskCardShowPlan: boolean;
   deskCardOpacity: number;
   wallpaper: string | null;
+  /** Idle detection: samples taken after `idleAfterMin` minutes without input record "idle". */
+  idleDetect: boolean;
+  idleAfterMin: number;
 }
 
 export interface AppState {
@@ -181,6 +189,8 @@ export const NEW_SETTINGS: Readonly<Settings> = Object.freeze({
   deskCardShowPlan: true,
   deskCardOpacity: 0.95,
   wallpaper: null,
+  idleDetect: false,
+  idleAfterMin: 5,
 });
 
 /**
@@ -251,6 +261,10 @@ function recordArray(raw: Raw, key: string, mustBeArray: boolean): unknown[] {
 
 const asRecord = (v: unknown): Raw => (isObject(v) ? v : {});
 
+const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
+/** The date keys of a stored or pulled list; anything else (a missing list, a damaged entry) is dropped. */
+export const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && DATE_KEY.test(x)) : []);
+
 /**
  * Turns any parsed JSON value into a complete document. Fails on null and on `tasks`,
  * `projects`, `groups` or `stickies` present but not arrays; any other non-object value
@@ -268,6 +282,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
       subtasks: or(r.subtasks, []),
       note: or(r.note, ""),
       postponeCount: or(r.postponeCount, 0),
+      postponedTo: dateKeys(r.postponedTo),
       spentMin: or(r.spentMin, 0),
     } as unknown as Task;
   });

@@ -109,6 +109,13 @@ export class Host {
     return answer.value as T;
   }
 
+  /** `usage_install_helper`: the text to show, whether the installation worked or not. */
+  async installProbeHelper(): Promise<string> {
+    if (!this.transport) return "";
+    const answer = await this.transport.call("cmd", "usage_install_helper", {});
+    return answer.ok ? String(answer.value) : answer.error;
+  }
+
   /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
   async netRequest(request: { url: string; method: string; body: string; token: string }): Promise<{ status: unknown; body: unknown }> {
     if (!this.transport) throw new Error("没有宿主可以转发请求");

@@ -12,6 +12,7 @@ import {
 } from "./document";
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
+import { isOnDay, postponeDays, takeUpDays } from "./planDays";
 import { carryBook } from "./syncBook";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
@@ -109,6 +110,7 @@ export const operations = {
       estimateMin: f.estimateMin ?? null,
       spentMin: 0,
       postponeCount: 0,
+      postponedTo: [],
       createdAt: c.now,
       updatedAt: c.now,
       doneAt: null,
@@ -142,13 +144,15 @@ export const operations = {
       updatedAt: c.now,
       doneAt: status === "done" ? c.now : null,
       postponeCount: status === "postponed" ? t.postponeCount + 1 : t.postponeCount,
+      // Postponing puts the task on the next working day; any other status takes it up again.
+      postponedTo: status === "postponed" ? postponeDays(t, dateKey(c.now)) : [...takeUpDays(t, dateKey(c.now))],
     }));
     return { state: r.state, result: undefined, cloud: [...bankedElsewhere(folded.task, id), push("task", r.task)] };
   },
 
   startTimer(s: AppState, c: OpContext, id: string): OpOutcome {
     const folded = foldRunningTimer(s, c.now);
-    const r = replaceTask(folded.state, id, (t) => ({ ...t, status: "doing", updatedAt: c.now }));
+    const r = replaceTask(folded.state, id, (t) => ({ ...t, status: "doing", updatedAt: c.now, postponedTo: [...takeUpDays(t, dateKey(c.now))] }));
     return {
       state: { ...r.state, running: { taskId: id, startedAt: c.now } },
       result: undefined,
@@ -188,7 +192,7 @@ export const operations = {
   setTop3(s: AppState, c: OpContext, key: string, ids: string[]): OpOutcome {
     const cloud: CloudEffect[] = [];
     const tasks = s.tasks.map((t) => {
-      if (t.planDate !== key || t.isTop3 === ids.includes(t.id)) return t;
+      if (!isOnDay(t, key) || t.isTop3 === ids.includes(t.id)) return t;
       const next = { ...t, isTop3: !t.isTop3, updatedAt: c.now };
       cloud.push(push("task", next));
       return next;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_idle_monitor.h"
 #include "platform/platform.h"
 
 namespace hm::fake {
@@ -83,12 +84,13 @@ class FakeAutostart final : public Autostart {
   }
 };
 
-// Bundles the three fakes into a Platform.
+// Bundles the fakes into a Platform.
 struct FakePlatform {
   FakeClock clock;
   FakeSystemPaths paths;
   FakeProcessLauncher launcher;
-  Platform platform{clock, paths, launcher};
+  FakeIdleMonitor idle;
+  Platform platform{clock, paths, launcher, idle};
 };
 
 }  // namespace hm::fake

@@ -5,6 +5,7 @@
 #include "platform/win32/clock_win.h"
 #include "platform/win32/desktop_wallpaper_win.h"
 #include "platform/win32/foreground_probe_win.h"
+#include "platform/win32/idle_monitor_win.h"
 #include "platform/win32/process_launcher_win.h"
 #include "platform/win32/system_paths_win.h"
 #include "platform/win32/window_system_win.h"
@@ -15,7 +16,8 @@ NativePlatform::NativePlatform()
     : clock_(std::make_unique<WindowsClock>()),
       paths_(std::make_unique<WindowsSystemPaths>()),
       launcher_(std::make_unique<WindowsProcessLauncher>()),
-      platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_})),
+      idle_(std::make_unique<WindowsIdleMonitor>()),
+      platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_, *idle_})),
       autostart_(std::make_unique<RunKeyAutostart>(*paths_)),
       probe_(std::make_unique<WindowsForegroundProbe>()),
       wallpaper_(std::make_unique<WindowsDesktopWallpaper>(*launcher_)) {}

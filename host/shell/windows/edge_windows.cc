@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "shell/windows/webview_windows.h"
+
 namespace hm::windows {
 
 namespace {
@@ -27,10 +29,7 @@ EdgeWindows::EdgeWindows(EdgeBrowser& browser, WindowSystem& windows, desktop::D
       token_(std::move(token)) {}
 
 std::string EdgeWindows::address_of(std::string_view window) const {
-  std::string query;
-  if (window == "pet") query = "?pet=1";
-  if (window == "card") query = "?widget=1";
-  return page_ + query + "#hmt=" + token_;
+  return page_address(page_, token_, window);
 }
 
 std::optional<WindowId> EdgeWindows::open_and_wait(std::string_view title,

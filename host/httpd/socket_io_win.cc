@@ -1,5 +1,5 @@
+#include "httpd/socket_io.h"
 #include "platform/win32/win32_text.h"
-#include "shell/socket_io.h"
 
 namespace hm::sockets {
 
@@ -16,8 +16,8 @@ bool try_again(int error) { return error == WSAEINTR || error == WSAEWOULDBLOCK;
 
 std::string error_text(int error) { return win32::error_text(static_cast<unsigned long>(error)); }
 
-socket_t open_stream() {
-  return ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+socket_t open_stream(int family) {
+  return ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
 }
 
 socket_t accept_connection(socket_t listener) {
@@ -47,7 +47,7 @@ long long send(socket_t socket, const char* data, std::size_t size) {
 
 // A listener on a free loopback port, one connection to it, and the listener closed again.
 Waker::Waker() {
-  const socket_t listener = open_stream();
+  const socket_t listener = open_stream(AF_INET);
   if (listener == INVALID_SOCKET) return;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -56,7 +56,7 @@ Waker::Waker() {
   if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
       ::listen(listener, 1) == 0 &&
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    write_ = open_stream();
+    write_ = open_stream(AF_INET);
     if (write_ != INVALID_SOCKET &&
         ::connect(write_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       read_ = accept_connection(listener);

@@ -1,12 +1,14 @@
 #pragma once
 
-// The socket calls of the loopback server that differ between POSIX and Winsock
+// The socket calls of the bounded HTTP server that differ between POSIX and Winsock
 // (socket_io_posix.cc, socket_io_win.cc). httplib.h brings each platform's socket headers and
 // `socket_t`; on Windows it also starts Winsock.
 #include <httplib.h>
 #ifndef _WIN32
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #endif
@@ -34,8 +36,9 @@ bool try_again(int error);
 // The system's text for a socket error.
 std::string error_text(int error);
 
-// A TCP socket on IPv4 that no child process inherits; INVALID_SOCKET on failure.
-socket_t open_stream();
+// A TCP socket of `family` (AF_INET, AF_INET6) that no child process inherits; INVALID_SOCKET
+// on failure.
+socket_t open_stream(int family);
 // The next connection of `listener`, non-blocking and not inherited; INVALID_SOCKET when none.
 socket_t accept_connection(socket_t listener);
 // False when the error of a failed accept means the system is out of descriptors or memory.

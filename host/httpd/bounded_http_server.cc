@@ -1,17 +1,18 @@
-#include "shell/loopback_http_server.h"
+#include "httpd/bounded_http_server.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "shell/socket_io.h"
+#include "httpd/socket_io.h"
 
 namespace hm {
 
@@ -251,15 +252,22 @@ class ConnectionStream final : public httplib::Stream {
   using AddressQuery = int (*)(int, sockaddr*, socklen_t*);
 #endif
   void address_of(AddressQuery query, std::string& ip, int& port) const {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     AddressLength length = sizeof address;
-    char text[INET_ADDRSTRLEN] = "";
-    if (query(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        address.sin_family == AF_INET &&
-        ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) != nullptr) {
-      ip = text;
-      port = ntohs(address.sin_port);
+    if (query(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+      const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+      if (::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) == nullptr) return;
+      port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+      if (::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) == nullptr) return;
+      port = ntohs(v6.sin6_port);
+    } else {
+      return;
     }
+    ip = text;
   }
 
   const socket_t fd_;
@@ -291,14 +299,8 @@ const char* reason_phrase(int status) {
   }
 }
 
-// Answers a request the parser never sees, and says the connection ends.
-void refuse(ConnectionStream& stream, int status, const std::string& text) {
-  const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) +
-                            "\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                            "X-Content-Type-Options: nosniff\r\nConnection: close\r\n"
-                            "Content-Length: " +
-                            std::to_string(text.size()) + "\r\n\r\n" + text;
-  stream.write(reply.data(), reply.size());
+void write_plain_refusal(int, const std::string& reason, httplib::Response& res) {
+  res.set_content(reason, "text/plain; charset=utf-8");
 }
 
 // Before a connection with unread input is closed: stops sending, then reads and drops what the
@@ -317,7 +319,8 @@ void linger(socket_t fd, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(ConnectionLimits limits) : limits_(limits) {
+BoundedHttpServer::BoundedHttpServer(ConnectionLimits limits)
+    : limits_(limits), refusal_writer_(write_plain_refusal) {
   set_payload_max_length(limits_.max_body_bytes);
   set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (request_check_) {
@@ -325,50 +328,68 @@ LoopbackHttpServer::LoopbackHttpServer(ConnectionLimits limits) : limits_(limits
     }
     if (!has_body(req) || takes_body(req)) return HandlerResponse::Unhandled;
     res.status = 405;
-    res.set_content("this address takes no request body", "text/plain; charset=utf-8");
+    refusal_writer_(405, "this address takes no request body", res);
     return HandlerResponse::Handled;
   });
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() {
+BoundedHttpServer::~BoundedHttpServer() {
   stop();
   if (listener_ != INVALID_SOCKET) sockets::close(listener_);
 }
 
-Result<int> LoopbackHttpServer::bind(int port) {
-  const socket_t fd = sockets::open_stream();
-  if (fd == INVALID_SOCKET) return Failure{sockets::error_text(sockets::last_error())};
+Result<int> BoundedHttpServer::bind(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int error = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found);
+      error != 0) {
+    return Failure{"cannot resolve " + address + " (" + std::to_string(error) + ")"};
+  }
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
+  std::string trouble = "no address for " + address;
+  // The first of the name's addresses that can be bound.
+  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+    const socket_t fd = sockets::open_stream(at->ai_family);
+    if (fd == INVALID_SOCKET) {
+      trouble = sockets::error_text(sockets::last_error());
+      continue;
+    }
     // Lets a restart bind the port while the last run's connections wait out TIME_WAIT. Never
-    // SO_REUSEPORT: that would let a second host share the port and take half the requests.
+    // SO_REUSEPORT: that would let a second server share the port and take half the requests.
     // (Winsock's SO_REUSEADDR would let another program take the port too: Windows needs none.)
 #ifndef _WIN32
-  int yes = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 #endif
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_storage bound{};
 #ifdef _WIN32
-  int length = sizeof address;
+    int length = sizeof bound;
 #else
-  socklen_t length = sizeof address;
+    socklen_t length = sizeof bound;
 #endif
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 128) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int error = sockets::last_error();
-    sockets::close(fd);
-    return Failure{sockets::error_text(error)};
+    if (::bind(fd, at->ai_addr, static_cast<decltype(length)>(at->ai_addrlen)) != 0 ||
+        ::listen(fd, limits_.listen_backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+      trouble = sockets::error_text(sockets::last_error());
+      sockets::close(fd);
+      continue;
+    }
+    if (listener_ != INVALID_SOCKET) sockets::close(listener_);
+    listener_ = fd;
+    // The library ends its streamed responses once this is no longer a socket.
+    svr_sock_ = fd;
+    return static_cast<int>(ntohs(bound.ss_family == AF_INET6
+                                      ? reinterpret_cast<const sockaddr_in6&>(bound).sin6_port
+                                      : reinterpret_cast<const sockaddr_in&>(bound).sin_port));
   }
-  if (listener_ != INVALID_SOCKET) sockets::close(listener_);
-  listener_ = fd;
-  // The library ends its streamed responses once this is no longer a socket.
-  svr_sock_ = fd;
-  return static_cast<int>(ntohs(address.sin_port));
+  return Failure{trouble};
 }
 
-void LoopbackHttpServer::post_with_body(const std::string& pattern, BodyHandler handler) {
+void BoundedHttpServer::post_with_body(const std::string& pattern, BodyHandler handler) {
   body_routes_.emplace_back(pattern);
   Post(pattern,
        [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
@@ -385,34 +406,51 @@ void LoopbackHttpServer::post_with_body(const std::string& pattern, BodyHandler 
          });
          if (too_long) {
            res.status = 413;
-           res.set_content("request body over " + std::to_string(limits_.max_body_bytes) + " bytes",
-                           "text/plain; charset=utf-8");
+           refusal_writer_(
+               413, "request body over " + std::to_string(limits_.max_body_bytes) + " bytes", res);
          } else if (!whole) {
            res.status = 400;
-           res.set_content("request body cut short", "text/plain; charset=utf-8");
+           refusal_writer_(400, "request body cut short", res);
          } else {
            handler(req, body, res);
          }
        });
 }
 
-void LoopbackHttpServer::set_request_check(HandlerWithResponse check) {
+void BoundedHttpServer::set_request_check(HandlerWithResponse check) {
   request_check_ = std::move(check);
 }
 
-bool LoopbackHttpServer::has_body(const httplib::Request& req) {
+void BoundedHttpServer::set_refusal_writer(RefusalWriter writer) {
+  refusal_writer_ = std::move(writer);
+}
+
+// Answers a request the parser never sees, and says the connection ends.
+void BoundedHttpServer::refuse(httplib::Stream& stream, int status,
+                               const std::string& reason) const {
+  httplib::Response res;
+  res.status = status;
+  refusal_writer_(status, reason, res);
+  std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
+  for (const auto& [name, value] : res.headers) reply += name + ": " + value + "\r\n";
+  reply += "X-Content-Type-Options: nosniff\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(res.body.size()) + "\r\n\r\n" + res.body;
+  stream.write(reply.data(), reply.size());
+}
+
+bool BoundedHttpServer::has_body(const httplib::Request& req) {
   if (req.has_header("Transfer-Encoding")) return true;
   const std::string length = req.get_header_value("Content-Length");
   return length.find_first_not_of('0') != std::string::npos;
 }
 
-bool LoopbackHttpServer::takes_body(const httplib::Request& req) const {
+bool BoundedHttpServer::takes_body(const httplib::Request& req) const {
   if (req.method != "POST") return false;
   return std::any_of(body_routes_.begin(), body_routes_.end(),
                      [&](const std::regex& route) { return std::regex_match(req.path, route); });
 }
 
-void LoopbackHttpServer::run() {
+void BoundedHttpServer::run() {
   while (!stopping_) {
     {
       std::unique_lock lock(mutex_);
@@ -463,7 +501,7 @@ void LoopbackHttpServer::run() {
   connections_.clear();
 }
 
-void LoopbackHttpServer::stop() {
+void BoundedHttpServer::stop() {
   if (stopping_.exchange(true)) return;
   svr_sock_ = INVALID_SOCKET;
   waker_.wake();
@@ -475,7 +513,7 @@ void LoopbackHttpServer::stop() {
 }
 
 // Must hold mutex_. Joins the threads of connections that have ended.
-void LoopbackHttpServer::reap_finished_connections() {
+void BoundedHttpServer::reap_finished_connections() {
   for (auto it = connections_.begin(); it != connections_.end();) {
     if (it->finished && it->thread.joinable()) {
       it->thread.join();
@@ -488,7 +526,7 @@ void LoopbackHttpServer::reap_finished_connections() {
 
 // Closes the connection's socket under the lock, so that stop() never shuts a descriptor number
 // that has been reused since.
-void LoopbackHttpServer::finished(socket_t fd) {
+void BoundedHttpServer::finished(socket_t fd) {
   std::lock_guard lock(mutex_);
   sockets::close(fd);
   for (auto& connection : connections_) {
@@ -500,7 +538,7 @@ void LoopbackHttpServer::finished(socket_t fd) {
   connection_ended_.notify_all();
 }
 
-void LoopbackHttpServer::serve(socket_t fd) {
+void BoundedHttpServer::serve(socket_t fd) {
   bool unread_input = false;
   try {
     ConnectionStream stream(fd, limits_);

@@ -1,5 +1,5 @@
-// The connection limits of the loopback server, with limits short enough to watch them act.
-#include "shell/loopback_http_server.h"
+// The connection limits of the bounded HTTP server, with limits short enough to watch them act.
+#include "httpd/bounded_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,10 @@ ConnectionLimits short_limits() {
 }
 
 // A server with GET /hello and POST /echo (which answers the body it got), run on a thread.
-class LoopbackServer : public ::testing::Test {
+class BoundedServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<LoopbackHttpServer>(short_limits());
+    server_ = std::make_unique<BoundedHttpServer>(short_limits());
     server_->Get("/hello", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("hello", "text/plain");
     });
@@ -42,7 +42,7 @@ class LoopbackServer : public ::testing::Test {
         "/echo", [](const httplib::Request&, const std::string& body, httplib::Response& res) {
           res.set_content(body.empty() ? "(empty)" : body, "text/plain");
         });
-    auto port = server_->bind(0);
+    auto port = server_->bind("127.0.0.1", 0);
     ASSERT_TRUE(port.ok()) << port.error();
     port_ = port.value();
     thread_ = std::thread([this] { server_->run(); });
@@ -62,12 +62,12 @@ class LoopbackServer : public ::testing::Test {
     return connection.read_until("\r\n\r\nhello", milliseconds(3000));
   }
 
-  std::unique_ptr<LoopbackHttpServer> server_;
+  std::unique_ptr<BoundedHttpServer> server_;
   int port_ = 0;
   std::thread thread_;
 };
 
-TEST_F(LoopbackServer, AHeadSentByteByByteIsCutOffWhileOthersAreServed) {
+TEST_F(BoundedServer, AHeadSentByteByByteIsCutOffWhileOthersAreServed) {
   RawConnection slow(port_);
   const std::string head = "GET /hello HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(200, 'a');
   const auto started = SteadyClock::now();
@@ -83,13 +83,13 @@ TEST_F(LoopbackServer, AHeadSentByteByByteIsCutOffWhileOthersAreServed) {
   EXPECT_EQ(status_of(ask(get_hello())), 200);
 }
 
-TEST_F(LoopbackServer, AnIdleConnectionIsClosedWithoutAnAnswer) {
+TEST_F(BoundedServer, AnIdleConnectionIsClosedWithoutAnAnswer) {
   RawConnection idle(port_);
   EXPECT_TRUE(idle.closed_by_peer(milliseconds(3000)));
   EXPECT_EQ(idle.read_all(milliseconds(10)), "");
 }
 
-TEST_F(LoopbackServer, ConnectionsPastTheCapWaitForAPlaceAndAreServed) {
+TEST_F(BoundedServer, ConnectionsPastTheCapWaitForAPlaceAndAreServed) {
   std::vector<std::unique_ptr<RawConnection>> idle;
   for (int i = 0; i < 4; ++i) idle.push_back(std::make_unique<RawConnection>(port_));
   std::this_thread::sleep_for(milliseconds(50));  // all four accepted before the fifth comes
@@ -99,7 +99,7 @@ TEST_F(LoopbackServer, ConnectionsPastTheCapWaitForAPlaceAndAreServed) {
   for (auto& connection : idle) EXPECT_TRUE(connection->closed_by_peer(milliseconds(1000)));
 }
 
-TEST_F(LoopbackServer, ABodySentTooSlowlyIsCutOff) {
+TEST_F(BoundedServer, ABodySentTooSlowlyIsCutOff) {
   RawConnection slow(port_);
   ASSERT_TRUE(slow.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n"));
   const auto started = SteadyClock::now();
@@ -111,7 +111,7 @@ TEST_F(LoopbackServer, ABodySentTooSlowlyIsCutOff) {
   EXPECT_EQ(status_of(slow.read_all(milliseconds(10))), 400);
 }
 
-TEST_F(LoopbackServer, RequestsAreAnsweredByTheirHeadAndBody) {
+TEST_F(BoundedServer, RequestsAreAnsweredByTheirHeadAndBody) {
   const std::string chunked_over = "1000\r\n" + std::string(4096, 'a') + "\r\n1\r\nb\r\n0\r\n\r\n";
   struct Case {
     const char* name;
@@ -159,7 +159,7 @@ TEST_F(LoopbackServer, RequestsAreAnsweredByTheirHeadAndBody) {
   }
 }
 
-TEST_F(LoopbackServer, OneConnectionCarriesRequestsOneAfterAnother) {
+TEST_F(BoundedServer, OneConnectionCarriesRequestsOneAfterAnother) {
   RawConnection connection(port_);
   // Two sent at once, then one more after the answers.
   ASSERT_TRUE(
@@ -170,6 +170,45 @@ TEST_F(LoopbackServer, OneConnectionCarriesRequestsOneAfterAnother) {
   EXPECT_LT(answers.find("first"), answers.find("hello"));
   ASSERT_TRUE(connection.send("POST /echo HTTP/1.1\r\nContent-Length: 5\r\n\r\nthird"));
   EXPECT_NE(connection.read_until("third", milliseconds(3000)).find("third"), std::string::npos);
+}
+
+TEST_F(BoundedServer, ItsOwnRefusalsTakeTheFormTheServerGivesThem) {
+  server_->set_refusal_writer([](int status, const std::string& reason, httplib::Response& res) {
+    res.set_header("X-Refused", std::to_string(status));
+    res.set_content("{\"reason\":\"" + reason + "\"}", "application/json");
+  });
+  const std::pair<std::string, int> cases[] = {
+      {"GET /hello HTTP/1.1\r\nX-Pad: " + std::string(1100, 'a') + "\r\n\r\n", 431},
+      {"POST /echo HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", 413},
+      {"POST /hello HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
+  };
+  for (const auto& [request, status] : cases) {
+    SCOPED_TRACE(status);
+    RawConnection connection(port_);
+    connection.send(request);
+    const std::string answer = connection.read_all(milliseconds(3000));
+    EXPECT_EQ(status_of(answer), status);
+    EXPECT_NE(answer.find("X-Refused: " + std::to_string(status)), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Content-Type: application/json"), std::string::npos) << answer;
+    EXPECT_TRUE(body_of(answer).starts_with("{\"reason\":\"")) << answer;
+  }
+}
+
+TEST(BoundedServerAddress, ListensWhereItIsToldAndKnowsItsPeers) {
+  BoundedHttpServer server(short_limits());
+  server.Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.remote_addr, "text/plain");
+  });
+  EXPECT_FALSE(server.bind("192.0.2.1", 0).ok()) << "not an address of this machine";
+  auto port = server.bind("::1", 0);
+  if (!port) GTEST_SKIP() << "no IPv6 loopback here: " << port.error();
+  std::thread thread([&] { server.run(); });
+  httplib::Client client("::1", port.value());
+  auto res = client.Get("/peer");
+  server.stop();
+  thread.join();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "::1");
 }
 
 }  // namespace

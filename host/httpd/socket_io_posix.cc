@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "shell/socket_io.h"
+#include "httpd/socket_io.h"
 
 namespace hm::sockets {
 
@@ -22,8 +22,8 @@ bool try_again(int error) { return error == EINTR || error == EAGAIN || error ==
 
 std::string error_text(int error) { return std::system_category().message(error); }
 
-socket_t open_stream() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+socket_t open_stream(int family) {
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   return fd < 0 ? INVALID_SOCKET : fd;
 }
 
