@@ -8,7 +8,7 @@
 
 import type { AppState, DayLog } from "../state/document";
 import type { RecordType } from "../state/operations";
-import { markKey, markOf, syncOf, withMarks, type RecordMark, type SyncBook } from "../state/syncBook";
+import { markKey, markOf, shardOf, syncOf, withShards, type RecordMark, type SyncBook } from "../state/syncBook";
 import { fromCloud, numberOf, toCloud, type CloudRecord } from "./mapping";
 
 /** The pull result's keys and the record type each holds. */
@@ -178,7 +178,8 @@ class DocumentDraft {
   readonly lists;
   readonly logs: MapDraft<DayLog>;
   readonly weeks: MapDraft<string>;
-  private readonly marks = new Map<string, RecordMark>();
+  /** Changed marks by shard, then key. */
+  private readonly marks = new Map<string, Map<string, RecordMark>>();
   seq: number;
 
   constructor(
@@ -221,12 +222,14 @@ class DocumentDraft {
     return { get: (id) => list.get(id), put: (r) => list.put(r as Listed), remove: (id) => list.remove(id) };
   }
 
-  mark(key: string): RecordMark | undefined {
-    return this.marks.get(key) ?? markOf(this.book, key);
+  mark(key: string, shard: string): RecordMark | undefined {
+    return this.marks.get(shard)?.get(key) ?? markOf(this.book, key, shard);
   }
 
-  setMark(key: string, mark: RecordMark): void {
-    this.marks.set(key, mark);
+  setMark(key: string, shard: string, mark: RecordMark): void {
+    let marks = this.marks.get(shard);
+    if (!marks) this.marks.set(shard, (marks = new Map()));
+    marks.set(key, mark);
   }
 
   result(): AppState {
@@ -245,7 +248,7 @@ class DocumentDraft {
       sessions: l.session.result(),
       logs,
       weeklyLogs,
-      sync: { ...withMarks(this.book, this.marks), seq: this.seq },
+      sync: { ...withShards(this.book, this.marks), seq: this.seq },
     };
   }
 }
@@ -278,7 +281,8 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
   const id = pulledId(type, c);
   if (!id) return;
   const key = markKey(type, id);
-  const mark = draft.mark(key);
+  const shard = shardOf(key);
+  const mark = draft.mark(key, shard);
   const side = draft.side(type);
   const local = side.get(id);
   const updateTime = numberOf(c.update_time) ?? 0;
@@ -297,14 +301,14 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
         side.remove(id);
         result.count += 1;
       }
-      draft.setMark(key, { seen: updateTime, edited, gone: true });
+      draft.setMark(key, shard, { seen: updateTime, edited, gone: true });
       return;
     }
     if (!sameHere()) {
       side.put(pulled);
       result.count += 1;
     }
-    draft.setMark(key, { seen: updateTime, edited });
+    draft.setMark(key, shard, { seen: updateTime, edited });
   };
 
   // Nothing here and no tombstone: the service's version is all there is.
@@ -315,7 +319,7 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
   // keeps none would otherwise be sent the same record until its clock passed ours.
   const keepsTimes = numberOf(c.edit_time) !== null;
   if (sameHere() && (!keepsTimes || edited >= (mark?.edited ?? 0))) {
-    draft.setMark(key, remoteGone ? { seen: updateTime, edited, gone: true } : { seen: updateTime, edited });
+    draft.setMark(key, shard, remoteGone ? { seen: updateTime, edited, gone: true } : { seen: updateTime, edited });
     return;
   }
 
@@ -331,7 +335,7 @@ function foldRecord(draft: DocumentDraft, type: RecordType, c: CloudRecord, resu
     kept.queued = ++draft.seq;
     result.requeued += 1;
   }
-  draft.setMark(key, kept);
+  draft.setMark(key, shard, kept);
 }
 
 /** Merges a pull result into the document; `state` itself is never changed. */

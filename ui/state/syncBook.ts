@@ -44,25 +44,36 @@ export function shardOf(key: string): string {
   return ((h >>> 0) % SHARDS).toString(16).padStart(2, "0");
 }
 
-export function markOf(book: SyncBook, key: string): RecordMark | undefined {
-  const shard = book.marks[shardOf(key)];
-  return shard && Object.hasOwn(shard, key) ? shard[key] : undefined;
+export function markOf(book: SyncBook, key: string, shard: string = shardOf(key)): RecordMark | undefined {
+  const marks = book.marks[shard];
+  return marks && Object.hasOwn(marks, key) ? marks[key] : undefined;
 }
 
 /** The book with these marks put in (undefined removes one); only the shards they fall in are copied. */
 export function withMarks(book: SyncBook, changes: Iterable<readonly [string, RecordMark | undefined]>): SyncBook {
-  const marks = { ...book.marks };
-  const copied = new Set<string>();
+  const byShard = new Map<string, Map<string, RecordMark | undefined>>();
   for (const [key, mark] of changes) {
     const s = shardOf(key);
-    if (!copied.has(s)) {
-      marks[s] = { ...marks[s] };
-      copied.add(s);
-    }
-    if (mark) marks[s][key] = mark;
-    else delete marks[s][key];
+    let shard = byShard.get(s);
+    if (!shard) byShard.set(s, (shard = new Map()));
+    shard.set(key, mark);
   }
-  return copied.size ? { ...book, marks } : book;
+  return withShards(book, byShard);
+}
+
+/** `withMarks` for changes already filed by shard. */
+export function withShards(book: SyncBook, changes: ReadonlyMap<string, ReadonlyMap<string, RecordMark | undefined>>): SyncBook {
+  if (changes.size === 0) return book;
+  const marks = { ...book.marks };
+  for (const [s, shard] of changes) {
+    const copy = { ...marks[s] };
+    for (const [key, mark] of shard) {
+      if (mark) copy[key] = mark;
+      else delete copy[key];
+    }
+    marks[s] = copy;
+  }
+  return { ...book, marks };
 }
 
 export function eachMark(book: SyncBook, visit: (key: string, mark: RecordMark) => void): void {
