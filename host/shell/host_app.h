@@ -51,8 +51,9 @@ class HostApp {
   // The set-up steps both modes share: data directory, removal of the temporary files of writes
   // cut short in earlier runs, start-up backups, per-user folder and the activity sampler.
   void run_storage_setup();
-  // Starts the command thread; call after install_commands.
-  CommandRunner& start_runner();
+  // Starts the command worker; call after install_commands. With `main`, the commands that touch
+  // windows run on that loop (which must outlive the app).
+  CommandRunner& start_runner(MainLoop* main = nullptr);
   CommandRunner& runner() { return *runner_; }
 
  private:
