@@ -184,6 +184,8 @@ TEST_F(KvStoreTest, KeptConnectionHoldsNoLockBetweenCalls) {
   EXPECT_FALSE(fs::exists(database().string() + "-wal"));
 }
 
+// Linux only: Windows lets nobody replace or delete a file that the connection holds open.
+#ifndef _WIN32
 TEST_F(KvStoreTest, FileReplacedWhileOpenIsOpenedAgain) {
   KvStore store;
   ASSERT_TRUE(store.save(database(), "app_state", "before", 1).ok());
@@ -199,6 +201,7 @@ TEST_F(KvStoreTest, FileReplacedWhileOpenIsOpenedAgain) {
   ASSERT_TRUE(store.save(database(), "app_state", "new file", 4).ok());
   EXPECT_EQ(kv_load(database(), "app_state").value(), std::optional<std::string>("new file"));
 }
+#endif  // Linux only
 
 TEST_F(KvStoreTest, OlderFileIsRebuiltInLargePagesKeepingItsRows) {
   const std::string value(200 * 1024, 'x');
@@ -220,6 +223,7 @@ TEST_F(KvStoreTest, KeptConnectionMovesToANewPathAndRecoversFromFailures) {
   EXPECT_EQ(kv_load(other, "k").value(), std::optional<std::string>("second"));
   // A folder where the file should be fails with the library's text; once it is gone again,
   // the next call works.
+  ASSERT_TRUE(store.load(database(), "k").ok());  // lets go of other.db
   fs::remove(other);
   fs::create_directory(other);
   auto failed = store.save(other, "k", "third", 3);
