@@ -23,6 +23,7 @@
 #include "platform/linux/process_launcher_posix.h"
 #include "platform/linux/system_paths_linux.h"
 #include "storage/storage_commands.h"
+#include "support/floors.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 // end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  using Times = std::map<std::string, double>;
+  const Times& times() const { return times_; }
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
@@ -173,6 +176,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// The floors beside the figures above: the bare upsert of changed bytes on an open connection in
+// the host's settings, and the bytes written and synced (bench/support/floors.h).
+// `runs` 0 takes 15 runs up to 1 MiB and 7 above.
+void PrintFloors(const RatioReporter::Times& times, const std::vector<std::int64_t>& sizes,
+                 int runs_given) {
+  TempFolder folder;
+  for (const std::int64_t size : sizes) {
+    const auto bytes = static_cast<std::size_t>(size);
+    const int runs = runs_given > 0 ? runs_given : size <= kMiB ? 15 : 7;
+    const auto upsert = hm::bench::bare_upsert_floor(folder.path(), bytes, runs);
+    const auto synced = hm::bench::write_and_sync_floor(folder.path(), bytes, runs);
+    std::printf(
+        "%lld bytes: floor: bare upsert of changed bytes %.2f ms (%.2f–%.2f), write + "
+        "fsync %.2f ms (%.2f–%.2f)\n",
+        static_cast<long long>(size), upsert.median_ms, upsert.low_ms, upsert.high_ms,
+        synced.median_ms, synced.low_ms, synced.high_ms);
+    auto command = times.find("BM_StateSaveCommand/" + std::to_string(size));
+    if (command != times.end() && upsert.median_ms > 0) {
+      std::printf("  state_save command / bare upsert of changed bytes: %.2f\n",
+                  command->second / upsert.median_ms);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +218,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(sizes);
+  PrintFloors(reporter.times(), sizes, quick ? 2 : 0);
   benchmark::Shutdown();
   return g_failed ? 1 : 0;
 }

@@ -99,8 +99,8 @@ void HostApp::run_storage_setup() {
   }
 }
 
-CommandRunner& HostApp::start_runner() {
-  if (!runner_) runner_ = std::make_unique<CommandRunner>(table_);
+CommandRunner& HostApp::start_runner(MainLoop* main) {
+  if (!runner_) runner_ = std::make_unique<CommandRunner>(table_, main);
   return *runner_;
 }
 

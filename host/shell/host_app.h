@@ -63,8 +63,9 @@ class HostApp {
   // the claim's thread. A desktop launch beside the desktop program brings its main window up.
   CopyAnswer answer_later_launch(InstanceMode own, InstanceMode asking);
 
-  // Starts the command thread; call after install_commands.
-  CommandRunner& start_runner();
+  // Starts the command worker; call after install_commands. With `main`, the commands that touch
+  // windows run on that loop (which must outlive the app).
+  CommandRunner& start_runner(MainLoop* main = nullptr);
   CommandRunner& runner() { return *runner_; }
 
  private:
