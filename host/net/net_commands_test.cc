@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/build_info.h"
 #include "core/command_rows.h"
 #include "core/testing/test_folder.h"
 #include "net/loopback_test_server.h"
@@ -79,7 +80,8 @@ TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
                                  {"sha256", ""},
                                  {"size", 0},
                                  {"force", false},
-                                 {"channel", "free"}}));
+                                 {"channel", "free"},
+                                 {"signature", ""}}));
 
   auto actual = net::file_sha256([&] {
     std::ofstream(temp_ / "reference") << "installer";
