@@ -29,6 +29,7 @@ void add_command_rows(CommandTable& table) {
       {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
       {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
       {"update_current", {}},
+      {"build_info", {}},
       {"update_check", {{"channel", T::kOptionalText}}},
       // `signature` is what the update check gave; a program that trusts update keys needs it.
       {"update_download",

@@ -22,6 +22,11 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
                           const HostConfig& config, std::function<void()> exit_process) {
   (void)table.set_handler("update_current",
                           [](const Args&) -> Result<Json> { return Json(kVersion); });
+  // The about page's line: version, build day and commit.
+  (void)table.set_handler("build_info", [](const Args&) -> Result<Json> {
+    const BuildInfo& info = build_info();
+    return Json{{"version", info.version}, {"date", info.date}, {"commit", info.commit}};
+  });
 
   (void)table.set_handler("update_check", [&config](const Args& args) -> Result<Json> {
     auto result =

@@ -9,7 +9,7 @@
 
 namespace hm {
 
-// Fills update_current, update_check, update_download, update_install and net_request.
+// Fills update_current, build_info, update_check, update_download, update_install and net_request.
 // update_download and net_request hold the command thread until they are done. After a
 // successful update_install, `exit_process` runs on a thread of its own 400 ms after the answer.
 // The referenced objects must outlive the table.

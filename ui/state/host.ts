@@ -40,6 +40,20 @@ export function labelFromAddress(search: string): WindowLabel {
   return LABEL_OF_KIND[windowKind("", search)];
 }
 
+/** The host's version, build day (YYYY-MM-DD, UTC) and commit. */
+export interface BuildInfo {
+  version: string;
+  date: string;
+  commit: string;
+}
+
+export function asBuildInfo(v: unknown): BuildInfo | null {
+  if (typeof v !== "object" || v === null) return null;
+  const r = v as Record<string, unknown>;
+  if (typeof r.version !== "string" || typeof r.date !== "string" || typeof r.commit !== "string") return null;
+  return { version: r.version, date: r.date, commit: r.commit };
+}
+
 export class Host {
   constructor(
     private readonly transport: Transport | null,
@@ -107,6 +121,11 @@ export class Host {
     const answer = await this.transport.call("cmd", name, args);
     if (!answer.ok) throw new Error(answer.error);
     return answer.value as T;
+  }
+
+  /** What the host was built as (`build_info`); null outside the host or when it cannot say. */
+  async buildInfo(): Promise<BuildInfo | null> {
+    return asBuildInfo(await this.command("build_info", {}, "about"));
   }
 
   /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
