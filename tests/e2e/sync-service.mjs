@@ -15,7 +15,8 @@ export function syncBinary() {
 
 export async function startSyncService() {
   const folder = mkdtempSync(join(tmpdir(), "hm-sync-"));
-  const proc = spawn(syncBinary(), ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`], {
+  const store = `sqlite:${join(folder, "sync.db")}`;
+  const proc = spawn(syncBinary(), ["serve", "--port", "0", "--store", store], {
     cwd: folder,
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -39,6 +40,8 @@ export async function startSyncService() {
   });
   return {
     url,
+    /** The store, for `hmsync publish`. */
+    store,
     /** One action as the program sends it. */
     async call(action, payload = {}, token = "") {
       const res = await fetch(`${url}/index.php/api/hm/${action}`, {
