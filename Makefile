@@ -11,7 +11,7 @@ CRASH_KILLS ?= 1000
 FUZZ_SECONDS ?= 600
 
 .PHONY: run test deps ui build configure checks crash fuzz clean windows windows-configure \
-  windows-tests
+  windows-tests package
 
 deps:
 	@bash tools/deps.sh
@@ -46,7 +46,7 @@ checks: ui
 	  -DHM_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target hm_checks
 
-test: build checks windows-tests
+test: build checks windows-tests package
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The crash tests with many more kills than `make test` gives them.
@@ -68,6 +68,12 @@ windows: ui windows-configure
 # The program and the host's test programs, which `make test` runs under Wine (tests/wine).
 windows-tests: ui windows-configure
 	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop hm_wine_tests
+
+# What a user installs, into $(BUILD)/packages: the Debian packages of the program and of hmsync
+# (checked with lintian), the portable Windows zip and the NSIS installer.
+package: build windows
+	@bash packaging/linux/build-debs.sh $(BUILD) $(BUILD)/packages
+	@bash packaging/windows/build-windows.sh $(BUILD_WIN) $(BUILD)/packages
 
 clean:
 	rm -rf $(BUILD) $(BUILD_WIN) $(UI)/dist
