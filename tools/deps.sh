@@ -13,7 +13,7 @@ packages=(
   nodejs npm chromium fonts-noto-cjk fonts-noto-color-emoji
   xvfb openbox xdotool x11-utils wmctrl dbus-daemon libglib2.0-bin librsvg2-common libicu-dev
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev librsvg2-bin googletest
-  lintian appstream desktop-file-utils nsis zip unzip
+  lintian appstream desktop-file-utils nsis zip unzip systemd
 )
 
 missing=()
