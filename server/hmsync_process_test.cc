@@ -218,7 +218,8 @@ TEST_P(HmsyncProcessTest, SignsWhatItPublishesWithTheKeyThatKeygenMade) {
   };
   auto published = publish("2.0.0");
   ASSERT_EQ(published.code, 0) << published.err;
-  EXPECT_NE(published.out.find("已签名"), std::string::npos) << published.out;
+  EXPECT_NE(published.out.find("已签名（公钥 " + public_hex + "）"), std::string::npos)
+      << published.out;
 
   // A key that others may read signs nothing, and nothing is published.
   ASSERT_EQ(chmod(key.c_str(), 0644), 0);

@@ -96,7 +96,9 @@ int publish(const PublishCommand& command) {
   const Release& r = release.value();
   std::cout << "已发布 " << r.platform << "/" << r.channel << " " << r.version << "：" << r.size
             << " 字节，sha256 " << r.sha256 << "，下载地址 " << installer_path(r)
-            << (r.signature.empty() ? "，没有签名" : "，已签名") << std::endl;
+            << (signer ? "，已签名（公钥 " + signer->public_hex() + "）"
+                       : std::string("，没有签名"))
+            << std::endl;
   return 0;
 }
 

@@ -65,8 +65,13 @@ export function AboutPage({ petColor, quote, build }: { petColor: PetColor; quot
       </div>
       <p className="muted" data-testid="about.footer">
         禾苗助手 v{shownVersion(info)} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
+        {info && (
+          <>
+            <br />
+            <span data-testid="about.build">{aboutBuildLine(info)}</span>
+          </>
+        )}
       </p>
-      {info && <p className="muted" data-testid="about.build">{aboutBuildLine(info)}</p>}
     </div>
   );
 }
