@@ -9,6 +9,10 @@ TSAN := $(BUILD)/tsan
 # `make crash` kills per crash case; `make fuzz` seconds per fuzz target.
 CRASH_KILLS ?= 1000
 FUZZ_SECONDS ?= 600
+# The Ed25519 public keys (hexadecimal, comma-separated) that the program's updates must be signed
+# with, as `hmsync keygen` writes them into KEYFILE.pub; kept in each tree's CMake cache once given.
+UPDATE_KEYS ?=
+KEYS_FLAG := $(if $(UPDATE_KEYS),-DHM_UPDATE_KEYS=$(UPDATE_KEYS))
 
 .PHONY: run test deps ui build configure checks crash fuzz clean windows windows-configure \
   windows-tests package
@@ -28,7 +32,7 @@ ui: deps
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_WERROR=ON \
 	  "-DHM_CHECK_TREES=$(abspath $(ASAN));$(abspath $(TSAN))" \
-	  -DHM_WINDOWS_BUILD=$(abspath $(BUILD_WIN)) >/dev/null
+	  -DHM_WINDOWS_BUILD=$(abspath $(BUILD_WIN)) $(KEYS_FLAG) >/dev/null
 
 build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -60,7 +64,7 @@ fuzz: checks
 # The Windows x64 program, cross-built with mingw-w64: $(BUILD_WIN)/hmdesktop.exe.
 windows-configure: deps
 	@cmake -S . -B $(BUILD_WIN) -G Ninja -DHM_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(KEYS_FLAG) >/dev/null
 
 windows: ui windows-configure
 	@cmake --build $(BUILD_WIN) -j $(JOBS) --target hmdesktop
