@@ -51,6 +51,7 @@ struct Release {
   std::int64_t size = 0;
   std::string file_name;
   std::int64_t create_time = 0;
+  std::string signature;  // Ed25519, 128 hexadecimal digits; empty when published unsigned
 };
 
 // Installers are kept in the database in pieces of this size, so a download never holds one whole.

@@ -42,6 +42,20 @@ export function labelFromAddress(search: string): WindowLabel {
   return LABEL_OF_KIND[windowKind("", search)];
 }
 
+/** The host's version, build day (YYYY-MM-DD, UTC) and commit. */
+export interface BuildInfo {
+  version: string;
+  date: string;
+  commit: string;
+}
+
+export function asBuildInfo(v: unknown): BuildInfo | null {
+  if (typeof v !== "object" || v === null) return null;
+  const r = v as Record<string, unknown>;
+  if (typeof r.version !== "string" || typeof r.date !== "string" || typeof r.commit !== "string") return null;
+  return { version: r.version, date: r.date, commit: r.commit };
+}
+
 export class Host {
   constructor(
     private readonly transport: Transport | null,
@@ -121,6 +135,11 @@ export class Host {
     if (!this.transport) return "";
     const answer = await this.transport.call("cmd", "usage_install_helper", {});
     return answer.ok ? String(answer.value) : answer.error;
+  }
+
+  /** What the host was built as (`build_info`); null outside the host or when it cannot say. */
+  async buildInfo(): Promise<BuildInfo | null> {
+    return asBuildInfo(await this.command("build_info", {}, "about"));
   }
 
   /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */

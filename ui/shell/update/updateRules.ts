@@ -8,6 +8,8 @@ export interface CheckResult {
   force?: boolean;
   url?: string;
   sha256?: string;
+  /** The release's Ed25519 signature, when the service signs; the host checks it. */
+  signature?: string;
 }
 
 export type Phase = "idle" | "down" | "ready" | "installing";
