@@ -237,8 +237,10 @@ Outcome run_configuration(const char* name, PostgresCluster& cluster, const Opti
   if (o.fill > 0) fill_table(conninfo.value(), o.fill);
   std::fflush(stdout);
 
-  Deployment deployment(hm::deploy::DeploymentOptions{
-      .store = store, .processes = processes, .proxy_workers = o.proxy_workers, .more_arguments = {}});
+  Deployment deployment(hm::deploy::DeploymentOptions{.store = store,
+                                                      .processes = processes,
+                                                      .proxy_workers = o.proxy_workers,
+                                                      .more_arguments = {}});
   if (through_proxy && o.sign_ins > 0) sign_ins(name, deployment, std::min(o.sign_ins, o.accounts));
 
   hm::deploy::SyncLoad load(tokens, hm::deploy::LoadPlan{.records_per_account = o.records,
@@ -260,7 +262,8 @@ Outcome run_configuration(const char* name, PostgresCluster& cluster, const Opti
   const auto figures = load.run(deployment, client_for);
   const CpuSample after = CpuSample::take(deployment, cluster.server_pid());
   const int peak_connections = watch.stop();
-  const long sessions = std::atol(query_one(conninfo.value(), sessions_sql).c_str()) - sessions_before;
+  const long sessions =
+      std::atol(query_one(conninfo.value(), sessions_sql).c_str()) - sessions_before;
   const auto check = load.check(client_for);
 
   const double s = figures.seconds;
@@ -288,7 +291,8 @@ Outcome run_configuration(const char* name, PostgresCluster& cluster, const Opti
   std::printf(
       "%-12s PostgreSQL: at most %d client connections, %ld opened during the run; records table "
       "%s rows, %s MiB of rows, %s MiB of indexes\n",
-      name, peak_connections, sessions, query_one(conninfo.value(), "SELECT count(*) FROM records").c_str(),
+      name, peak_connections, sessions,
+      query_one(conninfo.value(), "SELECT count(*) FROM records").c_str(),
       query_one(conninfo.value(), "SELECT pg_table_size('records') / 1048576").c_str(),
       query_one(conninfo.value(), "SELECT pg_indexes_size('records') / 1048576").c_str());
   std::fflush(stdout);
@@ -336,10 +340,8 @@ int main(int argc, char** argv) {
       "%d accounts of %d records, %d clients, %d s per run, nginx with %d workers, PostgreSQL %s\n",
       o.accounts, o.records, o.clients, o.seconds, o.proxy_workers,
       o.durable ? "syncing every commit" : "without fsync");
-  const Outcome one =
-      run_configuration("1 process", *cluster.value(), o, 1, true, hash.value());
-  const Outcome four =
-      run_configuration("4 processes", *cluster.value(), o, 4, true, hash.value());
+  const Outcome one = run_configuration("1 process", *cluster.value(), o, 1, true, hash.value());
+  const Outcome four = run_configuration("4 processes", *cluster.value(), o, 4, true, hash.value());
   if (o.direct) run_configuration("4 direct", *cluster.value(), o, 4, false, hash.value());
   if (one.saves_per_second > 0)
     std::printf("4 processes save %.2f times as fast as 1\n",

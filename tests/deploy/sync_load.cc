@@ -157,20 +157,16 @@ LoadFigures SyncLoad::run(Deployment& deployment, const ClientMaker& client_for)
       const std::string path = kApi + (pull ? "pull" : "save");
 
       const auto sent = SteadyClock::now();
-      bool done = false;
-      auto pause = 10ms;
-      for (;;) {
-        if (succeeded(client->Post(path, headers, body, "application/json"))) {
-          done = true;
-          break;
+      const bool done = [&] {
+        for (auto pause = 10ms;; pause = std::min(pause * 2, std::chrono::milliseconds(200))) {
+          if (succeeded(client->Post(path, headers, body, "application/json"))) return true;
+          if (SteadyClock::now() >= give_up_at) return false;
+          ++mine.retried;
+          // A client's backoff before it sends the same request again, on a new connection.
+          std::this_thread::sleep_for(pause);
+          client = connect(client_for, c, ++attempt);
         }
-        if (SteadyClock::now() >= give_up_at) break;
-        ++mine.retried;
-        // A client's own backoff before it sends again, as the program's outbox does.
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(200));
-        client = connect(client_for, c, ++attempt);
-      }
+      }();
       if (!done) ++mine.given_up;
       if (pull) {
         mine.pulls += done;
