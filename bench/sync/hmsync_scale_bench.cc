@@ -331,11 +331,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   // One hash at the service's own cost for every account, so sign-ins cost what they cost.
+  const auto hashing = steady_clock::now();
   auto hash = hm::sync::hash_password("bench-secret", hm::sync::kDefaultScryptCost);
   if (!hash) {
     std::printf("skipped: %s\n", hash.error().c_str());
     return 0;
   }
+  std::printf("one password hash at the service's scrypt cost: %.0f ms\n",
+              duration<double, std::milli>(steady_clock::now() - hashing).count());
   std::printf(
       "%d accounts of %d records, %d clients, %d s per run, nginx with %d workers, PostgreSQL %s\n",
       o.accounts, o.records, o.clients, o.seconds, o.proxy_workers,
