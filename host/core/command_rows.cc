@@ -4,13 +4,16 @@ namespace hm {
 
 void add_command_rows(CommandTable& table) {
   using T = ArgType;
+  constexpr CommandThread kMain = CommandThread::kMain;
   struct Row {
     const char* name;
     std::vector<ArgSpec> schema;
+    CommandThread thread = CommandThread::kWorker;
   };
   const Row rows[] = {
-      {"app_ready", {}},
-      {"hide_main", {}},
+      {"app_ready", {}, kMain},
+      {"hide_main", {}, kMain},
+      // On the worker: it ends the process only after the saves sent before it.
       {"quit_app", {}},
       {"hm_log", {{"msg", T::kText}}},
       {"state_load", {{"key", T::kText}}},
@@ -20,12 +23,16 @@ void add_command_rows(CommandTable& table) {
       {"export_file", {{"name", T::kText}, {"content", T::kText}}},
       {"usage_list", {{"since", T::kInteger}}},
       {"usage_clear", {{"since", T::kInteger}}},
-      {"drag_begin", {{"which", T::kText}}},
-      {"drag_end", {}},
-      {"show_pet_window", {}},
-      {"hide_pet_window", {}},
-      {"show_card_window", {}},
-      {"hide_card_window", {}},
+      // 0 turns idle detection off; else the minutes without input that count as away.
+      {"usage_idle", {{"minutes", T::kInteger}}},
+      {"usage_status", {}},
+      {"usage_install_helper", {}},
+      {"drag_begin", {{"which", T::kText}}, kMain},
+      {"drag_end", {}, kMain},
+      {"show_pet_window", {}, kMain},
+      {"hide_pet_window", {}, kMain},
+      {"show_card_window", {}, kMain},
+      {"hide_card_window", {}, kMain},
       {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
       {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
       {"update_current", {}},
@@ -41,7 +48,7 @@ void add_command_rows(CommandTable& table) {
   };
   for (const auto& row : rows) {
     // The names above are distinct, so add cannot fail here.
-    (void)table.add(row.name, row.schema, nullptr);
+    (void)table.add(row.name, row.schema, nullptr, row.thread);
   }
 }
 

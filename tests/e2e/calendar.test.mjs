@@ -60,3 +60,30 @@ test("February 2026 shows the Spring Festival break, the make-up Saturday and th
   assert.equal(await page.getByTestId("calendar.detailDate").innerText(), "2026-02-10");
   await page.close();
 });
+
+test("a projected year says 预计 with a hover text, and a year without a schedule never calls 春节 a working day", async () => {
+  const page = await browser.newPage();
+  await page.clock.install({ time: new Date(2027, 1, 1, 9, 30) });
+  await page.goto(host.url);
+  await waitForShell(page);
+  await page.getByTestId("nav.calendar").click();
+  await page.getByTestId("calendar.view").waitFor();
+
+  const festival = page.locator('[data-date="2027-02-06"]');
+  assert.equal(await festival.getByTestId("calendar.badge").getAttribute("title"), "春节（预计）");
+  const schedule = page.getByTestId("calendar.schedule");
+  assert.equal(await schedule.innerText(), "2027 年放假安排为预计");
+  assert.match(await schedule.getAttribute("title"), /^2027 年的放假安排还没有公布/);
+  await festival.click();
+  assert.equal(await page.getByTestId("calendar.kind").innerText(), "放假 · 春节 · 预计");
+  assert.match(await page.getByTestId("calendar.kind").getAttribute("title"), /以国务院办公厅的通知为准/);
+
+  for (let i = 0; i < 11; i++) await page.getByTestId("calendar.nextMonth").click();
+  assert.equal(await page.getByTestId("calendar.month").innerText(), "2028 年 1 月");
+  const unknown = page.locator('[data-date="2028-01-26"]');
+  assert.equal(await unknown.getByTestId("calendar.label").innerText(), "春节");
+  await unknown.click();
+  assert.equal(await page.getByTestId("calendar.kind").innerText(), "暂无 2028 年放假安排");
+  assert.equal(await page.getByTestId("calendar.schedule").innerText(), "暂无 2028 年放假安排");
+  await page.close();
+});

@@ -167,9 +167,10 @@ test("confirming a second time moves the clock-out and its overtime", async () =
   await page.getByTestId("dialog.endOfDay").waitFor({ state: "detached" });
   await storedWhere((s) => s.logs[TODAY]?.overtimeMin === 30, "the first clock-out");
 
-  // Later the clock-out reminder, still standing, opens the dialog again.
+  // The clock-out reminder went with the clock-out; later the dashboard opens the dialog again.
   await page.clock.setFixedTime(THURSDAY(19, 47));
-  await page.getByTestId("layer.banners").getByRole("button", { name: "去收工" }).click();
+  assert.equal(await page.getByTestId("banner.out").count(), 0);
+  await page.getByTestId("dashboard.footer.endOfDay").click();
   await page.getByTestId("endOfDay.log").fill("加了会儿班。");
   await page.getByTestId("endOfDay.confirm").click();
   await page.getByTestId("dialog.endOfDay").waitFor({ state: "detached" });
@@ -203,6 +204,87 @@ test("the dialog takes the keyboard and closes the day it was opened on, also af
   assert.equal(s.logs[TODAY].overtimeMin, 6 * 60 + 10);
   assert.equal(s.logs[TOMORROW]?.clockOut ?? null, null);
   assert.deepEqual(s.tasks.filter((t) => t.planDate === TOMORROW).map((t) => t.title), ["交周报"]);
+});
+
+test("a log generated at 16:00 follows the tasks to clock-out; an edited one says 任务有变化 and takes the fresh text", async () => {
+  const page = await openAt(THURSDAY(16));
+  await ops(page, (key) => {
+    const s = window.__HM_STORE__;
+    for (const title of ["周例会", "整理素材", "旧需求"]) s.ops.addTask({ title, planDate: key });
+    s.ops.startTimer(s.state.tasks[0].id);
+  }, TODAY);
+  await page.getByTestId("nav.logs").click();
+  await page.getByTestId("logs.regenerate").click();
+  assert.match(await page.getByTestId("logs.editor").inputValue(), /周例会（进行中）；[\s\S]*旧需求；$/);
+
+  // Later the meeting is done and the old request dropped with 算了 in the dialog.
+  await page.clock.setFixedTime(THURSDAY(18, 30));
+  await ops(page, () => window.__HM_STORE__.ops.setStatus(window.__HM_STORE__.state.tasks[0].id, "done"));
+  await page.getByTestId("logs.drift").getByText("任务有变化").waitFor();
+  await page.getByTestId("nav.dashboard").click();
+  await page.getByTestId("endOfDay.start").click();
+  const dialog = page.getByTestId("dialog.endOfDay");
+  await dialog.getByTestId("endOfDay.task").filter({ hasText: "旧需求" }).getByRole("button", { name: "算了" }).click();
+  await dialog.getByTestId("endOfDay.task").filter({ hasText: "旧需求" }).waitFor({ state: "detached" });
+  const signed = "我的2026年3月5日工作计划\n\n一、其他工作\n  1. 周例会（已完成）；\n  2. 整理素材；";
+  assert.equal(await page.getByTestId("endOfDay.log").inputValue(), signed);
+  assert.equal(await page.getByTestId("endOfDay.logChanged").count(), 0);
+  await page.getByTestId("endOfDay.confirm").click();
+  await dialog.waitFor({ state: "detached" });
+  await storedWhere((s) => s.logs[TODAY]?.clockOut && s.logs[TODAY].finalSummary === signed, "the fresh log signed at clock-out");
+
+  await page.getByTestId("nav.logs").click();
+  await page.getByTestId("logs.export").click();
+  await page.getByTestId("logs.exported").waitFor();
+  assert.equal(readFileSync(join(host.folder, "data", "导出", `${TODAY}-工作日志.md`), "utf8"), `\ufeff# ${TODAY} 工作日志\n\n${signed}\n`);
+  assert.equal(await page.getByTestId("logs.drift").count(), 0);
+
+  // An edited log stays the user's, with the fresh text one click away.
+  await page.getByTestId("logs.editor").fill(`${signed}\n下午和老李对了预算。`);
+  await ops(page, (key) => window.__HM_STORE__.ops.addTask({ title: "补交报表", planDate: key, status: "done" }), TODAY);
+  await page.getByTestId("logs.showFresh").waitFor();
+  await page.getByTestId("nav.dashboard").click();
+  await page.getByTestId("dashboard.footer.endOfDay").click();
+  assert.match(await page.getByTestId("endOfDay.log").inputValue(), /下午和老李对了预算。$/);
+  await page.getByTestId("endOfDay.logChanged").getByText("任务有变化", { exact: false }).waitFor();
+  await page.getByTestId("endOfDay.takeFresh").click();
+  assert.match(await page.getByTestId("endOfDay.log").inputValue(), /  3\. 补交报表（已完成）；$/);
+  assert.equal(await page.getByTestId("endOfDay.logChanged").count(), 0);
+  await page.getByRole("button", { name: "再干会儿" }).click();
+
+  // In the logs view the new version is one click away too, for adoption.
+  await page.getByTestId("nav.logs").click();
+  await page.getByTestId("logs.showFresh").click();
+  await page.getByTestId("logs.newVersion").getByText("补交报表（已完成）", { exact: false }).waitFor();
+  assert.match(await page.getByTestId("logs.editor").inputValue(), /下午和老李对了预算。$/);
+});
+
+test("on Friday, a postponed task and tomorrow's three things wait on Monday's plan", async () => {
+  const FRIDAY = (h, m = 0) => new Date(2026, 2, 6, h, m);
+  const MONDAY = "2026-03-09";
+  const page = await openAt(FRIDAY(18, 30));
+  await ops(page, () => window.__HM_STORE__.ops.addTask({ title: "整理公众号素材", planDate: "2026-03-06" }));
+  await page.getByTestId("endOfDay.start").click();
+  const dialog = page.getByTestId("dialog.endOfDay");
+  assert.equal(await page.getByTestId("endOfDay.tomorrowNote").innerText(), "排在下个工作日 3月9日 周一");
+  await dialog.getByRole("button", { name: "顺延到明天" }).click();
+  await dialog.getByText("顺延 1 次").waitFor();
+  await page.getByTestId("endOfDay.tomorrow.1").fill("写周报");
+  await page.getByTestId("endOfDay.confirm").click();
+  await dialog.waitFor({ state: "detached" });
+  const s = await storedWhere((s) => s.logs["2026-03-06"]?.clockOut, "Friday's clock-out");
+  assert.equal(s.tasks.find((t) => t.title === "写周报").planDate, MONDAY);
+  assert.deepEqual(
+    (({ planDate, postponedTo, status }) => ({ planDate, postponedTo, status }))(s.tasks.find((t) => t.title === "整理公众号素材")),
+    { planDate: "2026-03-06", postponedTo: [MONDAY], status: "postponed" },
+  );
+
+  await page.clock.setFixedTime(new Date(2026, 2, 9, 9, 0));
+  await page.getByTestId("header.date").getByText("3月9日 周一").waitFor();
+  assert.equal(await page.getByTestId("dashboard.dateLine").innerText(), "3月9日 周一 · 今天完成 0 件，还有 2 件在路上");
+  await page.getByTestId("nav.plan").click();
+  await page.getByTestId("board.col.postponed").getByText("整理公众号素材").waitFor();
+  await page.getByTestId("board.col.todo").getByText("写周报").waitFor();
 });
 
 test("the day card's time axis shows today's sampled slices with clearing, and an earlier day's stored ones", async () => {

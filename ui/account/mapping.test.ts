@@ -4,7 +4,7 @@ import { fromCloud, toCloud } from "./mapping";
 
 const task: Task = {
   id: "t_1", projectId: "p_1", groupId: null, title: "写方案", note: "", status: "doing", priority: 1, isTop3: true,
-  planDate: "2026-03-05", estimateMin: null, spentMin: 12.5, postponeCount: 1, createdAt: 10, updatedAt: 20, doneAt: null,
+  planDate: "2026-03-05", estimateMin: null, spentMin: 12.5, postponeCount: 1, postponedTo: [], createdAt: 10, updatedAt: 20, doneAt: null,
   subtasks: [{ id: "sub_1", title: "提纲", done: true }],
 };
 
@@ -42,6 +42,17 @@ describe("local → cloud", () => {
   });
 });
 
+describe("the days a task was postponed to", () => {
+  it("travel with a postponed task and come back as sent, damaged entries dropped", () => {
+    const postponed: Task = { ...task, status: "postponed", postponedTo: ["2026-03-06", "2026-03-09"] };
+    expect(toCloud("task", postponed)).toMatchObject({ postponed_to: ["2026-03-06", "2026-03-09"] });
+    expect(toCloud("task", { ...task, postponedTo: [] })).not.toHaveProperty("postponed_to");
+    expect(fromCloud("task", { ...toCloud("task", postponed), create_time: 10, update_time: 20 })).toEqual(postponed);
+    expect(fromCloud("task", { id: "t_3", postponed_to: ["2026-03-09", 5, "下周一", null] }).postponedTo).toEqual(["2026-03-09"]);
+    expect(fromCloud("task", { id: "t_4", postponed_to: "2026-03-09" }).postponedTo).toEqual([]);
+  });
+});
+
 describe("cloud → local", () => {
   it("reads pulled records with the fallbacks for missing or odd values", () => {
     const cases: [Parameters<typeof fromCloud>[0], Record<string, unknown>, unknown][] = [
@@ -53,11 +64,11 @@ describe("cloud → local", () => {
         postpone_count: null, create_time: 10, update_time: 20, done_at: null, subtasks: {},
       }, {
         id: "t_1", projectId: null, groupId: "g_1", title: "写方案", note: "", status: "todo", priority: 2, isTop3: true, planDate: "",
-        estimateMin: null, spentMin: 12.5, postponeCount: 0, createdAt: 10, updatedAt: 20, doneAt: null, subtasks: [],
+        estimateMin: null, spentMin: 12.5, postponeCount: 0, postponedTo: [], createdAt: 10, updatedAt: 20, doneAt: null, subtasks: [],
       }],
       ["task", { id: "t_2", status: "done", priority: 3, estimate_min: 0, done_at: 99, plan_date: "2026-03-05" }, {
         id: "t_2", projectId: null, groupId: null, title: "", note: "", status: "done", priority: 3, isTop3: false, planDate: "2026-03-05",
-        estimateMin: 0, spentMin: 0, postponeCount: 0, createdAt: 0, updatedAt: 0, doneAt: 99, subtasks: [],
+        estimateMin: 0, spentMin: 0, postponeCount: 0, postponedTo: [], createdAt: 0, updatedAt: 0, doneAt: 99, subtasks: [],
       }],
       ["log", { id: "log_2026-03-05", log_date: "2026-03-05", clock_in: 100, energy: -1, overtime_min: "x" }, {
         date: "2026-03-05", autoSummary: "", finalSummary: "", clockIn: 100, clockOut: null, overtimeMin: 0, energy: null, moodNote: "",

@@ -4,7 +4,7 @@
  */
 
 import type { DayLog, FocusSession, Group, Note, Project, Sticky, Task } from "../state/document";
-import { DEFAULT_GROUP_COLOR } from "../state/document";
+import { DEFAULT_GROUP_COLOR, dateKeys } from "../state/document";
 import type { RecordType } from "../state/operations";
 
 /** A weekly report as the store hands it on: its week key and text. */
@@ -57,6 +57,8 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
         postpone_count: t.postponeCount ?? 0,
         done_at: t.doneAt ?? null,
         subtasks: t.subtasks ?? [],
+        // Sent only for a postponed task, so the records of every other task stay as they were.
+        ...(t.postponedTo?.length ? { postponed_to: t.postponedTo } : {}),
       };
     }
     case "log": {
@@ -102,7 +104,7 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
 // --- reading pulled values ------------------------------------------------------------------
 
 /** A finite number, or a text that reads as one; null otherwise. */
-function numberOf(v: unknown): number | null {
+export function numberOf(v: unknown): number | null {
   if (typeof v === "number") return Number.isFinite(v) ? v : null;
   if (typeof v === "string" && v.trim() !== "") {
     const n = Number(v);
@@ -166,6 +168,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         estimateMin: nonNegativeOrNull(c.estimate_min),
         spentMin: numberOr0(c.spent_min),
         postponeCount: numberOr0(c.postpone_count),
+        postponedTo: dateKeys(c.postponed_to),
         createdAt: numberOr0(c.create_time),
         updatedAt: numberOr0(c.update_time),
         doneAt: numberOrNull(c.done_at),

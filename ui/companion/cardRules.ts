@@ -2,6 +2,7 @@
 
 import type { AppState, Task, TaskStatus } from "../state/document";
 import { formatClock, formatDuration } from "../state/dates";
+import { tasksOfDay } from "../state/planDays";
 
 export type CardTab = "plan" | "sticky";
 export const TAB_KEY = "hma.card.tab";
@@ -63,7 +64,7 @@ export interface PlanSummary {
 const GROUPS: [TaskStatus, string][] = [["doing", "进行中"], ["todo", "待完成"], ["postponed", "已顺延"], ["done", "已完成"]];
 
 export function planSummary(state: AppState, today: string): PlanSummary {
-  const tasks = state.tasks.filter((t) => t.planDate === today);
+  const tasks = tasksOfDay(state.tasks, today);
   const done = tasks.filter((t) => t.status === "done").length;
   const total = tasks.length;
   const groups = GROUPS.map(([status, name]) => {

@@ -119,6 +119,18 @@ describe("week text", () => {
     expect(weekText(doc({}, " "), new Date(2026, 3, 1))).toBe("我的2026年3月30日-4月5日工作计划\n\n这周还没有排计划。");
   });
 
+  it("lists a task postponed within the week once, on the day it went to; one postponed out of it, as postponed", () => {
+    const s = doc({
+      tasks: [
+        task("1", "写方案", "2026-03-03", { status: "done", postponedTo: ["2026-03-04"] }),
+        task("2", "对预算", "2026-03-06", { status: "todo", postponedTo: ["2026-03-09"] }),
+      ],
+    });
+    expect(weekText(s, new Date(2026, 2, 5)).split("\n").slice(2)).toEqual(["一、其他工作", "  1. 3/4 写方案（已完成）；", "  2. 3/6 对预算（已顺延）；"]);
+    expect(weekText(s, new Date(2026, 2, 9)).split("\n").slice(2)).toEqual(["一、其他工作", "  1. 3/9 对预算；"]);
+    expect(dayText(s, "2026-03-03")).toMatch(/写方案（已顺延）；$/);
+  });
+
   it("a week across New Year takes its year from the Monday and sorts the days across the turn", () => {
     const s = doc({ tasks: [task("1", "新年值班", "2027-01-02"), task("2", "年终总结", "2026-12-31", { status: "done" }), task("3", "下周", "2027-01-04")] });
     expect(weekText(s, new Date(2027, 0, 3, 12))).toBe("我的2026年12月28日-1月3日工作计划\n\n一、其他工作\n  1. 12/31 年终总结（已完成）；\n  2. 1/2 新年值班；");

@@ -5,6 +5,7 @@
 
 import { addDays, dateKey, weekStart } from "./dates";
 import type { AppState, Task, TaskStatus } from "./document";
+import { tasksOfDay, tasksOfDays, type TaskOnDay } from "./planDays";
 
 export const STATUS_MARK: Record<TaskStatus, string> = {
   done: "（已完成）",
@@ -84,7 +85,7 @@ const keyParts = (key: string): number[] => key.split("-").map(Number);
 export function dayText(state: AppState, key: string): string {
   const [y, m, d] = keyParts(key);
   const title = `${ownerOf(state)}的${y}年${m}月${d}日工作计划`;
-  const lines = sectionLines(buildSections(state, state.tasks.filter((t) => t.planDate === key)), itemOf);
+  const lines = sectionLines(buildSections(state, tasksOfDay(state.tasks, key)), itemOf);
   return `${title}\n\n${lines.length ? lines.join("\n") : "今天没有排计划。"}`;
 }
 
@@ -94,12 +95,16 @@ export function weekKeys(date: Date | number): string[] {
   return Array.from({ length: 7 }, (_, i) => dateKey(addDays(monday, i)));
 }
 
-/** The week's tasks ordered by day; tasks of one day keep their list order. */
-export function weekTasks(state: AppState, date: Date | number): Task[] {
+/**
+ * The week's tasks ordered by day, each once: on the last of its days in the week (a task
+ * postponed within the week counts where it went), as it stood then. Tasks of one day keep
+ * their list order.
+ */
+export function weekTasks(state: Pick<AppState, "tasks">, date: Date | number): TaskOnDay[] {
   const keys = new Set(weekKeys(date));
-  const tasks = state.tasks.filter((t) => keys.has(t.planDate));
+  const tasks = tasksOfDays(state.tasks, (k) => keys.has(k));
   // Array.prototype.sort is stable, so equal days keep the list order.
-  return tasks.sort((a, b) => (a.planDate < b.planDate ? -1 : a.planDate > b.planDate ? 1 : 0));
+  return tasks.sort((a, b) => (a.day < b.day ? -1 : a.day > b.day ? 1 : 0));
 }
 
 /** The generated plan text of the week holding `date`, every item carrying its "{M}/{D}". */
@@ -108,8 +113,10 @@ export function weekText(state: AppState, date: Date | number): string {
   const [y, m, d] = keyParts(keys[0]);
   const [, sm, sd] = keyParts(keys[6]);
   const title = `${ownerOf(state)}的${y}年${m}月${d}日-${sm}月${sd}日工作计划`;
-  const lines = sectionLines(buildSections(state, weekTasks(state, date)), (t) => {
-    const [, tm, td] = keyParts(t.planDate);
+  const listed = weekTasks(state, date);
+  const dayOf = new Map(listed.map(({ task, day }) => [task, day]));
+  const lines = sectionLines(buildSections(state, listed.map((x) => x.task)), (t) => {
+    const [, tm, td] = keyParts(dayOf.get(t)!);
     return `${tm}/${td} ${itemOf(t)}`;
   });
   return `${title}\n\n${lines.length ? lines.join("\n") : "这周还没有排计划。"}`;

@@ -1,6 +1,7 @@
 /** The state document: record shapes, defaults, identifiers and normalisation. */
 
 import { dateKey } from "./dates";
+import { normalizeBook, type SyncBook } from "./syncBook";
 
 export type TaskStatus = "todo" | "doing" | "done" | "postponed";
 export type Priority = 1 | 2 | 3;
@@ -28,6 +29,11 @@ export interface Task {
   estimateMin: number | null;
   spentMin: number;
   postponeCount: number;
+  /**
+   * The working days the task was postponed to, in order; the last is the day it is planned
+   * for now. Missing in older documents, which means none.
+   */
+  postponedTo?: string[];
   createdAt: number;
   updatedAt: number;
   doneAt: number | null;
@@ -127,6 +133,19 @@ export interface Settings {
   deskCardShowPlan: boolean;
   deskCardOpacity: number;
   wallpaper: string | null;
+  /** Idle detection: samples taken after `idleAfterMin` minutes without input record "idle". */
+  idleDetect: boolean;
+  idleAfterMin: number;
+}
+
+/**
+ * Which line of saves a stored text belongs to (one per installation's document) and how many
+ * times it had been written then. Set by the persistence on every write, so the load can tell
+ * which of two stored copies is the newer; documents from earlier versions have none.
+ */
+export interface Revision {
+  series: string;
+  count: number;
 }
 
 export interface AppState {
@@ -141,11 +160,15 @@ export interface AppState {
   sessions: FocusSession[];
   weeklyLogs: Record<string, string>;
   settings: Settings;
+  /** Filled by normalisation (null where missing); written last, see `Revision`. */
+  revision?: Revision | null;
+  /** What the cloud sync knows of each record (syncBook.ts); absent until the first change. */
+  sync?: SyncBook;
 }
 
 export const STATE_KEYS = [
   "tasks", "projects", "groups", "slices", "logs", "notes",
-  "stickies", "running", "sessions", "weeklyLogs", "settings",
+  "stickies", "running", "sessions", "weeklyLogs", "settings", "revision",
 ] as const;
 
 export const PALETTE = ["#6ba348", "#58ad7d", "#6ea6bf", "#cfa245", "#9bb45f", "#7fae8e"] as const;
@@ -178,6 +201,8 @@ export const NEW_SETTINGS: Readonly<Settings> = Object.freeze({
   deskCardShowPlan: true,
   deskCardOpacity: 0.95,
   wallpaper: null,
+  idleDetect: false,
+  idleAfterMin: 5,
 });
 
 /**
@@ -220,6 +245,7 @@ export function createDefaultState(now: number = Date.now()): AppState {
     sessions: [],
     weeklyLogs: {},
     settings: { ...NEW_SETTINGS },
+    revision: null,
   };
 }
 
@@ -248,6 +274,10 @@ function recordArray(raw: Raw, key: string, mustBeArray: boolean): unknown[] {
 
 const asRecord = (v: unknown): Raw => (isObject(v) ? v : {});
 
+const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
+/** The date keys of a stored or pulled list; anything else (a missing list, a damaged entry) is dropped. */
+export const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && DATE_KEY.test(x)) : []);
+
 /**
  * Turns any parsed JSON value into a complete document. Fails on null and on `tasks`,
  * `projects`, `groups` or `stickies` present but not arrays; any other non-object value
@@ -265,6 +295,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
       subtasks: or(r.subtasks, []),
       note: or(r.note, ""),
       postponeCount: or(r.postponeCount, 0),
+      postponedTo: dateKeys(r.postponedTo),
       spentMin: or(r.spentMin, 0),
     } as unknown as Task;
   });
@@ -313,7 +344,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
   const settings = {} as Record<keyof Settings, unknown>;
   for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
 
-  return {
+  const doc: AppState = {
     tasks,
     projects,
     groups,
@@ -325,5 +356,17 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
     sessions: recordArray(raw, "sessions", false) as FocusSession[],
     weeklyLogs: isObject(raw.weeklyLogs) ? (raw.weeklyLogs as Record<string, string>) : {},
     settings: settings as unknown as Settings,
+    revision: asRevision(raw.revision),
   };
+  if (given(raw.sync)) doc.sync = normalizeBook(raw.sync);
+  return doc;
+}
+
+/** A stored revision when it is well formed, else null. */
+export function asRevision(value: unknown): Revision | null {
+  if (!isObject(value)) return null;
+  const { series, count } = value;
+  return typeof series === "string" && series !== "" && Number.isSafeInteger(count) && (count as number) >= 0
+    ? { series, count: count as number }
+    : null;
 }

@@ -27,7 +27,14 @@ export function PlanView({ state }: { state: AppState }) {
   const list = useMemo(() => visibleTasks({ tasks, projects }, scope, filter, today), [tasks, projects, scope, filter, today]);
   const counts = useMemo(() => statusCounts(list), [list]);
 
-  const edit = useCallback((task: Task) => setEditing({ task, defaults: { planDate: today, status: task.status, projectId: null } }), [today]);
+  // The board shows a task as it stands today; the editor works on the stored one.
+  const edit = useCallback(
+    (shown: Task) => {
+      const task = tasks.find((t) => t.id === shown.id) ?? shown;
+      setEditing({ task, defaults: { planDate: today, status: task.status, projectId: null } });
+    },
+    [today, tasks],
+  );
   const openNew = useCallback(
     (status: TaskStatus) => setEditing({ task: null, defaults: { planDate: today, status, projectId: filterProjectId(filter) } }),
     [today, filter],

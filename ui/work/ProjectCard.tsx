@@ -5,6 +5,7 @@ import { Icon } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { AppState, Task } from "../state/document";
 import { formatDuration } from "../state/dates";
+import { currentPlanDay } from "../state/planDays";
 import { monthDay, projectSections, toggledGroups, type ProjectFigures } from "./projectRules";
 import { statusLook } from "./taskLook";
 
@@ -88,7 +89,7 @@ function ProjectTasks({ state, tasks, projectId, onEdit }: { state: AppState; ta
               <button key={t.id} type="button" className="project-task" onClick={() => onEdit(t)}>
                 <span style={{ color: look.color }} aria-label={look.label}><Icon name={look.icon} size={14} /></span>
                 <span className={t.status === "done" ? "struck grow" : "grow"}>{t.title}</span>
-                <span className="muted">{monthDay(t.planDate)}</span>
+                <span className="muted">{monthDay(currentPlanDay(t))}</span>
               </button>
             );
           })}

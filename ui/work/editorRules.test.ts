@@ -88,6 +88,15 @@ describe("saving", () => {
     expect(store.state.tasks[0].doneAt).toBe(store.state.tasks[0].updatedAt);
   });
 
+  it("a postponed task shows the day it went to; keeping it keeps its own day, a new date plans it anew", () => {
+    const store = new Store({ initial: doc({ tasks: [task("a", { status: "postponed", planDate: "2026-03-06", postponedTo: ["2026-03-09"] })] }), clock: () => NOW });
+    expect(draftOf(store.state.tasks[0]).planDate).toBe("2026-03-09");
+    saveDraft(store.ops, edit(store, { note: "带上报表" }), store.state.tasks[0]);
+    expect(store.state.tasks[0]).toMatchObject({ planDate: "2026-03-06", postponedTo: ["2026-03-09"], note: "带上报表" });
+    saveDraft(store.ops, edit(store, { planDate: "2026-03-06" }), store.state.tasks[0]);
+    expect(store.state.tasks[0]).toMatchObject({ planDate: "2026-03-06", postponedTo: [] });
+  });
+
   it("a new task is added with its status and trimmed title", () => {
     const store = make();
     saveDraft(store.ops, { ...newDraft({ planDate: "", status: "doing", projectId: "one" }, projects), title: " 画图 ", estimate: "" }, null);

@@ -1,6 +1,7 @@
 /** The task editor's rules: its draft, the category choice, and what saving calls. */
 
 import type { Group, Priority, Project, Subtask, Task, TaskStatus } from "../state/document";
+import { currentPlanDay } from "../state/planDays";
 import type { StoreOps } from "../state/store";
 
 export interface EditorDefaults {
@@ -51,7 +52,8 @@ export function draftOf(task: Task): Draft {
     title: task.title,
     projectId: task.projectId,
     groupId: task.groupId,
-    planDate: task.planDate ?? "",
+    // A postponed task shows the day it went to; its own day stays on record until the date is changed.
+    planDate: currentPlanDay(task) ?? "",
     priority: task.priority,
     status: task.status,
     estimate: task.estimateMin === null || task.estimateMin === undefined ? "" : String(task.estimateMin),
@@ -123,7 +125,9 @@ export function saveDraft(ops: Pick<StoreOps, "addTask" | "updateTask" | "setSta
     ops.addTask({ ...fields, status: draft.status });
     return true;
   }
-  ops.updateTask(original.id, fields);
+  // A date chosen by hand plans the task anew: the days it was postponed to are gone.
+  const redated = draft.planDate !== currentPlanDay(original);
+  ops.updateTask(original.id, redated ? { ...fields, postponedTo: [] } : { ...fields, planDate: original.planDate });
   if (draft.status !== original.status) ops.setStatus(original.id, draft.status);
   return true;
 }

@@ -36,6 +36,14 @@ describe("scope and project filter", () => {
     expect(ids(scope, filter)).toEqual(expected);
   });
 
+  it("只看今天 holds the work postponed to today, as it stands, and the day it left lists it as postponed", () => {
+    const moved = task("m", { planDate: "2026-03-04", postponedTo: [TODAY], postponeCount: 1, status: "doing" });
+    const s = doc({ tasks: [moved, task("n", { planDate: "2026-03-04" })] });
+    expect(visibleTasks(s, "today", { kind: "all" }, TODAY).map((t) => [t.id, t.status])).toEqual([["m", "doing"]]);
+    expect(visibleTasks(s, "today", { kind: "all" }, "2026-03-04").map((t) => [t.id, t.status])).toEqual([["m", "postponed"], ["n", "todo"]]);
+    expect(visibleTasks(s, "all", { kind: "all" }, TODAY).map((t) => t.status)).toEqual(["doing", "todo"]);
+  });
+
   it("falls back to 全部 for a filter on a project that is gone", () => {
     expect(liveFilter({ kind: "project", id: "nope" }, state.projects)).toEqual({ kind: "all" });
     expect(liveFilter({ kind: "project", id: "p1" }, state.projects)).toEqual({ kind: "project", id: "p1" });
@@ -54,6 +62,14 @@ describe("key tasks", () => {
   it("fill three slots in list order; a fourth stays marked but is not shown", () => {
     const tasks = [task("a", { isTop3: true }), task("old", { isTop3: true, planDate: "2026-03-04" }), task("b", { isTop3: true, status: "done" }), task("c", { isTop3: true }), task("d", { isTop3: true })];
     expect(keyTasks(tasks, TODAY).map((t) => t.id)).toEqual(["a", "b", "c"]);
+  });
+
+  it("keep the slots for the day's own key tasks before a key task postponed to it", () => {
+    const moved = task("moved", { isTop3: true, planDate: "2026-03-04", postponedTo: [TODAY] });
+    const tasks = [moved, task("a", { isTop3: true }), task("b", { isTop3: true }), task("c", { isTop3: true })];
+    expect(keyTasks(tasks, TODAY).map((t) => t.id)).toEqual(["a", "b", "c"]);
+    expect(keyTasks(tasks.slice(0, 2), TODAY).map((t) => t.id)).toEqual(["a", "moved"]);
+    expect(keyTaskChoices([{ ...moved, isTop3: false }], TODAY).map((t) => t.id)).toEqual(["moved"]);
   });
 
   it("offer today's open tasks that are not key tasks, at most eight", () => {

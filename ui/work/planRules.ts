@@ -3,6 +3,7 @@
 import type { AppState, Project, Task, TaskStatus } from "../state/document";
 import { formatDuration } from "../state/dates";
 import type { NewTaskFields } from "../state/operations";
+import { tasksOfDay } from "../state/planDays";
 import { STATUSES } from "./taskLook";
 
 export type Scope = "today" | "all";
@@ -25,12 +26,11 @@ export function liveFilter(filter: ProjectFilter, projects: readonly Project[]):
   return projects.some((p) => p.id === filter.id && !p.archived) ? filter : ALL_PROJECTS;
 }
 
-/** The tasks the board and the counters show, in list order. */
+/** The tasks the board and the counters show, in list order: today's plan (postponed work included) or all. */
 export function visibleTasks(state: Pick<AppState, "tasks" | "projects">, scope: Scope, filter: ProjectFilter, today: string): Task[] {
   const f = liveFilter(filter, state.projects);
   const projectIds = new Set(state.projects.map((p) => p.id));
-  return state.tasks.filter((t) => {
-    if (scope === "today" && t.planDate !== today) return false;
+  return (scope === "today" ? tasksOfDay(state.tasks, today) : state.tasks).filter((t) => {
     if (f.kind === "unfiled") return !inProject(t, projectIds);
     if (f.kind === "project") return t.projectId === f.id;
     return true;
@@ -66,14 +66,18 @@ export function showsKeyTasks(scope: Scope, filter: ProjectFilter): boolean {
   return scope === "today" && filter.kind === "all";
 }
 
-/** Today's key tasks in list order; only the first three fill the slots. */
+/**
+ * Today's key tasks in list order, those planned for today before those postponed to it (the
+ * three things named for the day keep their slots); only the first three fill the slots.
+ */
 export function keyTasks(tasks: readonly Task[], today: string): Task[] {
-  return tasks.filter((t) => t.planDate === today && t.isTop3).slice(0, KEY_SLOTS);
+  const key = tasksOfDay(tasks, today).filter((t) => t.isTop3);
+  return [...key.filter((t) => t.planDate === today), ...key.filter((t) => t.planDate !== today)].slice(0, KEY_SLOTS);
 }
 
 /** The picker's choices: today's tasks that are neither key tasks nor done, at most eight. */
 export function keyTaskChoices(tasks: readonly Task[], today: string): Task[] {
-  return tasks.filter((t) => t.planDate === today && !t.isTop3 && t.status !== "done").slice(0, PICKER_LIMIT);
+  return tasksOfDay(tasks, today).filter((t) => !t.isTop3 && t.status !== "done").slice(0, PICKER_LIMIT);
 }
 
 /** The ids `setTop3` gets when a task is picked for an empty slot. */

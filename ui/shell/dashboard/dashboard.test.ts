@@ -48,6 +48,19 @@ describe("today on the dashboard", () => {
     expect(m.week.doneLine).toBe("完成 3 项");
   });
 
+  it("on a Monday whose plan holds only Friday's postponed work, never says 全清了 or 早点收工", () => {
+    const monday = (h: number) => new Date(2026, 2, 9, h).getTime();
+    const tasks = [task("a", { status: "postponed", planDate: "2026-03-06", postponedTo: ["2026-03-09"], postponeCount: 1 })];
+    const m = dashboardModel(doc({ tasks }), monday(9), []);
+    expect(m.dateLine).toBe("3月9日 周一 · 今天完成 0 件，还有 1 件在路上");
+    expect(m.petLine).toBe("我陪你把剩下的做完");
+    expect(m.counts).toMatchObject({ total: 1, postponed: 1, open: 1 });
+    // Done on Monday, it counts as Monday's and no longer as Friday's.
+    const done = [{ ...tasks[0], status: "done" as const, doneAt: monday(11) }];
+    expect(dashboardModel(doc({ tasks: done }), monday(12), []).dateLine).toBe("3月9日 周一 · 今天完成 1 件，全清了");
+    expect(dashboardModel(doc({ tasks: done }), new Date(2026, 2, 6, 12).getTime(), []).counts).toMatchObject({ total: 1, done: 0, postponed: 1 });
+  });
+
   it("shows a running timer only while its task exists", () => {
     const running = { taskId: "a", startedAt: at(9) };
     expect(dashboardModel(doc({ tasks: [task("a", { title: "写方案" })], running }), at(10), []).runningTitle).toBe("写方案");

@@ -2,6 +2,7 @@
 
 import { dateKey, formatClock, formatDayLabel, formatDuration, hourOfDay } from "../../state/dates";
 import type { AppState } from "../../state/document";
+import { tasksOfDay } from "../../state/planDays";
 import { countedSlices, timeSplit } from "../../work/activity";
 import { runningTask } from "../../work/timer";
 import { weekChart, weekDays, type WeekChart } from "../../work/stats/statsRules";
@@ -25,8 +26,7 @@ export interface TodayCounts {
 
 export function todayCounts(state: Pick<AppState, "tasks">, key: string): TodayCounts {
   const c: TodayCounts = { total: 0, done: 0, doing: 0, postponed: 0, open: 0 };
-  for (const t of state.tasks) {
-    if (t.planDate !== key) continue;
+  for (const t of tasksOfDay(state.tasks, key)) {
     c.total++;
     if (t.status === "done") c.done++;
     else c.open++;

@@ -7,10 +7,11 @@ import { useToday } from "../../components/useClock";
 import type { AppState } from "../../state/document";
 import { almanacFacts } from "./almanac";
 import {
-  cellModel, dayBefore, dayKindText, dayLogView, dayTasks, monthCells, monthOfKey, monthStats, monthTitle, shiftDay, shiftMonth, taskFigures, type MonthRef,
+  cellModel, dayBefore, dayKind, dayLogView, dayTasks, monthCells, monthOfKey, monthScheduleNote, monthStats, monthTitle, shiftDay, shiftMonth, taskFigures,
+  type MonthRef,
 } from "./calendarRules";
 import { DayDetail } from "./DayDetail";
-import { dayStatus } from "./holidays";
+import { dayStatus, scheduleOf } from "./holidays";
 import { MonthGrid } from "./MonthGrid";
 import "./calendar.css";
 
@@ -29,10 +30,11 @@ export function CalendarView({ state }: CalendarViewProps) {
     () => monthCells(month).map((key) => (key ? { key, status: dayStatus(key), facts: almanacFacts(key) } : null)),
     [month],
   );
+  const schedule = scheduleOf(month.year);
   const figures = useMemo(() => taskFigures(state.tasks), [state.tasks]);
   const stats = useMemo(() => monthStats(state.tasks, month), [state.tasks, month]);
   const cells = days.map((d) =>
-    d ? cellModel(d.key, { today, selected, status: d.status, facts: d.facts, figures: figures.get(d.key), hasLog: Object.hasOwn(state.logs, d.key) }) : null,
+    d ? cellModel(d.key, { today, selected, status: d.status, schedule, facts: d.facts, figures: figures.get(d.key), hasLog: Object.hasOwn(state.logs, d.key) }) : null,
   );
   const selectedFacts = useMemo(() => almanacFacts(selected), [selected]);
   const selectedStatus = useMemo(() => dayStatus(selected), [selected]);
@@ -74,12 +76,12 @@ export function CalendarView({ state }: CalendarViewProps) {
       </SectionTools>
       <div className="cal-layout">
         <div ref={gridRef} className="cal-main">
-          <MonthGrid cells={cells} planned={stats.planned} done={stats.done} onSelect={setSelected} onMove={moveBy} />
+          <MonthGrid cells={cells} planned={stats.planned} done={stats.done} schedule={monthScheduleNote(month, schedule)} onSelect={setSelected} onMove={moveBy} />
         </div>
         <DayDetail
           date={selected}
           facts={selectedFacts}
-          kindText={dayKindText(selected, selectedStatus)}
+          kind={dayKind(selected, selectedStatus)}
           tasks={dayTasks(state.tasks, selected)}
           log={dayLogView(state.logs[selected], state.notes, selected)}
           onPreviousDay={() => setSelected(dayBefore(selected))}

@@ -4,13 +4,13 @@ import { Icon } from "../../components/icons";
 import { formatDuration } from "../../state/dates";
 import type { Task, TaskStatus } from "../../state/document";
 import type { AlmanacFacts } from "./almanac";
-import { weekdayChar, type DayLogView } from "./calendarRules";
+import { weekdayChar, type DayKind, type DayLogView } from "./calendarRules";
 
 export interface DayDetailProps {
   date: string;
   facts: AlmanacFacts | null;
-  /** "放假 · 春节", "补班 · 春节调休", "周末休息" or "工作日". */
-  kindText: string;
+  /** "放假 · 春节", "补班 · 春节调休", "周末休息" or "工作日", or that the year's holidays are not known. */
+  kind: DayKind;
   tasks: Task[];
   log: DayLogView;
   onPreviousDay: () => void;
@@ -38,14 +38,16 @@ function StatusMark({ status }: { status: TaskStatus }) {
   );
 }
 
-function Almanac({ facts, kindText }: { facts: AlmanacFacts; kindText: string }) {
+function Almanac({ facts, kind }: { facts: AlmanacFacts; kind: DayKind }) {
   return (
     <div className="cal-almanac" data-testid="calendar.almanac">
       <div className="cal-almanac-head">
         <strong className="serif cal-lunar">{facts.lunarDate}</strong>
         <span className="muted">{facts.year}</span>
         {facts.solarTerm && <span className="chip">{facts.solarTerm}</span>}
-        <span className="chip cal-kind" data-testid="calendar.kind">{kindText}</span>
+        <span className={kind.note ? "chip cal-kind cal-kind-unsure" : "chip cal-kind"} title={kind.note ?? undefined} data-testid="calendar.kind">
+          {kind.text}
+        </span>
       </div>
       <div className="cal-almanac-line">值星 {facts.zhiXing} · 宿 {facts.xiu} · 纳音 {facts.naYin}</div>
       <div className="cal-yiji">
@@ -66,7 +68,7 @@ function Almanac({ facts, kindText }: { facts: AlmanacFacts; kindText: string })
   );
 }
 
-export function DayDetail({ date, facts, kindText, tasks, log, onPreviousDay }: DayDetailProps) {
+export function DayDetail({ date, facts, kind, tasks, log, onPreviousDay }: DayDetailProps) {
   const done = tasks.filter((t) => t.status === "done").length;
   return (
     <aside className="card cal-detail" data-testid="calendar.detail">
@@ -75,7 +77,7 @@ export function DayDetail({ date, facts, kindText, tasks, log, onPreviousDay }: 
         <span className="muted">周{weekdayChar(date)}</span>
         <span className="chip cal-detail-count">{done}/{tasks.length} 完成</span>
       </div>
-      {facts && <Almanac facts={facts} kindText={kindText} />}
+      {facts && <Almanac facts={facts} kind={kind} />}
       <ul className="cal-tasks" data-testid="calendar.tasks">
         {tasks.length === 0 && <li className="muted cal-none">这天没有安排任务</li>}
         {tasks.map((t) => (

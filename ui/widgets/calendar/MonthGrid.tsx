@@ -8,6 +8,8 @@ export interface MonthGridProps {
   cells: (CellModel | null)[];
   planned: number;
   done: number;
+  /** Said under the grid when the month's holidays are projected or unknown. */
+  schedule: { text: string; note: string } | null;
   onSelect: (key: string) => void;
   /** Arrow keys: move the selection by this many days. */
   onMove: (from: string, days: number) => void;
@@ -35,7 +37,15 @@ function DayCell({ c, onSelect, onMove }: { c: CellModel } & Pick<MonthGridProps
     >
       <span className="cal-line1">
         <span className={`cal-num${c.isToday ? " cal-num-today" : c.rest ? " cal-num-rest" : ""}`}>{c.day}</span>
-        {c.badge && <span className={`cal-badge cal-badge-${c.badge.text === "休" ? "off" : "work"}`} title={c.badge.title} data-testid="calendar.badge">{c.badge.text}</span>}
+        {c.badge && (
+          <span
+            className={`cal-badge cal-badge-${c.badge.text === "休" ? "off" : "work"}${c.badge.projected ? " cal-badge-projected" : ""}`}
+            title={c.badge.title}
+            data-testid="calendar.badge"
+          >
+            {c.badge.text}
+          </span>
+        )}
         {c.todayBadge && (
           <span className="cal-badge cal-badge-today" title="今天">
             <span className="cal-today-long">今天</span>
@@ -59,7 +69,7 @@ function DayCell({ c, onSelect, onMove }: { c: CellModel } & Pick<MonthGridProps
   );
 }
 
-export function MonthGrid({ cells, planned, done, onSelect, onMove }: MonthGridProps) {
+export function MonthGrid({ cells, planned, done, schedule, onSelect, onMove }: MonthGridProps) {
   return (
     <div className="card cal-grid-card" data-testid="calendar.grid">
       <div className="cal-grid" role="group" aria-label="月历">
@@ -68,6 +78,11 @@ export function MonthGrid({ cells, planned, done, onSelect, onMove }: MonthGridP
       </div>
       <div className="cal-foot">
         <span data-testid="calendar.monthStats">本月 {planned} 项任务 · 完成 {done}</span>
+        {schedule && (
+          <span className="cal-schedule" title={schedule.note} data-testid="calendar.schedule">
+            {schedule.text}
+          </span>
+        )}
         <span className="cal-legend">
           <span><span className="cal-badge cal-badge-off">休</span>放假</span>
           <span><span className="cal-badge cal-badge-work">班</span>补班</span>

@@ -31,6 +31,9 @@ export interface AlmanacFacts {
 
 const LIST_LENGTH = 6;
 
+/** The library answers an empty 宜 or 忌 list with the one word "无"; the view words it itself. */
+const activities = (list: string[]): string[] => list.filter((a) => a !== "无").slice(0, LIST_LENGTH);
+
 function ymd(key: string): [number, number, number] {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(key);
   if (!m) throw new Error(`not a date key: ${key}`);
@@ -53,8 +56,8 @@ export function almanacFacts(key: string): AlmanacFacts | null {
       solarTerm: lunar.getJieQi() || null,
       nextTerm: { name: next.getName(), date: next.getSolar().toYmd().slice(5) },
       festivals: [...lunar.getFestivals(), ...solar.getFestivals()],
-      yi: lunar.getDayYi().slice(0, LIST_LENGTH),
-      ji: lunar.getDayJi().slice(0, LIST_LENGTH),
+      yi: activities(lunar.getDayYi()),
+      ji: activities(lunar.getDayJi()),
       chong: lunar.getDayChongDesc(),
       sha: lunar.getDaySha(),
       zhiXing: lunar.getZhiXing(),
@@ -71,6 +74,15 @@ export function almanacFacts(key: string): AlmanacFacts | null {
 export interface StatutoryDay {
   kind: "off" | "work";
   name: string;
+}
+
+/** Whether the library holds a holiday schedule for the year at all. */
+export function statutoryYear(year: number): boolean {
+  try {
+    return HolidayUtil.getHolidays(year).length > 0;
+  } catch {
+    return false;
+  }
 }
 
 /** The library's own entry for a date (days off and make-up working days), or null. */

@@ -1,23 +1,29 @@
 import { describe, expect, it } from "vitest";
 import type { DayLog, Note, Task } from "../../state/document";
+import { nextWorkingDay } from "../../state/workdays";
 import { almanacFacts } from "./almanac";
 import {
-  cellLabel, cellModel, dayBefore, dayKindText, dayLogView, dayTasks, donePercent, monthCells, monthStats, monthTitle, shiftMonth, taskFigures,
+  cellLabel, cellModel, dayBefore, dayKind, dayLogView, dayTasks, donePercent, monthCells, monthScheduleNote, monthStats, monthTitle, shiftMonth, taskFigures,
 } from "./calendarRules";
-import { dayStatus, isRestDay } from "./holidays";
+import { dayStatus, isRestDay, scheduleOf } from "./holidays";
+
+const dayKindText = (key: string) => dayKind(key, dayStatus(key)).text;
 
 function task(id: string, planDate: string, status: Task["status"], createdAt: number, spentMin = 0): Task {
   return { id, projectId: null, groupId: null, title: id, note: "", status, priority: 2, isTop3: false, planDate, estimateMin: null, spentMin, postponeCount: 0, createdAt, updatedAt: createdAt, doneAt: null, subtasks: [] };
 }
 
 const cellOf = (key: string, over: Partial<Parameters<typeof cellModel>[1]> = {}) =>
-  cellModel(key, { today: "2026-03-05", selected: "2026-03-05", status: dayStatus(key), facts: almanacFacts(key), figures: undefined, hasLog: false, ...over });
+  cellModel(key, {
+    today: "2026-03-05", selected: "2026-03-05", status: dayStatus(key), schedule: scheduleOf(Number(key.slice(0, 4))), facts: almanacFacts(key),
+    figures: undefined, hasLog: false, ...over,
+  });
 
 describe("holidays and rest days", () => {
   it("makes 2026-02-14, a Saturday, a working day 补班 · 春节调休", () => {
     const c = cellOf("2026-02-14");
     expect(c).toMatchObject({ rest: false, badge: { text: "班", title: "春节调休" }, background: "none", idleText: "—" });
-    expect(dayKindText("2026-02-14", dayStatus("2026-02-14"))).toBe("补班 · 春节调休");
+    expect(dayKindText("2026-02-14")).toBe("补班 · 春节调休");
   });
 
   it("makes 2026-02-15 to 2026-02-23 days off named 春节, weekdays too", () => {
@@ -25,7 +31,7 @@ describe("holidays and rest days", () => {
       const key = `2026-02-${d}`;
       expect(cellOf(key), key).toMatchObject({ rest: true, badge: { text: "休", title: "春节" }, background: "rest", idleText: "休息" });
     }
-    expect(dayKindText("2026-02-16", dayStatus("2026-02-16"))).toBe("放假 · 春节");
+    expect(dayKindText("2026-02-16")).toBe("放假 · 春节");
     expect(dayStatus("2026-02-24")).toBeNull();
   });
 
@@ -33,14 +39,62 @@ describe("holidays and rest days", () => {
     expect(dayStatus("2028-01-01")).toBeNull();
     expect(cellOf("2028-01-01")).toMatchObject({ badge: null, rest: true }); // a Saturday
     expect(isRestDay("2028-01-03")).toBe(false);
-    expect(dayKindText("2028-01-01", null)).toBe("周末休息");
-    expect(dayKindText("2028-01-04", null)).toBe("工作日");
+    expect(dayKindText("2026-03-07")).toBe("周末休息");
+    expect(dayKindText("2026-03-09")).toBe("工作日");
     // A year the library has data for: 2025's Spring Festival break and its Sunday make-up day.
     expect(dayStatus("2025-01-29")).toEqual({ kind: "off", name: "春节" });
     expect(dayStatus("2025-01-26")).toEqual({ kind: "work", name: "春节调休" });
     // The program's own tables win over the library for the years they cover.
     expect(dayStatus("2026-01-01", () => ({ kind: "off", name: "别的" }))).toEqual({ kind: "off", name: "元旦" });
     expect(dayStatus("2026-06-22", () => ({ kind: "off", name: "别的" }))).toBeNull();
+  });
+
+  it.each([
+    // 2012: 劳动节 4-29 to 5-1 (Saturday 4-28 worked), 中秋国庆 9-30 to 10-7 (Saturday 9-29 worked).
+    ["2012-05-02", null, false],
+    ["2012-10-08", null, false],
+    ["2012-04-28", { kind: "work", name: "劳动节调休" }, false],
+    ["2012-09-29", { kind: "work", name: "中秋节调休" }, false],
+    // 2013: 清明 4-4 to 4-6 (Sunday 4-7 worked), 国庆 10-1 to 10-7 (Sunday 9-29, Saturday 10-12 worked).
+    ["2013-04-07", { kind: "work", name: "清明节调休" }, false],
+    ["2013-10-12", { kind: "work", name: "国庆节调休" }, false],
+    ["2013-09-29", { kind: "work", name: "国庆节调休" }, false],
+    ["2013-04-06", { kind: "off", name: "清明节" }, true],
+  ])("follows the State Council's notice for %s over the library", (key, status, rest) => {
+    expect(dayStatus(key)).toEqual(status);
+    expect(isRestDay(key)).toBe(rest);
+    expect(cellOf(key).badge?.text ?? null).toBe(status ? (status.kind === "off" ? "休" : "班") : null);
+  });
+
+  it("gives the working-day rule the library's years, mended", () => {
+    expect(nextWorkingDay("2025-09-30", dayStatus)).toBe("2025-10-09");
+    expect(nextWorkingDay("2013-04-03", dayStatus)).toBe("2013-04-07");
+    expect(nextWorkingDay("2012-05-01", dayStatus)).toBe("2012-05-02");
+  });
+
+  it("marks the days of a year not yet published as projected, with a hover text", () => {
+    expect(scheduleOf(2027)).toBe("projected");
+    expect(cellOf("2027-02-06").badge).toEqual({ text: "休", title: "春节（预计）", projected: true });
+    expect(cellOf("2026-02-17").badge).toEqual({ text: "休", title: "春节", projected: false });
+    const kind = dayKind("2027-02-14", dayStatus("2027-02-14"));
+    expect(kind.text).toBe("补班 · 春节调休 · 预计");
+    expect(kind.note).toMatch(/^2027 年的放假安排还没有公布/);
+    expect(dayKind("2027-03-03", null)).toMatchObject({ text: "工作日 · 预计" });
+    expect(monthScheduleNote({ year: 2027, month: 2 })).toMatchObject({ text: "2027 年放假安排为预计" });
+    expect(dayKind("2026-02-16", dayStatus("2026-02-16")).note).toBeNull();
+    expect(monthScheduleNote({ year: 2026, month: 2 })).toBeNull();
+  });
+
+  it("never calls a day of a year without any schedule a working day: 春节 2028 says no schedule is known", () => {
+    expect(scheduleOf(2028)).toBe("unknown");
+    expect(almanacFacts("2028-01-26")?.festivals[0]).toBe("春节"); // a Wednesday
+    const kind = dayKind("2028-01-26", dayStatus("2028-01-26"));
+    expect(kind.text).toBe("暂无 2028 年放假安排");
+    expect(kind.note).toMatch(/^还不知道 2028 年的放假安排/);
+    expect(dayKindText("2028-01-01")).toBe("暂无 2028 年放假安排");
+    expect(monthScheduleNote({ year: 2028, month: 1 })).toMatchObject({ text: "暂无 2028 年放假安排" });
+    // The years the library holds are published, as are the table's own.
+    expect([2001, 2012, 2025, 2026, 2000].map(scheduleOf)).toEqual(["published", "published", "published", "published", "unknown"]);
   });
 });
 
@@ -88,6 +142,18 @@ describe("the month grid", () => {
   });
 });
 
+describe("postponed work", () => {
+  it("shows on the day it left as postponed and on the day it went to as it is, counted once in the month", () => {
+    const moved = { ...task("m", "2026-03-06", "done", 1, 40), postponedTo: ["2026-03-09"] };
+    const figures = taskFigures([moved, task("n", "2026-03-06", "todo", 2)]);
+    expect(figures.get("2026-03-06")).toEqual({ total: 2, done: 0, spentMin: 0 });
+    expect(figures.get("2026-03-09")).toEqual({ total: 1, done: 1, spentMin: 40 });
+    expect(dayTasks([moved], "2026-03-06").map((t) => t.status)).toEqual(["postponed"]);
+    expect(dayTasks([moved], "2026-03-09").map((t) => t.status)).toEqual(["done"]);
+    expect(monthStats([moved], { year: 2026, month: 3 })).toEqual({ planned: 1, done: 1 });
+  });
+});
+
 describe("the day detail", () => {
   it("lists the day's open tasks oldest first, then the done ones", () => {
     const tasks = [task("done-old", "2026-03-05", "done", 1), task("todo-new", "2026-03-05", "todo", 9), task("doing-old", "2026-03-05", "doing", 2), task("other", "2026-03-06", "todo", 0), task("done-new", "2026-03-05", "done", 5)];
@@ -120,6 +186,13 @@ describe("the almanac", () => {
     expect(almanacFacts("2026-03-20")).toMatchObject({ solarTerm: "春分", nextTerm: { name: "清明", date: "04-05" } });
     expect(almanacFacts("2026-03-19")).toMatchObject({ solarTerm: null, nextTerm: { name: "春分", date: "03-20" } });
     expect(almanacFacts("2026-12-22")).toMatchObject({ solarTerm: "冬至", nextTerm: { name: "小寒", date: "01-05" } });
+  });
+
+  it.each([
+    ["2026-01-06", "ji"],
+    ["2024-04-06", "yi"],
+  ] as const)("gives an empty list where the library says only 无 (%s, %s)", (key, list) => {
+    expect(almanacFacts(key)?.[list]).toEqual([]);
   });
 
   it("puts lunar festivals before Gregorian ones and keeps six of each list", () => {

@@ -2,8 +2,10 @@
 
 import { dateKey, formatClock, parseDateKey } from "../../state/dates";
 import type { DayLog, Note, Task } from "../../state/document";
+import { currentPlanDay, postponedDays, tasksOfDay, tasksOfDays } from "../../state/planDays";
+import { yearOf } from "../../state/workdays";
 import type { AlmanacFacts } from "./almanac";
-import { isRestDay, weekdayIndex, type DayStatus } from "./holidays";
+import { isRestDay, scheduleNote, scheduleOf, weekdayIndex, type DayStatus, type Schedule } from "./holidays";
 
 export interface MonthRef {
   year: number;
@@ -68,23 +70,36 @@ export interface DayFigures {
   spentMin: number;
 }
 
-/** Tasks grouped by their plan date: how many, how many done, minutes spent. */
+/**
+ * Tasks grouped by the days they are on: how many, how many done, minutes spent. A postponed
+ * task counts on each of its days, as it stood there; its minutes count on the day it is
+ * planned for now.
+ */
 export function taskFigures(tasks: readonly Task[]): Map<string, DayFigures> {
   const byDate = new Map<string, DayFigures>();
+  const add = (key: string, t: Task) => {
+    const f = byDate.get(key) ?? { total: 0, done: 0, spentMin: 0 };
+    const current = key === currentPlanDay(t);
+    byDate.set(key, {
+      total: f.total + 1,
+      done: f.done + (current && t.status === "done" ? 1 : 0),
+      spentMin: f.spentMin + (current ? t.spentMin || 0 : 0),
+    });
+  };
   for (const t of tasks) {
-    const f = byDate.get(t.planDate) ?? { total: 0, done: 0, spentMin: 0 };
-    byDate.set(t.planDate, { total: f.total + 1, done: f.done + (t.status === "done" ? 1 : 0), spentMin: f.spentMin + (t.spentMin || 0) });
+    add(t.planDate, t);
+    for (const d of postponedDays(t)) if (d !== t.planDate) add(d, t);
   }
   return byDate;
 }
 
 export const donePercent = (f: DayFigures): number => (f.total ? Math.round((f.done / f.total) * 100) : 0);
 
-/** "本月 N 项任务 · 完成 M": the tasks planned in the shown month. */
+/** "本月 N 项任务 · 完成 M": the tasks planned in the shown month, each once (as on its last day there). */
 export function monthStats(tasks: readonly Task[], m: MonthRef): { planned: number; done: number } {
   const prefix = monthPrefix(m);
-  const inMonth = tasks.filter((t) => t.planDate.startsWith(prefix));
-  return { planned: inMonth.length, done: inMonth.filter((t) => t.status === "done").length };
+  const inMonth = tasksOfDays(tasks, (key) => key.startsWith(prefix));
+  return { planned: inMonth.length, done: inMonth.filter(({ task }) => task.status === "done").length };
 }
 
 export type CellBackground = "selected" | "tasks" | "rest" | "none";
@@ -94,8 +109,8 @@ export interface CellModel {
   day: number;
   isToday: boolean;
   rest: boolean;
-  /** "休" or "班" for days in the holiday tables, with the holiday's name. */
-  badge: { text: "休" | "班"; title: string } | null;
+  /** "休" or "班" for days in the holiday tables, with the holiday's name; `projected` in a year not yet published. */
+  badge: { text: "休" | "班"; title: string; projected: boolean } | null;
   todayBadge: boolean;
   hasLog: boolean;
   label: ReturnType<typeof cellLabel>;
@@ -109,6 +124,8 @@ export interface CellContext {
   today: string;
   selected: string;
   status: DayStatus | null;
+  /** What is known of the day's year; published unless given. */
+  schedule?: Schedule;
   facts: AlmanacFacts | null;
   figures: DayFigures | undefined;
   hasLog: boolean;
@@ -117,7 +134,10 @@ export interface CellContext {
 export function cellModel(key: string, c: CellContext): CellModel {
   const rest = isRestDay(key, c.status);
   const isToday = key === c.today;
-  const badge = c.status ? { text: c.status.kind === "off" ? ("休" as const) : ("班" as const), title: c.status.name } : null;
+  const projected = c.schedule === "projected";
+  const badge = c.status
+    ? { text: c.status.kind === "off" ? ("休" as const) : ("班" as const), title: projected ? `${c.status.name}（预计）` : c.status.name, projected }
+    : null;
   const figures = c.figures && c.figures.total > 0 ? c.figures : null;
   return {
     key,
@@ -134,15 +154,35 @@ export function cellModel(key: string, c: CellContext): CellModel {
   };
 }
 
-/** The detail chip of a day: "放假 · 名", "补班 · 名", "周末休息" or "工作日". */
-export function dayKindText(key: string, status: DayStatus | null): string {
-  if (status) return `${status.kind === "off" ? "放假" : "补班"} · ${status.name}`;
-  return isRestDay(key, null) ? "周末休息" : "工作日";
+export interface DayKind {
+  /** "放假 · 名", "补班 · 名", "周末休息" or "工作日", with " · 预计" in a projected year; or "暂无 {year} 年放假安排". */
+  text: string;
+  /** The hover text of a projected or unknown year. */
+  note: string | null;
 }
 
-/** The day's tasks: not done first, then done; oldest first within each. */
+/**
+ * The detail chip of a day. In a year whose holidays nobody knows, a weekday is not called a
+ * working day: it may be 春节.
+ */
+export function dayKind(key: string, status: DayStatus | null, schedule: Schedule = scheduleOf(yearOf(key))): DayKind {
+  const year = yearOf(key);
+  const note = scheduleNote(year, schedule);
+  if (schedule === "unknown") return { text: `暂无 ${year} 年放假安排`, note };
+  const text = status ? `${status.kind === "off" ? "放假" : "补班"} · ${status.name}` : isRestDay(key, null) ? "周末休息" : "工作日";
+  return { text: schedule === "projected" ? `${text} · 预计` : text, note };
+}
+
+/** The grid footer's word on the shown month's year, when its holidays are projected or unknown. */
+export function monthScheduleNote(m: MonthRef, schedule: Schedule = scheduleOf(m.year)): { text: string; note: string } | null {
+  const note = scheduleNote(m.year, schedule);
+  if (!note) return null;
+  return { text: schedule === "projected" ? `${m.year} 年放假安排为预计` : `暂无 ${m.year} 年放假安排`, note };
+}
+
+/** The day's tasks, as they stood that day: not done first, then done; oldest first within each. */
 export function dayTasks(tasks: readonly Task[], key: string): Task[] {
-  const mine = tasks.filter((t) => t.planDate === key);
+  const mine = tasksOfDay(tasks, key);
   const byAge = (a: Task, b: Task) => a.createdAt - b.createdAt;
   return [...mine.filter((t) => t.status !== "done").sort(byAge), ...mine.filter((t) => t.status === "done").sort(byAge)];
 }

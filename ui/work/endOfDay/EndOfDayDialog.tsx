@@ -2,9 +2,11 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useAppState, useStore } from "../../components/useStore";
-import { parseDateKey, dateKey } from "../../state/dates";
+import { parseDateKey, dateKey, formatDayLabel } from "../../state/dates";
 import { useUsageSlices } from "../useUsageSlices";
-import { confirmEndOfDay, endOfDayModel, escapeIsForDialog } from "./endOfDayRules";
+import {
+  TAKE_FRESH_LOG, UNTOUCHED_LOG, confirmEndOfDay, endOfDayModel, escapeIsForDialog, logChanges, logField, typeLog, type LogEdit,
+} from "./endOfDayRules";
 import "./endOfDay.css";
 
 const TOMORROW_HINTS = ["明天最重要的一件事", "可选，写不写都行", "可选，写不写都行"];
@@ -17,10 +19,10 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const usage = useUsageSlices(parseDateKey(dateKey(openedAt)).getTime());
   const m = endOfDayModel(state, openedAt, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
-  // once typed in, it keeps the user's words.
-  const [typedLog, setTypedLog] = useState<string | null>(null);
+  // once typed in, it keeps the user's words, and says when the tasks have moved on since.
+  const [logEdit, setLogEdit] = useState<LogEdit>(UNTOUCHED_LOG);
   const [fields, setFields] = useState(["", "", ""]);
-  const log = typedLog ?? m.initialLog;
+  const { text: log, changed } = logField(m, logEdit);
 
   const first = useRef<HTMLInputElement>(null);
   const dialog = useRef<HTMLDivElement>(null);
@@ -34,7 +36,7 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   }, [onClose]);
 
   const saveOnly = () => {
-    store.ops.saveLog(m.today, { finalSummary: log });
+    store.ops.saveLog(m.today, logChanges(m, log));
     onClose();
   };
   const confirm = () => {
@@ -63,7 +65,9 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
                 <li key={t.id} data-testid="endOfDay.task">
                   <span className="eod-task-title" title={t.title}>{t.title}</span>
                   {t.postponeCount > 0 && <span className="eod-postponed">顺延 {t.postponeCount} 次</span>}
-                  <button type="button" className="btn btn-mint" onClick={() => store.ops.setStatus(t.id, "postponed")}>顺延到明天</button>
+                  <button type="button" className="btn btn-mint" title={`顺延到 ${formatDayLabel(parseDateKey(m.tomorrow))}`} onClick={() => store.ops.setStatus(t.id, "postponed")}>
+                    顺延到明天
+                  </button>
                   <button type="button" className="btn btn-quiet" onClick={() => store.ops.removeTask(t.id)}>算了</button>
                 </li>
               ))}
@@ -72,7 +76,10 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
         </section>
 
         <section className="eod-section">
-          <div className="eod-section-head"><h3>② 明天想做的三件事</h3></div>
+          <div className="eod-section-head">
+            <h3>② 明天想做的三件事</h3>
+            {m.tomorrowNote && <span className="muted" data-testid="endOfDay.tomorrowNote">{m.tomorrowNote}</span>}
+          </div>
           <div className="eod-fields">
             {fields.map((value, i) => (
               <label key={i} className="eod-field">
@@ -94,7 +101,13 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
             <h3>③ 今日日志（顺手改两句）</h3>
             <span className="muted">任务 + 时间轴 + 随手记</span>
           </div>
-          <textarea rows={7} value={log} onChange={(e) => setTypedLog(e.target.value)} aria-label="今日日志" data-testid="endOfDay.log" />
+          {changed && (
+            <div className="eod-changed" role="status" data-testid="endOfDay.logChanged">
+              <span>任务有变化，日志还是按之前的任务写的</span>
+              <button type="button" className="btn btn-mint" onClick={() => setLogEdit(TAKE_FRESH_LOG)} data-testid="endOfDay.takeFresh">换成最新的</button>
+            </div>
+          )}
+          <textarea rows={7} value={log} onChange={(e) => setLogEdit((x) => typeLog(m, x, e.target.value))} aria-label="今日日志" data-testid="endOfDay.log" />
         </section>
 
         <div className="eod-buttons">

@@ -1,10 +1,11 @@
 /** 日报: the day list, the chosen day's log with regeneration and export, its done tasks and time axis. */
 
 import { useState } from "react";
+import { dayText } from "../../state/dayText";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
 import { DayTimeAxis } from "./DayTimeAxis";
-import { clockLine, dailyExport, dayList, doneTasksOf } from "./logRules";
+import { clockLine, dailyExport, dayList, doneTasksOf, freshLogChanges, logDrift } from "./logRules";
 import { useExport } from "./useExport";
 
 export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps; today: string }) {
@@ -15,6 +16,8 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
   const day = state.logs[chosen];
   const log = day?.finalSummary ?? "";
   const done = doneTasksOf(state, chosen);
+  const fresh = dayText(state, chosen);
+  const drift = logDrift(day, fresh);
 
   const choose = (key: string) => {
     setChosen(key);
@@ -66,6 +69,17 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
                 <button type="button" className="btn btn-quiet" onClick={() => setPanelOpen(false)}>收起</button>
               </div>
               <pre className="logs-version-text">{day.autoSummary}</pre>
+            </div>
+          )}
+
+          {drift && (
+            <div className="logs-drift" role="status" data-testid="logs.drift">
+              <span>{drift === "stale" ? "任务有变化，这份日志还是按之前的任务生成的" : "任务有变化，日志是你改过的，新版本可以对照着看"}</span>
+              {drift === "stale" ? (
+                <button type="button" className="btn btn-mint" onClick={() => ops.saveLog(chosen, freshLogChanges(fresh))} data-testid="logs.takeFresh">换成最新的</button>
+              ) : (
+                <button type="button" className="btn btn-mint" onClick={regenerate} data-testid="logs.showFresh">看看新版本</button>
+              )}
             </div>
           )}
 

@@ -1,7 +1,8 @@
 /** What the logs view lists, says and exports: the day list, the clock line, the weekly report and the files. */
 
 import { addDays, dateKey, formatClock, formatDurationZh, parseDateKey, weekStart } from "../../state/dates";
-import { weekKeys, weekText } from "../../state/dayText";
+import { weekKeys, weekTasks, weekText } from "../../state/dayText";
+import { postponedDays, tasksOfDay } from "../../state/planDays";
 import type { AppState, DayLog, Task } from "../../state/document";
 import { countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
 
@@ -23,7 +24,10 @@ export interface DayEntry {
  */
 export function dayList(state: AppState, today: string): DayEntry[] {
   const keys = new Set<string>([today, ...Object.keys(state.logs)]);
-  for (const t of state.tasks) if (t.planDate) keys.add(t.planDate);
+  for (const t of state.tasks) {
+    if (t.planDate) keys.add(t.planDate);
+    for (const d of postponedDays(t)) keys.add(d);
+  }
   for (const s of state.slices) keys.add(dateKey(s.start));
   const newest = [...keys].sort((a, b) => (a < b ? 1 : a > b ? -1 : 0)).slice(0, MAX_DAYS);
   // Many days planned ahead would push today out of the list: it then takes the last place.
@@ -39,8 +43,26 @@ export function clockLine(day: DayLog | undefined): string {
   return line;
 }
 
+/**
+ * How a day's log stands to the day's tasks as they are now (`fresh`, the day text): null while
+ * it is up to date, never generated or not written; "stale" when it is the generated text of
+ * tasks that have changed since and the user has not touched it; "edited" when the user has
+ * changed it and the tasks changed since it was generated.
+ */
+export type LogDrift = "stale" | "edited" | null;
+
+export function logDrift(day: Pick<DayLog, "autoSummary" | "finalSummary"> | undefined, fresh: string): LogDrift {
+  const generated = day?.autoSummary ?? "";
+  const log = day?.finalSummary ?? "";
+  if (generated === "" || generated === fresh || log === "" || log === fresh) return null;
+  return log === generated ? "stale" : "edited";
+}
+
+/** What taking the fresh day text stores: the log and, as the text last generated, the same. */
+export const freshLogChanges = (fresh: string): Pick<DayLog, "autoSummary" | "finalSummary"> => ({ autoSummary: fresh, finalSummary: fresh });
+
 export function doneTasksOf(state: AppState, key: string): Task[] {
-  return state.tasks.filter((t) => t.planDate === key && t.status === "done");
+  return tasksOfDay(state.tasks, key).filter((t) => t.status === "done");
 }
 
 /**
@@ -49,8 +71,7 @@ export function doneTasksOf(state: AppState, key: string): Task[] {
  */
 export function weeklyReport(state: AppState, date: Date | number, today?: TodayUsage | null): string {
   const keys = weekKeys(date);
-  const days = new Set(keys);
-  const done = state.tasks.filter((t) => days.has(t.planDate) && t.status === "done").length;
+  const done = weekTasks(state, date).filter(({ task }) => task.status === "done").length;
   const split = timeSplit([...countedSlicesByDay(state.slices, keys, today).values()].flat());
   return `${weekText(state, date)}\n\n本周完成 ${done} 项，深度工作 ${formatDurationZh(split.deep)}、沟通协作 ${formatDurationZh(split.comm)}。`;
 }

@@ -1,13 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { createDayLog, createDefaultState, type AppState, type Task, type TimeSlice } from "../../state/document";
-import { chosenWeekText, clockLine, dailyExport, dayList, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
+import { chosenWeekText, clockLine, dailyExport, dayList, logDrift, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
 
 const at = (day: number, h: number, m = 0) => new Date(2026, 2, day, h, m).getTime();
 const NOW = at(5, 10);
 
-const task = (id: string, planDate: string, status: Task["status"] = "todo"): Task => ({
+const task = (id: string, planDate: string, status: Task["status"] = "todo", more: Partial<Task> = {}): Task => ({
   id, title: `活${id}`, planDate, status, projectId: null, groupId: null, note: "", priority: 2, isTop3: false,
-  estimateMin: null, spentMin: 0, postponeCount: 0, createdAt: 0, updatedAt: 0, doneAt: null, subtasks: [],
+  estimateMin: null, spentMin: 0, postponeCount: 0, createdAt: 0, updatedAt: 0, doneAt: null, subtasks: [], ...more,
 });
 const slice = (start: number, minutes: number, category: TimeSlice["category"]): TimeSlice => ({
   id: `s${start}`, start, end: start + minutes * 60_000, app: "app", title: "", category, taskId: null,
@@ -59,6 +59,20 @@ describe("clock line", () => {
   });
 });
 
+describe("a log against the day's tasks", () => {
+  it.each([
+    ["no record", undefined, null],
+    ["never generated, written by hand", { autoSummary: "", finalSummary: "自己写的" }, null],
+    ["generated, not yet kept", { autoSummary: "旧", finalSummary: "" }, null],
+    ["generated and up to date", { autoSummary: "新", finalSummary: "新" }, null],
+    ["generated, untouched, tasks changed since", { autoSummary: "旧", finalSummary: "旧" }, "stale"],
+    ["generated, edited, tasks changed since", { autoSummary: "旧", finalSummary: "旧\n补一句" }, "edited"],
+    ["edited into the new text itself", { autoSummary: "旧", finalSummary: "新" }, null],
+  ] as const)("%s", (_name, day, drift) => {
+    expect(logDrift(day, "新")).toBe(drift);
+  });
+});
+
 describe("weekly report", () => {
   const s = doc({
     tasks: [task("1", "2026-03-02", "done"), task("2", "2026-03-08", "done"), task("3", "2026-03-04"), task("4", "2026-03-09", "done")],
@@ -82,6 +96,12 @@ describe("weekly report", () => {
 
   it("of a week without facts says so in full", () => {
     expect(weeklyReport(doc({}), at(20, 10))).toBe("我的2026年3月16日-3月22日工作计划\n\n这周还没有排计划。\n\n本周完成 0 项，深度工作 0分钟、沟通协作 0分钟。");
+  });
+
+  it("counts a task done on the day it was postponed to in that day's week only", () => {
+    const moved = doc({ tasks: [task("1", "2026-03-06", "done", { postponedTo: ["2026-03-09"] })] });
+    expect(weeklyReport(moved, at(5, 10)).endsWith("本周完成 0 项，深度工作 0分钟、沟通协作 0分钟。")).toBe(true);
+    expect(weeklyReport(moved, at(9, 10)).endsWith("本周完成 1 项，深度工作 0分钟、沟通协作 0分钟。")).toBe(true);
   });
 
   it("a chosen week shows its stored text, else a fresh report", () => {

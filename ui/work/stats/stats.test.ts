@@ -44,6 +44,11 @@ describe("week", () => {
     expect([days[3].deep, days[3].other]).toEqual([0, 45]);
   });
 
+  it("counts a postponed task done on the day it went to", () => {
+    const s = doc({ tasks: [task("a", { status: "done", planDate: "2026-03-02", postponedTo: ["2026-03-04"] })] });
+    expect(weekDays(s, NOW).map((d) => d.done)).toEqual([0, 0, 1, 0, 0, 0, 0]);
+  });
+
   it("scales the chart to the longest day but never below 60 minutes", () => {
     const days = weekDays(doc({ slices: [slice("a", 9, 30, "coding", -3)] }), NOW);
     const chart = weekChart(days);

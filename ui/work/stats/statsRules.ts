@@ -6,16 +6,21 @@
 
 import { addDays, dateKey, formatDuration, weekStart } from "../../state/dates";
 import type { ActivityCategory, AppState, TimeSlice } from "../../state/document";
+import { currentPlanDay } from "../../state/planDays";
 import { ACTIVITY, activityOf, countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
 import { earnedThisWeek, earnedToday } from "../earnings/earnings";
 import { projectFigures } from "../projectRules";
 
 export const WEEKDAY_LABELS = ["一", "二", "三", "四", "五", "六", "日"] as const;
 
-/** Done tasks per plan date, from one pass over the tasks. */
+/** Done tasks per day, from one pass over the tasks: a postponed task counts on the day it went to. */
 export function doneByDay(tasks: AppState["tasks"]): Map<string, number> {
   const counts = new Map<string, number>();
-  for (const t of tasks) if (t.status === "done") counts.set(t.planDate, (counts.get(t.planDate) ?? 0) + 1);
+  for (const t of tasks) {
+    if (t.status !== "done") continue;
+    const day = currentPlanDay(t);
+    counts.set(day, (counts.get(day) ?? 0) + 1);
+  }
   return counts;
 }
 
