@@ -8,10 +8,12 @@
 //     (lost, mixed);
 //   - where the time went: CPU of nginx, hmsync, PostgreSQL and the clients; PostgreSQL
 //     connections; the size of the records table and its indexes.
-// Everything runs on 127.0.0.1; each phase is bounded in time. Prints figures only.
+// Everything runs on 127.0.0.1; each phase is bounded in time. Prints figures; fails only when a
+// request never went through or a record was lost or mixed.
 //
 //   ./build/bench/sync/hmsync_scale_bench [--accounts N] [--records N] [--clients N]
 //       [--seconds N] [--proxy-workers N] [--sign-ins N] [--fill N] [--direct 1] [--durable 0]
+//   ./build/bench/sync/hmsync_scale_bench --quick   (a little of everything: whether it works)
 // --fill adds N records of one more account before the run (a larger table); --direct 1 also
 // runs four processes without the proxy, clients spread over them, to show what the proxy costs;
 // --durable 0 runs PostgreSQL without syncing commits (fsync off), to show what the disk costs.
@@ -220,6 +222,7 @@ void sign_ins(const char* name, Deployment& deployment, int count) {
 
 struct Outcome {
   double saves_per_second = 0;
+  bool ok = false;  // every save and pull went through in the end, and every record checked out
 };
 
 Outcome run_configuration(const char* name, PostgresCluster& cluster, const Options& o,
@@ -296,16 +299,27 @@ Outcome run_configuration(const char* name, PostgresCluster& cluster, const Opti
       query_one(conninfo.value(), "SELECT pg_table_size('records') / 1048576").c_str(),
       query_one(conninfo.value(), "SELECT pg_indexes_size('records') / 1048576").c_str());
   std::fflush(stdout);
-  return {saves_per_second};
+  return {saves_per_second, figures.given_up == 0 && check.lost == 0 && check.mixed == 0 &&
+                                check.accounts == o.accounts};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    const long value = std::max(0l, std::atol(argv[i + 1]));
+    if (name == "--quick") {
+      o = {.accounts = 100,
+           .records = 3,
+           .clients = 4,
+           .seconds = 3,
+           .proxy_workers = 1,
+           .sign_ins = 4};
+      continue;
+    }
+    if (i + 1 == argc) break;
+    const long value = std::max(0l, std::atol(argv[++i]));
     const int count = static_cast<int>(std::max(1l, value));
     if (name == "--accounts") o.accounts = count;
     if (name == "--records") o.records = count;
@@ -343,11 +357,20 @@ int main(int argc, char** argv) {
       "%d accounts of %d records, %d clients, %d s per run, nginx with %d workers, PostgreSQL %s\n",
       o.accounts, o.records, o.clients, o.seconds, o.proxy_workers,
       o.durable ? "syncing every commit" : "without fsync");
-  const Outcome one = run_configuration("1 process", *cluster.value(), o, 1, true, hash.value());
-  const Outcome four = run_configuration("4 processes", *cluster.value(), o, 4, true, hash.value());
-  if (o.direct) run_configuration("4 direct", *cluster.value(), o, 4, false, hash.value());
-  if (one.saves_per_second > 0)
-    std::printf("4 processes save %.2f times as fast as 1\n",
-                four.saves_per_second / one.saves_per_second);
-  return 0;
+  try {
+    const Outcome one = run_configuration("1 process", *cluster.value(), o, 1, true, hash.value());
+    const Outcome four =
+        run_configuration("4 processes", *cluster.value(), o, 4, true, hash.value());
+    bool ok = one.ok && four.ok;
+    if (o.direct)
+      ok = run_configuration("4 direct", *cluster.value(), o, 4, false, hash.value()).ok && ok;
+    if (one.saves_per_second > 0)
+      std::printf("4 processes save %.2f times as fast as 1\n",
+                  four.saves_per_second / one.saves_per_second);
+    if (!ok) std::printf("FAILED: a request never went through, or a record was lost or mixed\n");
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::printf("FAILED: %s\n", e.what());
+    return 1;
+  }
 }
