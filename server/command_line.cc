@@ -45,7 +45,7 @@ Result<Command> parse_serve(Arguments& args) {
     std::string_view name = args.next();
     auto value = args.value_of(name);
     if (name != "--port" && name != "--listen" && name != "--store" &&
-        name != "--registrations-per-hour")
+        name != "--registrations-per-hour" && name != "--trust-proxy")
       return Failure{"serve 不认识参数 " + std::string(name)};
     if (!value) return Failure{value.error()};
     if (name == "--port") {
@@ -58,6 +58,9 @@ Result<Command> parse_serve(Arguments& args) {
       auto count = count_of(value.value());
       if (!count) return Failure{count.error()};
       serve.registrations_per_hour = count.value();
+    } else if (name == "--trust-proxy") {
+      if (auto added = serve.trusted_proxies.add(value.value()); !added)
+        return Failure{added.error()};
     } else {
       serve.store = value.value();
     }

@@ -45,7 +45,7 @@ int serve(const ServeCommand& command) {
   ServiceOptions options;
   options.registrations_per_hour = command.registrations_per_hour;
   SyncService service(*store.value(), options);
-  HttpServer server(service, *store.value());
+  HttpServer server(service, *store.value(), command.trusted_proxies);
 
   // SIGINT and SIGTERM are taken by one waiting thread, which stops the server; every other
   // thread (the server's workers included) inherits the blocked mask.
