@@ -37,7 +37,7 @@ export function DataSection({ line, location, onExport, onImport, onClear, onOpe
         <button type="button" className="btn btn-pink set-push-right" onClick={onClear} data-testid="settings.clear">清空全部数据</button>
       </div>
       {line && (
-        <div className="set-result" role="status" data-testid="settings.result">
+        <div className={line.failed ? "set-result failed" : "set-result"} role="status" data-testid="settings.result">
           <div data-testid="settings.resultText">{line.text}</div>
           {line.detail && <div className="set-note" data-testid="settings.resultDetail">{line.detail}</div>}
         </div>
