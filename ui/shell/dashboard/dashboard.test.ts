@@ -85,8 +85,8 @@ describe("today on the dashboard", () => {
     const usage = [slice("u1", 10, 59.6, "doc"), slice("u2", 14, 40, "chat"), slice("u3", 15, 20, "browse"), slice("u4", 16, 30, "idle")];
     const m = dashboardModel(doc({ slices: stored }), at(17), usage);
     expect(m.summaryLine).toBe("深度 2 小时 0 分 · 沟通 40 分钟");
-    expect(m.footer.time).toBe("深度 2h · 沟通 40min · 其他 20min");
-    expect(m.week.total).toBe("累计 2h45");
+    expect(m.footer.time).toBe("深度 2 小时 · 沟通 40 分钟 · 其他 20 分钟");
+    expect(m.week.total).toBe("累计 2 小时 45 分");
   });
 });
 

@@ -48,7 +48,7 @@ export function dateLine(now: number, c: TodayCounts): string {
 
 /**
  * "深度 {h} 小时 {m} 分 · 沟通 {c} 分钟". The deep minutes are rounded before they are split into
- * hours, so 119.6 minutes read "2 小时 0 分" (as the footer's "2h") rather than "1 小时 60 分".
+ * hours, so 119.6 minutes read "2 小时 0 分" (as the footer's "2 小时") rather than "1 小时 60 分".
  */
 export function summaryTimeLine(deep: number, comm: number): string {
   const d = Math.max(0, Math.round(deep));
