@@ -1,7 +1,8 @@
-import type { Quote } from "../companion/focus/quotes";
+import { QUOTE_ROTATION, type Quote } from "../companion/focus/quotes";
 import { PetFigure } from "../components/PetFigure";
 import type { PetColor } from "../state/document";
 import { UI_VERSION } from "./sections";
+import { versionText } from "./versionText";
 
 const FEATURES: [string, string][] = [
   ["今日计划", "三件要事加四态看板，今天做什么一眼看清"],
@@ -27,7 +28,7 @@ export function AboutPage({ petColor, quote }: { petColor: PetColor; quote: Quot
             <span className="chip">本地优先</span>
             <span className="chip">不采集键盘</span>
             <span className="chip">不截图上传</span>
-            <span className="chip">Win / macOS</span>
+            <span className="chip">Linux / Windows / 浏览器</span>
           </div>
         </div>
       </div>
@@ -42,15 +43,15 @@ export function AboutPage({ petColor, quote }: { petColor: PetColor; quote: Quot
       <div className="card">
         <h3 style={{ margin: "0 0 8px" }}>今天这一句</h3>
         <p style={{ margin: 0 }}>「{quote.text}」</p>
-        <p className="muted" style={{ margin: "6px 0 0" }}>{quote.author ? `— ${quote.author}` : "每天自动换一条，一年不重样"}</p>
+        <p className="muted" style={{ margin: "6px 0 0" }}>{quote.author ? `— ${quote.author}` : QUOTE_ROTATION}</p>
       </div>
       <p className="muted" data-testid="about.footer">
-        禾苗助手 v{UI_VERSION} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
+        禾苗助手 {versionText(UI_VERSION)} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
       </p>
     </div>
   );
 }
 
 export function AboutVersionChip() {
-  return <span className="chip" data-testid="about.version">v{UI_VERSION}</span>;
+  return <span className="chip" data-testid="about.version">{versionText(UI_VERSION)}</span>;
 }
