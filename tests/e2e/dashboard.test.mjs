@@ -146,7 +146,7 @@ test("today's sampled slices count in the dashboard's figures and the statistics
   }, { id: "old", start: at(-24 * 60 + 9 * 60), end: at(-24 * 60 + 9 * 60 + 30), app: "WINWORD.EXE", title: "", category: "doc", taskId: null });
 
   await until(async () => (await text(page, "dashboard.footer.time")) === "深度 1 小时 · 沟通 25 分钟 · 其他 0 分钟", { what: "the footer's sampled time" });
-  assert.equal(await text(page, "dashboard.summary.time"), "深度 1 小时 0 分 · 沟通 25 分钟");
+  assert.equal(await text(page, "dashboard.summary.time"), "深度 1 小时 · 沟通 25 分钟");
   const todayColumn = page.getByTestId("weekStatus.day").filter({ has: page.locator(".week-label.today") });
   assert.match(await todayColumn.getAttribute("title"), new RegExp(`^${todayKey()} 深度 1 小时 / 沟通 25 分钟$`));
 

@@ -247,6 +247,6 @@ test("the dashboard's time axis shows the slices the host's sampler produced tod
   assert.deepEqual(texts.map((t) => t.split("\n")[1]).slice(0, 3), ["Code", "WINWORD.EXE", "Postman"]);
   assert.match(texts[0], /^09:00–09:45\nCode\n\n?45 分钟$/);
   assert.equal(await rows.first().getAttribute("title"), "Code · planRules.ts");
-  assert.match(await page.getByTestId("timeAxis.total").innerText(), /^共 1h0[01]$/);
+  assert.match(await page.getByTestId("timeAxis.total").innerText(), /^共 1 小时( 1 分)?$/);
   await page.close();
 });

@@ -102,6 +102,8 @@ describe("cards and the timer", () => {
     });
     const plain = cardFacts(task("b", { spentMin: 0.4, postponeCount: 2 }), undefined, 0.4);
     expect(plain).toMatchObject({ projectName: null, spent: null, estimate: null, high: false, postponed: { text: "顺延2", alert: false }, steps: null });
+    // The estimate is written as the spent time beside it is.
+    expect(cardFacts(task("c", { estimateMin: 120 }), undefined, 0).estimate).toBe("预计 2 小时");
   });
 
   it("a timer whose task was deleted counts as not running", () => {
