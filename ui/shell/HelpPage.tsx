@@ -21,7 +21,7 @@ const DESK_THINGS: [string, string][] = [
 
 /** Where the program runs, as it is built: the Linux desktop, Windows, and any browser in serve mode. */
 export const REQUIREMENTS =
-  "Linux 桌面（X11 或 Wayland）；Windows 10 或 11，有 WebView2 运行库时用它，没有就在 Edge 的应用窗口里打开；" +
+  "Linux 桌面；Windows 10 或 11，有系统的 WebView2 组件时用它显示，没有就在 Edge 浏览器的窗口里打开；" +
   "没有图形桌面的电脑上，程序也能在浏览器里用：打开它启动时给出的地址。屏幕宽度 1280 以上用起来最舒服。";
 
 const FAQ: [string, string][] = [
