@@ -5,7 +5,7 @@ import { Icon } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { Running, Task } from "../state/document";
 import { formatDuration } from "../state/dates";
-import { KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask } from "./planRules";
+import { KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask, withoutKeyTask } from "./planRules";
 import { liveSpentMin } from "./timer";
 
 export interface KeyTasksProps {
@@ -66,6 +66,16 @@ export function KeyTasks(p: KeyTasksProps) {
                   <Icon name={runs ? "pause" : "play"} size={14} />
                 </button>
               )}
+              <button
+                type="button"
+                className="icon-btn key-unmark"
+                aria-label="移出要事"
+                title="移出要事（任务还在看板上）"
+                onClick={() => store.ops.setTop3(p.today, withoutKeyTask(p.tasks, p.today, t.id))}
+                data-testid="plan.keyTasks.unmark"
+              >
+                <Icon name="x" size={14} />
+              </button>
             </div>
           );
         })}

@@ -10,6 +10,8 @@ import { ConfirmDialog } from "./ConfirmDialog";
 import { NewProjectCard } from "./NewProjectCard";
 import { ProjectCard } from "./ProjectCard";
 import { projectFigures } from "./projectRules";
+import { liveTag, tagChoices, withTagFilter } from "./tagFilter";
+import { TagFilterRow } from "./TagFilterRow";
 import { UnfiledCard } from "./UnfiledCard";
 import { TaskEditor, type EditorRequest } from "./TaskEditor";
 import "./work.css";
@@ -21,8 +23,15 @@ export function ProjectsView({ state }: { state: AppState }) {
   const week = weekStart(parseDateKey(today)).getTime();
   const [editing, setEditing] = useState<EditorRequest | null>(null);
   const [removing, setRemoving] = useState<string | null>(null);
-  const { tasks, projects } = state;
-  const figures = useMemo(() => projectFigures({ tasks, projects }, week), [tasks, projects, week]);
+  const [chosenTag, setChosenTag] = useState<string | null>(null);
+  const { projects } = state;
+  const tags = useMemo(() => tagChoices(state.tasks), [state.tasks]);
+  const tag = liveTag(chosenTag, tags);
+  // With a tag chosen, the cards and the unfiled list count and list only the tasks that carry it.
+  const tasks = useMemo(() => withTagFilter(state.tasks, tag), [state.tasks, tag]);
+  const shownState = useMemo(() => (tag === null ? state : { ...state, tasks }), [state, tasks, tag]);
+  const allFigures = useMemo(() => projectFigures({ tasks, projects }, week), [tasks, projects, week]);
+  const figures = tag === null ? allFigures : allFigures.filter((f) => f.total > 0);
   const byProject = useMemo(() => {
     const map = new Map<string, Task[]>(projects.map((p) => [p.id, []]));
     for (const t of tasks) if (t.projectId !== null) map.get(t.projectId)?.push(t);
@@ -37,6 +46,7 @@ export function ProjectsView({ state }: { state: AppState }) {
     <div className="section-body work projects" data-testid="projects">
       <CategoriesCard state={state} />
       <NewProjectCard groups={state.groups} />
+      <TagFilterRow tags={tags} chosen={tag} onChoose={setChosenTag} testId="projects.tags" />
       {projects.length === 0 ? (
         <div className="card empty-line" data-testid="projects.none">还没有项目。上面填个名字（比如「2026年12月11日工作日志」），点「全部带入」再新建</div>
       ) : (
@@ -46,7 +56,8 @@ export function ProjectsView({ state }: { state: AppState }) {
           ))}
         </div>
       )}
-      <UnfiledCard state={state} />
+      {tag !== null && figures.length === 0 && projects.length > 0 && <div className="card empty-line" data-testid="projects.noneTagged">没有项目里的任务带 #{tag}</div>}
+      <UnfiledCard state={shownState} />
       {target && (
         <ConfirmDialog
           question={`删除项目「${target.name}」？项目下的任务会保留，只是不再归类。`}
