@@ -69,6 +69,7 @@ try {
 
   await mirrorInChromium(await import(pathToFileURL(join(out, "figures.mjs")).href));
   await planInChromium(join(out, "plan"));
+  await (await import("./search.mjs")).searchInChromium({ bundle, chromiumPage, dir: join(out, "search") });
 } finally {
   rmSync(out, { recursive: true, force: true });
 }

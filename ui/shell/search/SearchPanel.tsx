@@ -9,7 +9,7 @@ import { Icon } from "../../components/icons";
 import { useToday } from "../../components/useClock";
 import type { AppState } from "../../state/document";
 import { loadInitials } from "./pinyin";
-import { SHOWN_WHEN_OPENED, flatHits, searchState, type SearchHit, type SearchKind, type SearchTarget } from "./searchRules";
+import { SHOWN_WHEN_OPENED, flatHits, searchState, searchWarmer, type SearchHit, type SearchKind, type SearchTarget } from "./searchRules";
 import type { InitialsOf, Segment } from "./searchText";
 import "./search.css";
 
@@ -18,6 +18,9 @@ export interface SearchPanelProps {
   onOpen: (target: SearchTarget) => void;
   onClose: () => void;
 }
+
+/** How long one slice of reading ahead may hold the page. */
+export const WARM_SLICE_MS = 8;
 
 function Marked({ segments }: { segments: Segment[] }) {
   return <>{segments.map((s, i) => (s.hit ? <mark key={i}>{s.text}</mark> : <span key={i}>{s.text}</span>))}</>;
@@ -46,6 +49,18 @@ export function SearchPanel({ state, onOpen, onClose }: SearchPanelProps) {
       live = false;
     };
   }, []);
+
+  // The texts are read ahead in small slices while the user starts typing, so no keystroke waits for them.
+  useEffect(() => {
+    const warmer = searchWarmer(state, initials);
+    let timer = 0;
+    const slice = () => {
+      const until = performance.now() + WARM_SLICE_MS;
+      if (!warmer.step(() => performance.now() < until)) timer = window.setTimeout(slice, 0);
+    };
+    timer = window.setTimeout(slice, 0);
+    return () => window.clearTimeout(timer);
+  }, [state, initials]);
 
   const groups = useMemo(() => searchState(state, deferred, { today, initials, limits: opened }), [state, deferred, today, initials, opened]);
   const hits = useMemo(() => flatHits(groups), [groups]);
@@ -131,7 +146,7 @@ export function SearchPanel({ state, onOpen, onClose }: SearchPanelProps) {
           />
           <span className="kbd">Esc</span>
         </div>
-        <div ref={list} id={listId} className="search-results" role="listbox" aria-label="搜索结果" data-testid="search.results">
+        <div ref={list} id={listId} className="search-results" role="listbox" aria-label="搜索结果" data-testid="search.results" data-query={deferred}>
           {blank && <div className="search-empty">输入关键词，任务、子步骤、日志、周报、便利签和随手记一起找；拼音首字母也行，比如 zb 找「周报」</div>}
           {!blank && groups.length === 0 && <div className="search-empty" data-testid="search.none">没找到「{deferred.trim()}」，换个词试试</div>}
           {groups.map((g) => (

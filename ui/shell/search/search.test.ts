@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { createDefaultState, type AppState, type DayLog, type Note, type Sticky } from "../../state/document";
 import { task } from "../../work/testTasks";
 import { loadInitials } from "./pinyin";
-import { flatHits, searchState, sectionOf, type SearchGroup, type SearchTarget } from "./searchRules";
+import { firstOf, flatHits, searchState, searchWarmer, sectionOf, type SearchGroup, type SearchTarget } from "./searchRules";
 import { foldText, initialsOfText, initialsRanges, mergeRanges, queryTerms, snippet, termRanges, type InitialsOf, type Segment } from "./searchText";
 
 const TODAY = "2026-03-05";
@@ -28,6 +28,7 @@ describe("folding and terms", () => {
     ["spaces of every kind, each term once", "  周报  Bug　周报 ", ["周报", "bug"]],
     ["blank", "   ", []],
     ["at most eight", "a b c d e f g h i j", ["a", "b", "c", "d", "e", "f", "g", "h"]],
+    ["control characters split like spaces", "周报\u0001巡检", ["周报", "巡检"]],
   ])("terms: %s", (_name, query, terms) => {
     expect(queryTerms(query)).toEqual(terms);
   });
@@ -121,6 +122,8 @@ describe("searching the document", () => {
   it("finds nothing when one term is nowhere", () => {
     expect(search("周报 火星")).toEqual([]);
     expect(search("   ")).toEqual([]);
+    const split = { ...state, tasks: [task("s", { title: "写周", note: "报表", subtasks: [{ id: "x", title: "报", done: false }] })] };
+    expect(searchState(split, "周报", { today: TODAY }).map((g) => g.kind)).not.toContain("task");
   });
 
   it("reads logs as kept (else as generated) with their mood line, newest first, and says where to select", () => {
@@ -189,5 +192,26 @@ describe("the pinyin library", () => {
     const sets = initialsOfText("重庆银行周报", initials!)!;
     expect(initialsRanges(sets, "cqyh")).toEqual([[0, 4]]);
     expect(initialsRanges(sets, "zb")).toEqual([[4, 6]]);
+  });
+});
+
+describe("the first few of many", () => {
+  it.each([
+    ["fewer than the limit, sorted", [3, 1, 2], 5, [1, 2, 3]],
+    ["only the first of many", [9, 4, 7, 1, 8, 2], 3, [1, 2, 4]],
+    ["equal items keep their order", ["b1", "a1", "b2", "a2", "a3"], 2, ["a1", "a2"]],
+    ["none", [], 3, []],
+  ])("%s", (_name, items, limit, first) => {
+    const key = (x: string | number) => (typeof x === "number" ? x : x.charCodeAt(0));
+    expect(firstOf(items as (string | number)[], limit, (a, b) => key(a) < key(b))).toEqual(first);
+  });
+
+  it("reading ahead leaves the results as they were and finishes in slices", () => {
+    const state = { ...createDefaultState(0), tasks: Array.from({ length: 50 }, (_, i) => task(`w${i}`, { title: `周报 ${i}` })) };
+    const warmer = searchWarmer(state, fakeInitials);
+    let budget = 10;
+    expect(warmer.step(() => budget-- > 0)).toBe(false);
+    expect(warmer.step(() => true)).toBe(true);
+    expect(searchState(state, "zb", { today: TODAY, initials: fakeInitials })[0].total).toBe(50);
   });
 });

@@ -67,19 +67,37 @@ export function sectionOf(target: SearchTarget): SectionKey | null {
 
 // --- texts of each kind, folded once per record ----------------------------------------------
 
-/** The texts of a record that the search reads; the first is the one a result is titled by. */
+/**
+ * The texts of a record that the search reads, the first the one a result is titled by; folded
+ * once, joined for a quick first test, and read as initials when a query asks for that.
+ */
 interface Texts {
   raw: string[];
   folded: string[];
+  /** The folded texts joined by a character no query holds. */
+  joined: string;
+  /** Which texts may be read by their initials. */
+  byInitials: readonly boolean[];
+  /** Their initials, read with `initialsFn` (undefined: not read yet, null: no Chinese in it). */
+  initials?: (Initials | null | undefined)[];
+  initialsFn?: InitialsOf;
 }
 
+/** A text read as initials: what each unit may match, and, when every unit has one reading, those as one string. */
+interface Initials {
+  sets: string[];
+  single: string | null;
+}
+
+const SEPARATOR = "\u0001";
 const foldedTexts = new WeakMap<object, Texts>();
 
-function textsOf(record: object, raw: () => string[]): Texts {
+function textsOf(record: object, raw: () => string[], byInitials: (i: number) => boolean): Texts {
   let t = foldedTexts.get(record);
   if (!t) {
     const r = raw();
-    t = { raw: r, folded: r.map(foldText) };
+    const folded = r.map(foldText);
+    t = { raw: r, folded, joined: folded.join(SEPARATOR), byInitials: r.map((_, i) => byInitials(i)) };
     foldedTexts.set(record, t);
   }
   return t;
@@ -87,30 +105,27 @@ function textsOf(record: object, raw: () => string[]): Texts {
 
 const str = (v: unknown): string => (typeof v === "string" ? v : "");
 
-/** A task's title, note, then its steps. */
+/** A task's title, note, then its steps; titles and steps are short enough to be read by their initials, notes are not. */
 const taskTexts = (t: Task) =>
-  textsOf(t, () => [str(t.title), str(t.note), ...(Array.isArray(t.subtasks) ? t.subtasks.map((s) => str(s?.title)) : [])]);
+  textsOf(t, () => [str(t.title), str(t.note), ...(Array.isArray(t.subtasks) ? t.subtasks.map((s) => str(s?.title)) : [])], (i) => i !== 1);
 
 /** A day's log as the user keeps it (the generated text while none is kept), then its mood line. */
 const logText = (d: DayLog): string => (str(d.finalSummary).trim() ? str(d.finalSummary) : str(d.autoSummary));
-const logTexts = (d: DayLog) => textsOf(d, () => [logText(d), str(d.moodNote)]);
-const contentTexts = (r: Sticky | Note) => textsOf(r, () => [str(r.content)]);
+const logTexts = (d: DayLog) => textsOf(d, () => [logText(d), str(d.moodNote)], () => false);
+const contentTexts = (r: Sticky | Note) => textsOf(r, () => [str(r.content)], () => true);
 
-// --- pinyin initials, kept per text while the same initials function is used -------------------
-
-const MAX_CACHED = 50_000;
-const initialsCache = new WeakMap<InitialsOf, Map<string, string[] | null>>();
-
-function initialsSets(text: string, initials: InitialsOf): string[] | null {
-  let cache = initialsCache.get(initials);
-  if (!cache) initialsCache.set(initials, (cache = new Map()));
-  let sets = cache.get(text);
-  if (sets === undefined) {
-    if (cache.size > MAX_CACHED) cache.clear();
-    sets = initialsOfText(text, initials);
-    cache.set(text, sets);
+function initialsAt(t: Texts, i: number, fn: InitialsOf): Initials | null {
+  if (!t.byInitials[i]) return null;
+  if (t.initialsFn !== fn || !t.initials) {
+    t.initialsFn = fn;
+    t.initials = new Array(t.raw.length);
   }
-  return sets;
+  let read = t.initials[i];
+  if (read === undefined) {
+    const sets = initialsOfText(t.raw[i], fn);
+    read = t.initials[i] = sets && { sets, single: sets.every((x) => x.length === 1) ? sets.join("") : null };
+  }
+  return read;
 }
 
 // --- matching ---------------------------------------------------------------------------------
@@ -120,49 +135,62 @@ interface Query {
   initials: InitialsOf | null;
 }
 
-/** Where the terms occur in one text: as written, and as initials where the text may be read so. */
-function rangesIn(q: Query, raw: string, folded: string, byInitials: boolean): Range[] {
-  const ranges = termRanges(folded, q.terms);
-  if (byInitials && q.initials) {
-    const sets = initialsSets(raw, q.initials);
-    if (sets) for (const term of q.terms) if (isInitialsTerm(term)) ranges.push(...initialsRanges(sets, term));
+/** Where the terms occur in text i: as written, and as initials where the text may be read so. */
+function rangesIn(q: Query, t: Texts, i: number): Range[] {
+  const ranges = termRanges(t.folded[i], q.terms);
+  if (q.initials) {
+    const read = initialsAt(t, i, q.initials);
+    if (read) for (const term of q.terms) if (isInitialsTerm(term)) ranges.push(...initialsRanges(read.sets, term));
   }
   return ranges;
 }
 
-function termIn(q: Query, term: string, raw: string, folded: string, byInitials: boolean): boolean {
-  if (folded.includes(term)) return true;
-  if (!byInitials || !q.initials || !isInitialsTerm(term)) return false;
-  const sets = initialsSets(raw, q.initials);
-  return sets !== null && initialsRanges(sets, term).length > 0;
+function termInText(q: Query, term: string, t: Texts, i: number): boolean {
+  if (t.folded[i].includes(term)) return true;
+  if (!q.initials || !isInitialsTerm(term)) return false;
+  const read = initialsAt(t, i, q.initials);
+  if (!read) return false;
+  return read.single !== null ? read.single.includes(term) : initialsRanges(read.sets, term).length > 0;
 }
 
-/**
- * Whether every term occurs in one of the texts; `initialsFrom(i)` says whether text i may be
- * read by its initials. Returns whether a term was found in the first text (the title), or null.
- */
-function matches(q: Query, t: Texts, initialsFrom: (i: number) => boolean): { inTitle: boolean } | null {
-  let inTitle = false;
+/** Whether every term occurs in one of the texts, and whether one occurs in the first (the title); null when not found. */
+function matches(q: Query, t: Texts): { inTitle: boolean } | null {
   for (const term of q.terms) {
+    if (t.joined.includes(term)) continue;
+    if (!q.initials || !isInitialsTerm(term)) return null;
     let found = false;
-    for (let i = 0; i < t.folded.length && !found; i++) {
-      if (termIn(q, term, t.raw[i], t.folded[i], initialsFrom(i))) {
-        found = true;
-        if (i === 0) inTitle = true;
-      }
-    }
+    for (let i = 0; i < t.raw.length && !found; i++) found = termInText(q, term, t, i);
     if (!found) return null;
   }
-  return { inTitle };
+  return { inTitle: q.terms.some((term) => termInText(q, term, t, 0)) };
 }
 
 /** The first text after the title in which a term occurs, with its ranges. */
-function firstDetail(q: Query, t: Texts, initialsFrom: (i: number) => boolean): { index: number; ranges: Range[] } | null {
+function firstDetail(q: Query, t: Texts): { index: number; ranges: Range[] } | null {
   for (let i = 1; i < t.raw.length; i++) {
-    const ranges = rangesIn(q, t.raw[i], t.folded[i], initialsFrom(i));
+    const ranges = rangesIn(q, t, i);
     if (ranges.length) return { index: i, ranges };
   }
   return null;
+}
+
+/**
+ * The first `limit` items by `before` (stable for equal items), without sorting them all: a
+ * query that finds most of a year's tasks needs its first six only.
+ */
+export function firstOf<T>(items: readonly T[], limit: number, before: (a: T, b: T) => boolean): T[] {
+  const top: T[] = [];
+  for (const item of items) {
+    if (top.length === limit && !before(item, top[limit - 1])) continue;
+    let at = Math.min(top.length, limit - 1);
+    if (top.length < limit) top.push(item);
+    while (at > 0 && before(item, top[at - 1])) {
+      top[at] = top[at - 1];
+      at--;
+    }
+    top[at] = item;
+  }
+  return top;
 }
 
 const whole = (text: string): Segment[] => (text ? [{ text, hit: false }] : []);
@@ -172,21 +200,19 @@ const firstRange = (ranges: readonly Range[]): Range | null => (ranges.length ? 
 // --- each kind ---------------------------------------------------------------------------------
 
 function searchTasks(tasks: readonly Task[], q: Query, today: string, limit: number): SearchGroup {
-  // Titles and steps are short enough to be read by their initials; notes are not.
-  const byInitials = (i: number) => i !== 1;
   const found: { task: Task; inTitle: boolean; day: string; order: number }[] = [];
   tasks.forEach((task, order) => {
-    const m = matches(q, taskTexts(task), byInitials);
+    const m = matches(q, taskTexts(task));
     if (m) found.push({ task, inTitle: m.inTitle, day: currentPlanDay(task) ?? "", order });
   });
   // Matches in the title first, then the latest day first (undated last), then the newest.
-  found.sort((a, b) => Number(b.inTitle) - Number(a.inTitle) || (a.day === b.day ? b.order - a.order : a.day < b.day ? 1 : -1));
-  const hits = found.slice(0, limit).map(({ task, day }): SearchHit => {
+  const shown = firstOf(found, limit, (a, b) => (a.inTitle !== b.inTitle ? a.inTitle : a.day !== b.day ? a.day > b.day : a.order > b.order));
+  const hits = shown.map(({ task, day }): SearchHit => {
     const t = taskTexts(task);
-    const detail = firstDetail(q, t, byInitials);
+    const detail = firstDetail(q, t);
     return {
       target: { kind: "task", id: task.id },
-      title: snippet(t.raw[0], rangesIn(q, t.raw[0], t.folded[0], true), 80),
+      title: snippet(t.raw[0], rangesIn(q, t, 0), 80),
       detail: detail && labelled(detail.index === 1 ? "备注" : "步骤", snippet(t.raw[detail.index], detail.ranges)),
       meta: [statusLook(task.status).label, shortDay(day, today) || "未排期"].join(" · "),
     };
@@ -197,14 +223,13 @@ function searchTasks(tasks: readonly Task[], q: Query, today: string, limit: num
 function searchLogs(logs: Record<string, DayLog>, q: Query, today: string, limit: number): SearchGroup {
   const keys = Object.keys(logs).filter((key) => {
     const day = logs[key];
-    return day && typeof day === "object" && matches(q, logTexts(day), () => false) !== null;
+    return day && typeof day === "object" && matches(q, logTexts(day)) !== null;
   });
-  keys.sort((a, b) => (a < b ? 1 : a > b ? -1 : 0));
-  const hits = keys.slice(0, limit).map((key): SearchHit => {
+  const hits = firstOf(keys, limit, (a, b) => a > b).map((key): SearchHit => {
     const day = logs[key];
     const t = logTexts(day);
-    const ranges = rangesIn(q, t.raw[0], t.folded[0], false);
-    const mood = ranges.length ? null : rangesIn(q, t.raw[1], t.folded[1], false);
+    const ranges = rangesIn(q, t, 0);
+    const mood = ranges.length ? null : rangesIn(q, t, 1);
     // The logs view edits the kept text; a match in the generated one has no place to select there.
     const kept = str(day.finalSummary).trim() !== "";
     return {
@@ -236,10 +261,10 @@ function searchWeeks(weeks: Record<string, string>, q: Query, limit: number): Se
 }
 
 function searchContents<R extends Sticky | Note>(kind: "sticky" | "note", records: readonly R[], q: Query, limit: number, meta: (r: R) => string): SearchGroup {
-  const found = records.filter((r) => matches(q, contentTexts(r), () => true) !== null);
+  const found = records.filter((r) => matches(q, contentTexts(r)) !== null);
   const hits = found.slice(0, limit).map((r): SearchHit => {
     const t = contentTexts(r);
-    const ranges = rangesIn(q, t.raw[0], t.folded[0], true);
+    const ranges = rangesIn(q, t, 0);
     const target: SearchTarget = kind === "sticky" ? { kind, id: r.id, range: firstRange(ranges) } : { kind, id: r.id };
     return { target, title: snippet(t.raw[0], ranges, 60), detail: null, meta: meta(r) };
   });
@@ -249,6 +274,16 @@ function searchContents<R extends Sticky | Note>(kind: "sticky" | "note", record
 /** "今天 09:30", "3月5日 14:02": when a sticky or a note was written. */
 const instantDay = (at: unknown, today: string): string =>
   typeof at === "number" && Number.isFinite(at) ? `${shortDay(dateKey(at), today)} ${formatClock(at)}` : "";
+
+/** A list in the order it is shown, worked out once per list (the lists are replaced, never changed in place). */
+function ordered<T>(cache: WeakMap<readonly T[], T[]>, list: readonly T[], order: (l: readonly T[]) => T[]): T[] {
+  let out = cache.get(list);
+  if (!out) cache.set(list, (out = order(list)));
+  return out;
+}
+const stickyOrder = new WeakMap<readonly Sticky[], Sticky[]>();
+const noteOrder = new WeakMap<readonly Note[], Note[]>();
+const newestFirst = (notes: readonly Note[]) => [...notes].sort((a, b) => b.createdAt - a.createdAt);
 
 /** The groups of found items, in the order 任务, 日志, 周报, 便利签, 随手记; kinds without any are left out. */
 export function searchState(state: Pick<AppState, "tasks" | "logs" | "weeklyLogs" | "stickies" | "notes">, query: string, options: SearchOptions): SearchGroup[] {
@@ -261,8 +296,8 @@ export function searchState(state: Pick<AppState, "tasks" | "logs" | "weeklyLogs
     task: searchTasks(state.tasks, q, today, limit("task")),
     log: searchLogs(state.logs, q, today, limit("log")),
     week: searchWeeks(state.weeklyLogs, q, limit("week")),
-    sticky: searchContents("sticky", displayOrder(state.stickies), q, limit("sticky"), (s) => (s.pinned ? "已钉住 · " : "") + instantDay(s.updatedAt, today)),
-    note: searchContents("note", [...state.notes].sort((a, b) => b.createdAt - a.createdAt), q, limit("note"), (n) => instantDay(n.createdAt, today)),
+    sticky: searchContents("sticky", ordered(stickyOrder, state.stickies, displayOrder), q, limit("sticky"), (s) => (s.pinned ? "已钉住 · " : "") + instantDay(s.updatedAt, today)),
+    note: searchContents("note", ordered(noteOrder, state.notes, newestFirst), q, limit("note"), (n) => instantDay(n.createdAt, today)),
   };
   return KINDS.map((k) => groups[k]).filter((g) => g.total > 0);
 }
@@ -270,4 +305,27 @@ export function searchState(state: Pick<AppState, "tasks" | "logs" | "weeklyLogs
 /** The shown hits of all groups in order: what the arrow keys move through. */
 export function flatHits(groups: readonly SearchGroup[]): SearchHit[] {
   return groups.flatMap((g) => g.hits);
+}
+
+/**
+ * Reads every record's texts ahead of the first keystroke (and their initials, once those can
+ * be had), a slice at a time: `step` works until `more()` says stop and tells whether it is done.
+ */
+export function searchWarmer(state: Pick<AppState, "tasks" | "logs" | "stickies" | "notes">, initials: InitialsOf | null): { step: (more: () => boolean) => boolean } {
+  const records: (() => Texts)[] = [
+    ...state.tasks.map((t) => () => taskTexts(t)),
+    ...Object.values(state.logs).filter((d) => d && typeof d === "object").map((d) => () => logTexts(d)),
+    ...state.stickies.map((s) => () => contentTexts(s)),
+    ...state.notes.map((n) => () => contentTexts(n)),
+  ];
+  let next = 0;
+  return {
+    step(more) {
+      while (next < records.length && more()) {
+        const t = records[next++]();
+        if (initials) for (let i = 0; i < t.raw.length; i++) initialsAt(t, i, initials);
+      }
+      return next >= records.length;
+    },
+  };
 }

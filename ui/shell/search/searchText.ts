@@ -17,6 +17,8 @@ export type Range = readonly [start: number, end: number];
 /** The pinyin initials of one Chinese character, every reading ("zc" for 重); "" when it has none. */
 export type InitialsOf = (ch: string) => string;
 
+/** Text with nothing to fold: ASCII without capitals, and Chinese characters and punctuation. */
+const NOTHING_TO_FOLD = /^[\u0000-\u0040\u005b-\u007f\u3001-\u9fff]*$/;
 const NEEDS_SLOW_FOLD = /[\uff01-\uff5e\u3000]/;
 
 /**
@@ -24,6 +26,7 @@ const NEEDS_SLOW_FOLD = /[\uff01-\uff5e\u3000]/;
  * space as a space; the result has the text's length, so a match's position is the same in both.
  */
 export function foldText(text: string): string {
+  if (NOTHING_TO_FOLD.test(text)) return text;
   const low = text.toLowerCase();
   if (low.length === text.length && !NEEDS_SLOW_FOLD.test(text)) return low;
   let out = "";
@@ -41,9 +44,9 @@ export function foldText(text: string): string {
 
 export const MAX_TERMS = 8;
 
-/** The query's terms: folded, split at spaces, each once, at most eight. */
+/** The query's terms: folded, split at spaces (control characters count as spaces), each once, at most eight. */
 export function queryTerms(query: string): string[] {
-  return [...new Set(foldText(query).split(/\s+/).filter(Boolean))].slice(0, MAX_TERMS);
+  return [...new Set(foldText(query.replace(/[\u0000-\u001f]/g, " ")).split(/\s+/).filter(Boolean))].slice(0, MAX_TERMS);
 }
 
 /** Only a term of two or more Latin letters is tried as pinyin initials. */
