@@ -98,7 +98,9 @@ export async function runSearchFigures(quick = false) {
   flushSync(() => root.render(<SearchPanel state={doc} onOpen={() => {}} onClose={() => {}} />));
   const input = container.querySelector<HTMLInputElement>('[data-testid="search.input"]')!;
   const list = container.querySelector('[data-testid="search.results"]')!;
-  await new Promise((r) => setTimeout(r, 50)); // the pinyin library, loaded by the panel
+  // A second before the first keystroke, as a user takes after Ctrl+F: the pinyin library is
+  // loaded and the panel has read the texts ahead (the figure above says how long that takes).
+  await new Promise((r) => setTimeout(r, 1000));
   const toResults: number[] = [];
   const toFrame: number[] = [];
   for (let r = 0; r < rounds; r++) {

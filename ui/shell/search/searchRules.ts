@@ -114,6 +114,34 @@ const logText = (d: DayLog): string => (str(d.finalSummary).trim() ? str(d.final
 const logTexts = (d: DayLog) => textsOf(d, () => [logText(d), str(d.moodNote)], () => false);
 const contentTexts = (r: Sticky | Note) => textsOf(r, () => [str(r.content)], () => true);
 
+/**
+ * The texts of every record of a list, in its order, worked out once per list: the lists are
+ * replaced whenever a record changes, and a keystroke then walks plain arrays.
+ */
+function indexed<R extends object>(cache: WeakMap<readonly R[], Texts[]>, records: readonly R[], texts: (r: R) => Texts): Texts[] {
+  let index = cache.get(records);
+  if (!index) cache.set(records, (index = records.map(texts)));
+  return index;
+}
+const taskIndex = new WeakMap<readonly Task[], Texts[]>();
+const contentIndex = new WeakMap<readonly (Sticky | Note)[], Texts[]>();
+
+/** The day records that are records, by date key, with their texts; once per `logs` object. */
+interface LogIndex {
+  keys: string[];
+  texts: Texts[];
+}
+const logIndex = new WeakMap<Record<string, DayLog>, LogIndex>();
+
+function logsIndexed(logs: Record<string, DayLog>): LogIndex {
+  let index = logIndex.get(logs);
+  if (!index) {
+    const keys = Object.keys(logs).filter((key) => logs[key] && typeof logs[key] === "object");
+    logIndex.set(logs, (index = { keys, texts: keys.map((key) => logTexts(logs[key])) }));
+  }
+  return index;
+}
+
 function initialsAt(t: Texts, i: number, fn: InitialsOf): Initials | null {
   if (!t.byInitials[i]) return null;
   if (t.initialsFn !== fn || !t.initials) {
@@ -201,10 +229,11 @@ const firstRange = (ranges: readonly Range[]): Range | null => (ranges.length ? 
 
 function searchTasks(tasks: readonly Task[], q: Query, today: string, limit: number): SearchGroup {
   const found: { task: Task; inTitle: boolean; day: string; order: number }[] = [];
-  tasks.forEach((task, order) => {
-    const m = matches(q, taskTexts(task));
-    if (m) found.push({ task, inTitle: m.inTitle, day: currentPlanDay(task) ?? "", order });
-  });
+  const index = indexed(taskIndex, tasks, taskTexts);
+  for (let order = 0; order < tasks.length; order++) {
+    const m = matches(q, index[order]);
+    if (m) found.push({ task: tasks[order], inTitle: m.inTitle, day: currentPlanDay(tasks[order]) ?? "", order });
+  }
   // Matches in the title first, then the latest day first (undated last), then the newest.
   const shown = firstOf(found, limit, (a, b) => (a.inTitle !== b.inTitle ? a.inTitle : a.day !== b.day ? a.day > b.day : a.order > b.order));
   const hits = shown.map(({ task, day }): SearchHit => {
@@ -221,10 +250,8 @@ function searchTasks(tasks: readonly Task[], q: Query, today: string, limit: num
 }
 
 function searchLogs(logs: Record<string, DayLog>, q: Query, today: string, limit: number): SearchGroup {
-  const keys = Object.keys(logs).filter((key) => {
-    const day = logs[key];
-    return day && typeof day === "object" && matches(q, logTexts(day)) !== null;
-  });
+  const index = logsIndexed(logs);
+  const keys = index.keys.filter((_, i) => matches(q, index.texts[i]) !== null);
   const hits = firstOf(keys, limit, (a, b) => a > b).map((key): SearchHit => {
     const day = logs[key];
     const t = logTexts(day);
@@ -261,7 +288,8 @@ function searchWeeks(weeks: Record<string, string>, q: Query, limit: number): Se
 }
 
 function searchContents<R extends Sticky | Note>(kind: "sticky" | "note", records: readonly R[], q: Query, limit: number, meta: (r: R) => string): SearchGroup {
-  const found = records.filter((r) => matches(q, contentTexts(r)) !== null);
+  const index = indexed<Sticky | Note>(contentIndex, records, contentTexts);
+  const found = records.filter((_, i) => matches(q, index[i]) !== null);
   const hits = found.slice(0, limit).map((r): SearchHit => {
     const t = contentTexts(r);
     const ranges = rangesIn(q, t, 0);
