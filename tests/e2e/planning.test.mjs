@@ -110,13 +110,18 @@ test("a tag typed in a title filters the board and shows on its card", async () 
   assert.deepEqual(await column(page, "todo").getByTestId("board.card.title").allInnerTexts(), ["机房巡检"]);
   assert.equal(await page.getByTestId("plan.count.todo").innerText(), "待完成\n1");
   assert.equal(await page.getByTestId("plan.keyTasks").count(), 0, "the key tasks are for the unfiltered day");
+  // A task added while the filter is on takes its tag, so it stays in view.
+  await input.fill("更换机房 UPS 电池");
+  await input.press("Enter");
+  await card(page, "更换机房 UPS 电池").waitFor();
+  assert.deepEqual(await card(page, "更换机房 UPS 电池").getByTestId("board.card.tag").allInnerTexts(), ["#机房"]);
 
   // A tag on a card filters by it as well.
   await tags.getByRole("button", { name: "全部" }).click();
   await card(page, "写周报").getByTestId("board.card.tag").click();
   assert.deepEqual(await column(page, "todo").getByTestId("board.card.title").allInnerTexts(), ["写周报", "排版简报"]);
 
-  const doc = await storedWhen(host, (d) => taskNamed(d, "写周报 #宣传"), "the task with its tag in the title");
+  const doc = await storedWhen(host, (d) => taskNamed(d, "写周报 #宣传") && taskNamed(d, "更换机房 UPS 电池 #机房"), "the tasks with their tags in the titles");
   assert.equal(taskNamed(doc, "写周报 #宣传").planDate, "2026-03-05");
   await page.close();
 });

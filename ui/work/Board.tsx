@@ -8,6 +8,7 @@ import { BoardCard } from "./BoardCard";
 import { cardDay, dayOpen, doneByDay } from "./boardDays";
 import { DRAG_TYPE, boardColumns, quickTask, type BoardColumn, type ProjectFilter } from "./planRules";
 import { liveSpentMin } from "./timer";
+import { withTag } from "../state/tags";
 
 export interface BoardProps {
   tasks: Task[];
@@ -26,6 +27,8 @@ export interface BoardProps {
   reveal?: string;
   /** A press on a card's tag chip. */
   onTag?: (tag: string) => void;
+  /** The tag the view filters by, which a task added on the board takes. */
+  tag?: string | null;
 }
 
 export function Board(p: BoardProps) {
@@ -117,7 +120,7 @@ export function Board(p: BoardProps) {
                 })
                 : col.tasks.map(card)}
             </div>
-            {col.status === "todo" && <QuickInput today={p.today} filter={p.filter} />}
+            {col.status === "todo" && <QuickInput today={p.today} filter={p.filter} tag={p.tag ?? null} />}
           </section>
         ))}
       </div>
@@ -138,7 +141,8 @@ const ColumnHead = memo(function ColumnHead({ column, onNew }: { column: BoardCo
   );
 });
 
-function QuickInput({ today, filter }: { today: string; filter: ProjectFilter }) {
+/** The line under 待完成; with a tag filter on, the new task carries that tag, so it stays in view. */
+function QuickInput({ today, filter, tag }: { today: string; filter: ProjectFilter; tag: string | null }) {
   const store = useStore();
   const [text, setText] = useState("");
   return (
@@ -152,7 +156,7 @@ function QuickInput({ today, filter }: { today: string; filter: ProjectFilter })
         if (e.key !== "Enter" || e.nativeEvent.isComposing) return;
         const fields = quickTask(text, today, filter);
         if (!fields) return;
-        store.ops.addTask(fields);
+        store.ops.addTask(tag === null ? fields : { ...fields, title: withTag(fields.title, tag) });
         setText("");
       }}
       data-testid="board.quickInput"

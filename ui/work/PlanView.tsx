@@ -10,6 +10,7 @@ import {
   ALL_PROJECTS, filterProjectId, liveFilter, showsKeyTasks, statusCounts, visibleTasks, type ProjectFilter, type Scope,
 } from "./planRules";
 import { isOnDay } from "../state/planDays";
+import { withTag } from "../state/tags";
 import { STATUSES, activeProjects } from "./taskLook";
 import { liveTag, tagChoices, withTagFilter } from "./tagFilter";
 import { TagFilterRow } from "./TagFilterRow";
@@ -53,8 +54,8 @@ export function PlanView({ state, open }: PlanViewProps) {
     [today, tasks],
   );
   const openNew = useCallback(
-    (status: TaskStatus) => setEditing({ task: null, defaults: { planDate: today, status, projectId: filterProjectId(filter) } }),
-    [today, filter],
+    (status: TaskStatus) => setEditing({ task: null, defaults: { planDate: today, status, projectId: filterProjectId(filter), title: tag === null ? "" : withTag("", tag) } }),
+    [today, filter, tag],
   );
   // Closing the editor of a task opened from the search leaves its card in view, focused.
   const closeEditor = () => {
@@ -121,6 +122,7 @@ export function PlanView({ state, open }: PlanViewProps) {
         wholePlan={scope === "all"}
         reveal={open}
         onTag={setChosenTag}
+        tag={tag}
       />
 
       {editing && <TaskEditor request={editing} state={state} onClose={closeEditor} />}

@@ -10,6 +10,7 @@ import { ConfirmDialog } from "./ConfirmDialog";
 import { NewProjectCard } from "./NewProjectCard";
 import { ProjectCard } from "./ProjectCard";
 import { projectFigures } from "./projectRules";
+import { withTag } from "../state/tags";
 import { liveTag, tagChoices, withTagFilter } from "./tagFilter";
 import { TagFilterRow } from "./TagFilterRow";
 import { UnfiledCard } from "./UnfiledCard";
@@ -38,7 +39,10 @@ export function ProjectsView({ state }: { state: AppState }) {
     return map;
   }, [tasks, projects]);
 
-  const onNewTask = useCallback((projectId: string) => setEditing({ task: null, defaults: { planDate: today, status: "todo", projectId } }), [today]);
+  const onNewTask = useCallback(
+    (projectId: string) => setEditing({ task: null, defaults: { planDate: today, status: "todo", projectId, title: tag === null ? "" : withTag("", tag) } }),
+    [today, tag],
+  );
   const onEdit = useCallback((task: Task) => setEditing({ task, defaults: { planDate: today, status: task.status, projectId: task.projectId } }), [today]);
   const target = removing === null ? undefined : projects.find((p) => p.id === removing);
 
