@@ -6,12 +6,13 @@ JOBS ?= $(shell nproc)
 # The sanitizer trees of the checks: ASan + UBSan with the fuzz targets, and TSan.
 ASAN := $(BUILD)/asan
 TSAN := $(BUILD)/tsan
-# `make crash` kills per crash case; `make fuzz` seconds per fuzz target.
+# `make crash` kills per crash case; `make fuzz` seconds per fuzz target; `make sync-property` runs.
 CRASH_KILLS ?= 1000
 FUZZ_SECONDS ?= 600
+SYNC_RUNS ?= 3000
 
-.PHONY: run test deps ui build configure checks crash fuzz clean windows windows-configure \
-  windows-tests
+.PHONY: run test deps ui build configure checks crash fuzz sync-property clean windows \
+  windows-configure windows-tests
 
 deps:
 	@bash tools/deps.sh
@@ -39,10 +40,10 @@ run: build
 # The sanitizer trees build only what their checks run; the main tree's CTest runs those too.
 # Their warnings (clang's) are shown, not errors: the main tree holds the code to its warnings.
 checks: ui
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=address,undefined \
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DHM_SANITIZE=address,undefined \
 	  -DHM_FUZZ=ON -DHM_WERROR=OFF >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS) --target hm_checks
-	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHM_SANITIZE=thread \
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DHM_SANITIZE=thread \
 	  -DHM_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target hm_checks
 
@@ -52,6 +53,11 @@ test: build checks windows-tests
 # The crash tests with many more kills than `make test` gives them.
 crash: build
 	cd $(BUILD) && HM_CRASH_KILLS=$(CRASH_KILLS) ctest --output-on-failure -j $(JOBS) -R '^hm_crash_tests\.'
+
+# The sync property (several computers against a real hmsync) SYNC_RUNS times; `make test` runs 200.
+# A failure prints its seed: HM_SYNC_SEED=N with the same SYNC_RUNS replays it.
+sync-property: build
+	HMSYNC_BIN=$(abspath $(BUILD))/hmsync HM_SYNC_RUNS=$(SYNC_RUNS) npm --prefix $(UI) run test:sync-property
 
 # Every fuzz target for FUZZ_SECONDS, JOBS at a time.
 fuzz: checks

@@ -9,6 +9,7 @@
 
 #include "core/command_rows.h"
 #include "core/command_table.h"
+#include "core/json_reader.h"
 
 namespace {
 
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto split = input.find('\n');
   if (split == std::string_view::npos) return 0;
   fixture->name = std::string(input.substr(0, split));
-  Json args = Json::parse(input.substr(split + 1), nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded()) return 0;
+  auto read = hm::read_json(input.substr(split + 1));
+  if (!read) return 0;
+  Json args = std::move(read).value();
   fixture->original = args;
 
   auto result = fixture->table.dispatch(fixture->name, std::move(args));

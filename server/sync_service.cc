@@ -3,8 +3,12 @@
 #include <array>
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
+
+#include "core/json_reader.h"
 
 namespace hm::sync {
 
@@ -90,8 +94,25 @@ Json user_json(const Account& account) {
 
 std::optional<Reply> check_record_id(const std::string& id) {
   if (id.empty()) return bad_request("数据缺少 id");
-  if (id.size() > kMaxIdLength) return bad_request("id 太长（最多 128 个字符）");
+  if (characters(id) > kMaxIdLength) return bad_request("id 太长（最多 128 个字符）");
   return std::nullopt;
+}
+
+// A `since` time in milliseconds: a number (a fraction is cut off) within the 64-bit range;
+// nothing for one outside it, which no conversion to an integer could hold. Below 0 counts as 0.
+std::optional<std::int64_t> since_time(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto whole = value.get<std::uint64_t>();
+    if (whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(whole);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  const double d = value.get<double>();
+  // 2^63 is the first double past the int64 range; NaN fails both tests.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<std::int64_t>(d);
 }
 
 }  // namespace
@@ -147,8 +168,12 @@ Reply SyncService::call(std::string_view action, std::string_view body_text, std
     return failure(404, "未知的接口：" + std::string(action.substr(0, kMaxActionShown)));
   }
 
-  const Json body = Json::parse(body_text, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) return bad_request("请求格式不对：正文不是 JSON");
+  auto read = read_json(body_text);
+  if (!read && read.error() == kJsonTooDeep) {
+    return bad_request("请求格式不对：正文嵌套超过 " + std::to_string(kMaxJsonDepth) + " 层");
+  }
+  if (!read) return bad_request("请求格式不对：正文不是 JSON");
+  const Json body = std::move(read).value();
   if (!body.is_object()) return bad_request("请求格式不对：正文应是 JSON 对象");
 
   std::optional<Account> account;
@@ -274,9 +299,11 @@ Reply SyncService::save(const Context& c) {
   record.erase("create_time");
   record.erase("update_time");
   record.erase("deleted");
-  if (auto r = store_.save_record(c.account->id, type, id, record.dump(), now()); !r)
+  const std::int64_t at = now();
+  if (auto r = store_.save_record(c.account->id, type, id, record.dump(), at); !r)
     return trouble(r.error());
-  return success();
+  // The time the version is stored under, which a later pull shows as its `update_time`.
+  return success(Json{{"update_time", at}});
 }
 
 Reply SyncService::remove(const Context& c) {
@@ -285,8 +312,19 @@ Reply SyncService::remove(const Context& c) {
   if (!known_type(type)) return bad_request("未知的数据类型：" + type.substr(0, kMaxActionShown));
   if (auto bad = read_text(c.body, "id", id)) return *bad;
   if (auto bad = check_record_id(id)) return *bad;
-  if (auto r = store_.delete_record(c.account->id, type, id, now()); !r) return trouble(r.error());
-  return success();
+  // When the client deleted the record (its own field, on this server's clock): kept with the
+  // tombstone, so clients can tell a deletion from an edit made after it.
+  Json tombstone = Json::object();
+  if (auto edit = c.body.find("edit_time"); edit != c.body.end() && !edit->is_null()) {
+    if (!edit->is_number()) return bad_request("参数类型不对：edit_time 应为数字");
+    tombstone["edit_time"] = *edit;
+  }
+  const std::int64_t at = now();
+  if (auto r = store_.delete_record(c.account->id, type, id,
+                                    tombstone.empty() ? "" : tombstone.dump(), at);
+      !r)
+    return trouble(r.error());
+  return success(Json{{"update_time", at}});
 }
 
 Reply SyncService::pull(const Context& c) {
@@ -294,9 +332,11 @@ Reply SyncService::pull(const Context& c) {
   std::int64_t since = 0;
   if (since_field != c.body.end() && !since_field->is_null()) {
     if (!since_field->is_number()) return bad_request("参数类型不对：since 应为数字");
-    since = since_field->is_number_integer()
-                ? since_field->get<std::int64_t>()
-                : static_cast<std::int64_t>(since_field->get<double>());
+    if (auto whole = since_time(*since_field)) {
+      since = *whole;
+    } else {
+      return bad_request("参数不对：since 应是毫秒时间");
+    }
   }
   const std::int64_t at = now();
   auto records = store_.records_since(c.account->id, std::max<std::int64_t>(since, 0));
@@ -306,9 +346,16 @@ Reply SyncService::pull(const Context& c) {
   for (const auto& [type, key] : kTypes) result[std::string(key)] = Json::array();
   for (const auto& stored : records.value()) {
     Json record = Json::object();
-    if (!stored.deleted) {
-      Json data = Json::parse(stored.data, nullptr, false);
-      if (data.is_object()) record = std::move(data);
+    // Written by save and del from bodies the reader took, so within its depth. A tombstone
+    // shows only when its record was deleted.
+    if (!stored.data.empty()) {
+      auto data = read_json(stored.data);
+      if (data && data.value().is_object() && !stored.deleted) {
+        record = std::move(data).value();
+      } else if (data && data.value().is_object()) {
+        if (auto edit = data.value().find("edit_time"); edit != data.value().end())
+          record["edit_time"] = *edit;
+      }
     }
     record["id"] = stored.id;
     record["create_time"] = stored.create_time;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/testing/deep_json.h"
 #include "server/testing/service_fixture.h"
 
 namespace hm::sync {
@@ -193,6 +194,32 @@ TEST_P(SyncServiceTest, SetsTheTimesItselfAndKeepsDeletionsAsTombstones) {
   EXPECT_EQ(revived[0]["content"], "第二版");
 }
 
+TEST_P(SyncServiceTest, AnswersTheStoredTimeAndKeepsTheClientsDeletionTime) {
+  const std::string token = sign_up("13300000001");
+  now_ = kStart + 1000;
+  auto saved = call(
+      "save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"edit_time", kStart + 900}}}}, token);
+  EXPECT_EQ(saved.body["data"], Json({{"update_time", kStart + 1000}}));
+  EXPECT_EQ(pulled(token)["tasks"][0]["edit_time"], kStart + 900)
+      << "a field the client added is kept";
+
+  now_ = kStart + 2000;
+  auto deleted =
+      call("del", {{"type", "task"}, {"id", "t_1"}, {"edit_time", kStart + 1500}}, token);
+  EXPECT_EQ(deleted.body["data"], Json({{"update_time", kStart + 2000}}));
+  call("del", {{"type", "note"}, {"id", "n_1"}}, token);
+  Json all = pulled(token);
+  const Json tombstone = all["tasks"][0];
+  EXPECT_EQ(tombstone["edit_time"], kStart + 1500);
+  EXPECT_EQ(tombstone["update_time"], kStart + 2000);
+  EXPECT_EQ(tombstone["deleted"], true);
+  EXPECT_EQ(tombstone.size(), 5u) << "id, the times and the mark, nothing of the record";
+  EXPECT_FALSE(all["notes"][0].contains("edit_time")) << "a deletion without a time has none";
+
+  auto bad = call("del", {{"type", "task"}, {"id", "t_1"}, {"edit_time", "soon"}}, token);
+  EXPECT_EQ(bad.body["msg"], "参数类型不对：edit_time 应为数字");
+}
+
 TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
   const std::string token = sign_up("13200000000");
   struct Case {
@@ -218,6 +245,9 @@ TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
       {"save", R"({"type":"task","data":{"id":7}})", true, 400, "参数类型不对：id 应为文本"},
       {"del", R"({"type":"task","id":""})", true, 400, "数据缺少 id"},
       {"pull", R"({"since":"0"})", true, 400, "参数类型不对：since 应为数字"},
+      {"pull", R"({"since":1e308})", true, 400, "参数不对：since 应是毫秒时间"},
+      {"pull", R"({"since":-1e308})", true, 400, "参数不对：since 应是毫秒时间"},
+      {"pull", R"({"since":9223372036854775808})", true, 400, "参数不对：since 应是毫秒时间"},
       {"nickname", R"({"nickname":"   "})", true, 400, "昵称不能为空"},
       {"drop", "{}", true, 404, "未知的接口：drop"},
       {"save", R"({"type":"task","data":{"id":"t"}})", false, 401, "请先登录"},
@@ -235,6 +265,80 @@ TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
 
   EXPECT_EQ(call("save", {{"type", "task"}, {"data", {{"id", "t_ok"}}}}, token).body["code"], 1);
   EXPECT_EQ(pulled(token)["tasks"].size(), 1u) << "nothing of the bad requests was stored";
+  EXPECT_TRUE(logged_.empty());
+}
+
+TEST_P(SyncServiceTest, TakesSinceAsAWholeNumberOfMilliseconds) {
+  const std::string token = sign_up("13200000009");
+  now_ = kStart + 1000;
+  ASSERT_EQ(call("save", {{"type", "note"}, {"data", {{"id", "n_1"}}}}, token).body["code"], 1);
+  struct Case {
+    const char* since;
+    std::size_t records;
+  };
+  const Case cases[] = {{"0", 1},      {"-5", 1},     {"1700000000999.9", 1}, {"1700000001000", 0},
+                        {"9.2e18", 0}, {"-9.2e18", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.since);
+    auto reply = service_->call("pull", std::string(R"({"since":)") + c.since + "}", token);
+    ASSERT_EQ(reply.body["code"], 1) << reply.body.dump();
+    EXPECT_EQ(reply.body["data"]["data"]["notes"].size(), c.records);
+  }
+}
+
+TEST_P(SyncServiceTest, CountsTheIdLimitInCharacters) {
+  const std::string token = sign_up("13200000008");
+  auto id_of = [](std::size_t characters) {
+    std::string id;
+    for (std::size_t i = 0; i < characters; ++i) id += "禾";
+    return id;
+  };
+  EXPECT_EQ(call("save", {{"type", "task"}, {"data", {{"id", id_of(128)}}}}, token).body["code"],
+            1);
+  EXPECT_EQ(call("del", {{"type", "task"}, {"id", id_of(128)}}, token).body["code"], 1);
+  for (const char* action : {"save", "del"}) {
+    SCOPED_TRACE(action);
+    const Json body = std::string(action) == "save"
+                          ? Json{{"type", "task"}, {"data", {{"id", id_of(129)}}}}
+                          : Json{{"type", "task"}, {"id", id_of(129)}};
+    auto reply = call(action, body, token);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body["msg"], "id 太长（最多 128 个字符）");
+  }
+}
+
+TEST_P(SyncServiceTest, RefusesBodiesNestedTooDeepWhereverTheDeepValueIs) {
+  const std::string token = sign_up("13200000007");
+  const struct {
+    const char* action;
+    std::vector<std::string> keys;
+    bool signed_in;
+  } actions[] = {
+      {"login", {"phone", "password", "platform"}, false},
+      {"register", {"phone", "password", "nickname", "platform"}, false},
+      {"logout", {"a", "b", "c"}, false},
+      {"save", {"type", "data", "note"}, true},
+  };
+  for (const auto& a : actions) {
+    for (const auto& c : hm::testing::deep_cases(a.keys)) {
+      SCOPED_TRACE(std::string(a.action) + ": " + c.label);
+      auto reply = service_->call(a.action, c.body, a.signed_in ? token : "");
+      if (c.refused) {
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(reply.body["msg"], "请求格式不对：正文嵌套超过 256 层");
+      } else {
+        EXPECT_NE(reply.body["msg"], "请求格式不对：正文嵌套超过 256 层");
+      }
+    }
+  }
+  // A record nested as deep as a body may be is kept and pulled back whole.
+  const std::string deep = hm::testing::nested(kMaxJsonDepth - 2, hm::testing::Nest::kArrays);
+  auto saved = service_->call(
+      "save", R"({"type":"task","data":{"id":"t_deep","subtasks":)" + deep + "}}", token);
+  ASSERT_EQ(saved.body["code"], 1) << saved.body.dump();
+  const Json tasks = pulled(token)["tasks"];
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0]["subtasks"], Json::parse(deep));
   EXPECT_TRUE(logged_.empty());
 }
 

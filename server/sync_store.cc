@@ -293,13 +293,14 @@ Result<void> SyncStore::save_record(std::int64_t account, const std::string& typ
 }
 
 Result<void> SyncStore::delete_record(std::int64_t account, const std::string& type,
-                                      const std::string& id, std::int64_t now) {
+                                      const std::string& id, const std::string& data,
+                                      std::int64_t now) {
   auto rows = write(
       "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
-      "VALUES ($1, $2, $3, '', 1, $4, $4) "
-      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = '', deleted = 1, "
+      "VALUES ($1, $2, $3, $4, 1, $5, $5) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = excluded.data, deleted = 1, "
       "update_time = excluded.update_time",
-      {account, type, id, now});
+      {account, type, id, data, now});
   if (!rows) return Failure{rows.error()};
   return {};
 }

@@ -32,6 +32,9 @@ run_one() {
   if [[ -f "$root/fuzz/$name.options" ]]; then
     mapfile -t flags < <(grep '^-' "$root/fuzz/$name.options")
   fi
+  # libFuzzer's own default (the largest seed, at least 4 KB) never reaches the inputs nested past
+  # the JSON readers' depth limit.
+  if ! printf '%s\n' "${flags[@]}" | grep -q '^-max_len='; then flags+=(-max_len=262144); fi
   "$binary" -max_total_time="$seconds" -print_final_stats=1 "${flags[@]}" \
     -artifact_prefix="$tree/fuzz-artifacts/$name-" \
     "$tree/fuzz-work/$name" "$root/fuzz/corpus/$name" >"$tree/fuzz-logs/$name.log" 2>&1 || true

@@ -20,6 +20,10 @@ void add_command_rows(CommandTable& table) {
       {"export_file", {{"name", T::kText}, {"content", T::kText}}},
       {"usage_list", {{"since", T::kInteger}}},
       {"usage_clear", {{"since", T::kInteger}}},
+      // 0 turns idle detection off; else the minutes without input that count as away.
+      {"usage_idle", {{"minutes", T::kInteger}}},
+      {"usage_status", {}},
+      {"usage_install_helper", {}},
       {"drag_begin", {{"which", T::kText}}},
       {"drag_end", {}},
       {"show_pet_window", {}},

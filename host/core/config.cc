@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <iterator>
+#include <string>
+
+#include "core/json_reader.h"
 
 namespace hm {
 
@@ -17,7 +20,7 @@ void override_from_env(std::string& value, const char* variable) {
   if (const char* env = std::getenv(variable); env != nullptr && env[0] != '\0') value = env;
 }
 
-void override_from_file(std::string& value, const nlohmann::json& file, const char* key) {
+void override_from_file(std::string& value, const Json& file, const char* key) {
   if (!file.is_object()) return;
   auto it = file.find(key);
   if (it != file.end() && it->is_string() && !it->get<std::string>().empty()) {
@@ -57,7 +60,10 @@ HostConfig load_host_config(const SystemPaths& paths) {
   if (auto folder = paths.per_user_folder()) {
     std::ifstream in(*folder / "config.json", std::ios::binary);
     if (in) {
-      auto file = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      auto read = read_json(text);
+      const Json file = read ? std::move(read).value() : Json();
       override_from_file(config.service_base, file, "service_base");
       override_from_file(config.weather_base, file, "weather_base");
       override_from_file(config.geocode_base, file, "geocode_base");

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "desktop/idle_detection.h"
 #include "desktop/usage_store.h"
 #include "platform/clock.h"
 #include "platform/foreground_probe.h"
@@ -25,12 +26,17 @@ inline constexpr std::int64_t kSaveEveryMs = 30'000;
 bool sampling_step(std::int64_t now_ms, const ForegroundSample& sample, std::uint32_t own_pid,
                    UsageStore& store);
 
-// The sampler thread: pauses, then takes one step, for as long as it lives. The destructor
-// wakes the pause and joins the thread.
+// The step for a sample taken while the user is away: merges a slice of the "idle" category,
+// with no program and no title, and saves as `sampling_step` does.
+void idle_step(std::int64_t now_ms, UsageStore& store);
+
+// The sampler thread: pauses, then takes one step, for as long as it lives: the idle step while
+// `idle` says the user is away, else a look at the foreground window. The destructor wakes the
+// pause and joins the thread.
 class ActivitySampler {
  public:
   ActivitySampler(UsageStore& store, Clock& clock, ForegroundProbe& probe, std::uint32_t own_pid,
-                  std::chrono::milliseconds pause = kSamplePause);
+                  const IdleDetection& idle, std::chrono::milliseconds pause = kSamplePause);
   ~ActivitySampler();
   ActivitySampler(const ActivitySampler&) = delete;
   ActivitySampler& operator=(const ActivitySampler&) = delete;
@@ -42,6 +48,7 @@ class ActivitySampler {
   Clock& clock_;
   ForegroundProbe& probe_;
   const std::uint32_t own_pid_;
+  const IdleDetection& idle_;
   const std::chrono::milliseconds pause_;
   std::mutex mutex_;  // guards stopping_
   std::condition_variable wake_;
@@ -50,9 +57,9 @@ class ActivitySampler {
 };
 
 // Loads "usage.json" of `per_user_folder` into `store` and starts the sampler thread, whose
-// first sample comes 10 s later. `store`, `clock` and `probe` must outlive the result.
+// first sample comes 10 s later. `store`, `clock`, `probe` and `idle` must outlive the result.
 std::unique_ptr<ActivitySampler> start_activity_sampler(
     UsageStore& store, const std::filesystem::path& per_user_folder, Clock& clock,
-    ForegroundProbe& probe, std::uint32_t own_pid);
+    ForegroundProbe& probe, std::uint32_t own_pid, const IdleDetection& idle);
 
 }  // namespace hm::desktop

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fake/fake_foreground_probe.h"
+#include "platform/fake/fake_idle_monitor.h"
 #include "platform/fake/fake_platform.h"
 
 namespace hm::desktop {
@@ -87,6 +88,9 @@ TEST(SamplingStep, NamesClassifiesOrSkipsEachProgram) {
       {"empty title", window("/usr/bin/code", ""), false, "", "", ""},
       {"no window", ForegroundSample{}, false, "", "", ""},
       {"pid 0", window("/usr/bin/code", "t", 0), false, "", "", ""},
+      {"pid 0 of a window named by app id",
+       ForegroundSample{true, 0, "/usr/bin/gedit", "草稿", /*named_by_app_id=*/true}, true, "gedit",
+       "草稿", "other"},
       {"own process", window("/usr/bin/code", "t", kOwnPid), false, "", "", ""},
       {"image path unreadable", ForegroundSample{true, 1000, std::nullopt, "t"}, false, "", "", ""},
       {"empty program name", window("/usr/bin/", "t"), false, "", "", ""},
@@ -277,7 +281,9 @@ TEST_F(SamplerFileTest, ThreadLoadsTheFileThenSamplesAfterEachPause) {
   UsageStore store;
   store.open(folder_ / "usage.json", clock.now_ms());
   {
-    ActivitySampler sampler(store, clock, probe, kOwnPid, std::chrono::milliseconds(1));
+    fake::FakeIdleMonitor monitor;
+    const IdleDetection idle(monitor);
+    ActivitySampler sampler(store, clock, probe, kOwnPid, idle, std::chrono::milliseconds(1));
     ASSERT_TRUE(probe.wait_for_looks(3, std::chrono::seconds(10)));
   }
   const auto slices = store.slices();
@@ -297,10 +303,107 @@ TEST_F(SamplerFileTest, StartLoadsFromThePerUserFolderAndStopsOnDestruction) {
     out << R"([{"id":"u_9","start":)" << at(9, 0, 0) << R"(,"end":)" << at(9, 0, 0)
         << R"(,"app":"vim","title":"t","category":"coding"}])";
   }
-  auto sampler = start_activity_sampler(store, folder_, clock, probe, kOwnPid);
+  fake::FakeIdleMonitor monitor;
+  const IdleDetection idle(monitor);
+  auto sampler = start_activity_sampler(store, folder_, clock, probe, kOwnPid, idle);
   ASSERT_NE(sampler, nullptr);
   EXPECT_EQ(store.slices().size(), 1u);
   sampler.reset();  // wakes the ten-second pause at once
+}
+
+TEST(IdleDetection, AwayWhenLockedOrWithoutInputForTheSetTime) {
+  using std::chrono::milliseconds;
+  using std::chrono::minutes;
+  struct Case {
+    const char* name;
+    IdleReading reading;
+    bool away;
+  };
+  const Case cases[] = {
+      {"input just now", {milliseconds(0), false}, false},
+      {"a millisecond short", {minutes(5) - milliseconds(1), false}, false},
+      {"exactly the set time", {minutes(5), false}, true},
+      {"long gone", {minutes(90), false}, true},
+      {"locked right after input", {milliseconds(0), true}, true},
+      {"the session cannot tell", {std::nullopt, false}, false},
+      {"only the lock is known", {std::nullopt, true}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_away(c.reading, minutes(5)), c.away);
+  }
+
+  // Off (the default) never asks the monitor; on, every question is one look.
+  fake::FakeIdleMonitor monitor;
+  monitor.set({minutes(90), true});
+  IdleDetection idle(monitor);
+  EXPECT_FALSE(idle.away_now());
+  EXPECT_EQ(monitor.looks(), 0u);
+  idle.set_after(minutes(3));
+  EXPECT_TRUE(idle.away_now());
+  EXPECT_EQ(monitor.looks(), 1u);
+  idle.set_after(minutes(0));
+  EXPECT_FALSE(idle.away_now());
+  EXPECT_EQ(monitor.looks(), 1u);
+}
+
+TEST(IdleStep, AwayTimeBecomesIdleSlicesAndInputEndsThem) {
+  UsageStore store;
+  const auto doc = window("/opt/kingsoft/wps-office/office6/wps", "周报.docx");
+  // Writing until 10:03:00, away from 10:03:10 (the samples the sampler found idle) until
+  // 10:11:50, back at 10:12:00.
+  for (std::int64_t t = at(10, 0, 0); t <= at(10, 3, 0); t += 10'000) {
+    ASSERT_TRUE(sampling_step(t, doc, kOwnPid, store));
+  }
+  for (std::int64_t t = at(10, 3, 10); t <= at(10, 11, 50); t += 10'000) idle_step(t, store);
+  ASSERT_TRUE(sampling_step(at(10, 12, 0), doc, kOwnPid, store));
+
+  struct Expected {
+    std::int64_t start;
+    std::int64_t end;
+    const char* app;
+    const char* category;
+  };
+  const Expected expected[] = {
+      {at(10, 0, 0), at(10, 3, 0), "wps", "doc"},
+      {at(10, 3, 10), at(10, 4, 50), "", "idle"},  // slices still end at the bucket edge
+      {at(10, 5, 0), at(10, 9, 50), "", "idle"},
+      {at(10, 10, 0), at(10, 11, 50), "", "idle"},
+      {at(10, 12, 0), at(10, 12, 0), "wps", "doc"},
+  };
+  const auto slices = store.slices();
+  ASSERT_EQ(slices.size(), std::size(expected));
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(slices[i].start, expected[i].start);
+    EXPECT_EQ(slices[i].end, expected[i].end);
+    EXPECT_EQ(slices[i].app, expected[i].app);
+    EXPECT_EQ(slices[i].title, slices[i].category == "idle" ? "" : "周报.docx");
+    EXPECT_EQ(slices[i].category, expected[i].category);
+  }
+}
+
+TEST(ActivitySamplerIdle, RecordsIdleWhileAwayWithoutLookingAtTheWindow) {
+  fake::FakeClock clock(at(10, 0, 0));
+  fake::FakeForegroundProbe probe;
+  probe.set(window("/usr/bin/gedit", "草稿"));
+  fake::FakeIdleMonitor monitor;
+  monitor.set({std::chrono::minutes(6), false});
+  IdleDetection idle(monitor);
+  idle.set_after(std::chrono::minutes(5));
+  UsageStore store;
+  {
+    ActivitySampler sampler(store, clock, probe, kOwnPid, idle, std::chrono::milliseconds(1));
+    ASSERT_TRUE(monitor.wait_for_looks(3, std::chrono::seconds(10)));
+    EXPECT_FALSE(probe.wait_for_looks(1, std::chrono::milliseconds(0)));
+    monitor.set({std::chrono::milliseconds(200), false});  // the user is back
+    ASSERT_TRUE(probe.wait_for_looks(2, std::chrono::seconds(10)));
+  }
+  const auto slices = store.slices();
+  ASSERT_EQ(slices.size(), 2u);
+  EXPECT_EQ(slices[0].category, "idle");
+  EXPECT_EQ(slices[1].app, "gedit");
+  EXPECT_EQ(slices[1].category, "other");
 }
 
 }  // namespace

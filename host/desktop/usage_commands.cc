@@ -2,7 +2,8 @@
 
 namespace hm::desktop {
 
-void install_usage_commands(CommandTable& table, UsageStore& store) {
+void install_usage_commands(CommandTable& table, UsageStore& store, IdleDetection& idle,
+                            ForegroundProbe* probe) {
   // The answer is a text holding the JSON array; the UI parses it itself.
   (void)table.set_handler("usage_list", [&store](const Args& args) -> Result<Json> {
     return Json(store.list_json(args.integer("since")));
@@ -10,6 +11,26 @@ void install_usage_commands(CommandTable& table, UsageStore& store) {
   (void)table.set_handler("usage_clear", [&store](const Args& args) -> Result<Json> {
     store.clear_since(args.integer("since"));
     return Json(nullptr);
+  });
+  (void)table.set_handler("usage_idle", [&idle](const Args& args) -> Result<Json> {
+    const std::int64_t minutes = args.integer("minutes");
+    if (minutes < 0 || minutes > kMaxIdleAfterMinutes) return Failure{kIdleMinutesInvalid};
+    idle.set_after(std::chrono::minutes(minutes));
+    return Json(nullptr);
+  });
+  (void)table.set_handler("usage_status", [&idle, probe](const Args&) -> Result<Json> {
+    const ProbeStatus status = probe != nullptr ? probe->status() : ProbeStatus{"none", false};
+    return Json{{"probe", status.backend},
+                {"sees_foreground", status.sees_foreground},
+                {"helper_installable", status.helper_installable},
+                {"idle", idle.monitor().backend()},
+                {"idle_after_min", idle.after().count()}};
+  });
+  (void)table.set_handler("usage_install_helper", [probe](const Args&) -> Result<Json> {
+    if (probe == nullptr) return Failure{"这个桌面环境不需要安装扩展"};
+    auto installed = probe->install_helper();
+    if (!installed) return Failure{installed.error()};
+    return Json(installed.value());
   });
 }
 

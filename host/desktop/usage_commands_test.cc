@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "core/command_rows.h"
+#include "platform/fake/fake_foreground_probe.h"
+#include "platform/fake/fake_idle_monitor.h"
 
 namespace hm::desktop {
 namespace {
@@ -23,7 +25,9 @@ TEST(UsageCommands, ListAnswersTextAndClearRewritesTheFile) {
   CommandTable table;
   add_command_rows(table);
   UsageStore store;
-  install_usage_commands(table, store);
+  fake::FakeIdleMonitor monitor;
+  IdleDetection idle(monitor);
+  install_usage_commands(table, store, idle, nullptr);
   store.open(file, kNow);
   store.merge(kNow, "Code", "a.cc", "coding");
   store.merge(kNow + 10'000, "QQ", "群聊", "chat");
@@ -67,6 +71,83 @@ TEST(UsageCommands, ListAnswersTextAndClearRewritesTheFile) {
 
   EXPECT_FALSE(table.dispatch("usage_list", Json::object()).ok());  // since is required
   std::filesystem::remove_all(folder);
+}
+
+TEST(UsageCommands, IdleSetsTheMinutesOrRefusesThem) {
+  CommandTable table;
+  add_command_rows(table);
+  UsageStore store;
+  fake::FakeIdleMonitor monitor;
+  IdleDetection idle(monitor);
+  install_usage_commands(table, store, idle, nullptr);
+
+  struct Case {
+    Json minutes;
+    bool ok;
+    std::int64_t after;  // the setting after the call
+  };
+  const Case cases[] = {
+      {5, true, 5},    {0, true, 0},    {60, true, 60},
+      {61, false, 60}, {-1, false, 60}, {3.5, false, 60},  // not an integer: the schema refuses it
+  };
+  idle.set_after(std::chrono::minutes(60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes.dump());
+    if (c.ok) idle.set_after(std::chrono::minutes(60));
+    auto result = table.dispatch("usage_idle", Json{{"minutes", c.minutes}});
+    EXPECT_EQ(result.ok(), c.ok);
+    if (!c.ok && c.minutes.is_number_integer()) {
+      EXPECT_EQ(result.error(), kIdleMinutesInvalid);
+    }
+    EXPECT_EQ(idle.after().count(), c.after);
+  }
+}
+
+// A probe that cannot see and offers its helper, as on GNOME without the extension.
+class BlindProbe final : public ForegroundProbe {
+ public:
+  ForegroundSample sample() override { return {}; }
+  ProbeStatus status() const override { return {"gnome-shell-extension", false, true}; }
+  Result<std::string> install_helper() override {
+    ++installs;
+    return std::string("装好了");
+  }
+  int installs = 0;
+};
+
+TEST(UsageCommands, StatusTellsWhatTheProbeSeesAndInstallRunsItsHelper) {
+  CommandTable table;
+  add_command_rows(table);
+  UsageStore store;
+  fake::FakeIdleMonitor monitor;
+  IdleDetection idle(monitor);
+  BlindProbe probe;
+  install_usage_commands(table, store, idle, &probe);
+  idle.set_after(std::chrono::minutes(5));
+
+  auto status = table.dispatch("usage_status", Json::object());
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(status.value(), (Json{{"probe", "gnome-shell-extension"},
+                                  {"sees_foreground", false},
+                                  {"helper_installable", true},
+                                  {"idle", "fake"},
+                                  {"idle_after_min", 5}}));
+  EXPECT_EQ(monitor.looks(), 0u);  // the status names the monitor without asking it
+
+  auto installed = table.dispatch("usage_install_helper", Json::object());
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(installed.value(), "装好了");
+  EXPECT_EQ(probe.installs, 1);
+
+  // A probe that needs no helper refuses with its own text.
+  fake::FakeForegroundProbe seeing;
+  CommandTable other;
+  add_command_rows(other);
+  install_usage_commands(other, store, idle, &seeing);
+  auto refused = other.dispatch("usage_install_helper", Json::object());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "这个桌面环境不需要安装扩展");
+  EXPECT_EQ(other.dispatch("usage_status", Json::object()).value()["sees_foreground"], true);
 }
 
 }  // namespace

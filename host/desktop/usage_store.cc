@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/json_reader.h"
 
 namespace hm::desktop {
 namespace {
@@ -126,13 +127,13 @@ std::optional<std::string> to_json_array(const Range& slices) {
   return out;
 }
 
-std::optional<std::string> text_field(const nlohmann::json& object, const char* key) {
+std::optional<std::string> text_field(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 
-std::optional<std::int64_t> time_field(const nlohmann::json& object, const char* key) {
+std::optional<std::int64_t> time_field(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end()) return std::nullopt;
   if (it->is_number_unsigned()) {
@@ -163,11 +164,12 @@ std::optional<std::string> slices_to_json(const std::vector<UsageSlice>& slices)
 }
 
 std::optional<std::vector<UsageSlice>> slices_from_json(std::string_view text) {
-  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
+  auto read = read_json(text);
+  if (!read || !read.value().is_array()) return std::nullopt;
+  const Json& parsed = read.value();
   std::vector<UsageSlice> slices;
   slices.reserve(parsed.size());
-  for (const nlohmann::json& item : parsed) {
+  for (const Json& item : parsed) {
     if (!item.is_object()) return std::nullopt;
     auto id = text_field(item, "id");
     auto start = time_field(item, "start");

@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds kExitDelay{400};
 }  // namespace
 
 void install_net_commands(CommandTable& table, Platform& platform, EventBus& events,
-                          const HostConfig& config, std::function<void()> exit_process) {
+                          const HostConfig& config, std::function<void()> exit_process,
+                          RestartPlan restart) {
   (void)table.set_handler("update_current",
                           [](const Args&) -> Result<Json> { return Json(kVersion); });
 
@@ -38,19 +39,21 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
         return Json(path.value().string());
       });
 
-  (void)table.set_handler(
-      "update_install",
-      [&platform, exit_process = std::move(exit_process)](const Args& args) -> Result<Json> {
-        auto started = net::start_update_install(utf8_path(args.text("path")), platform,
-                                                 net::native_installer());
-        if (!started) return Failure{started.error()};
-        // Sleeps first so that the answer reaches the UI before the process ends.
-        std::thread([exit_process] {
-          std::this_thread::sleep_for(kExitDelay);
-          if (exit_process) exit_process();
-        }).detach();
-        return Json(nullptr);
-      });
+  (void)table.set_handler("update_install",
+                          [&platform, exit_process = std::move(exit_process),
+                           restart = std::move(restart)](const Args& args) -> Result<Json> {
+                            auto started = net::start_update_install(
+                                utf8_path(args.text("path")), platform, net::native_installer(),
+                                restart ? restart() : net::Restart{});
+                            if (!started) return Failure{started.error()};
+                            // Sleeps first so that the answer reaches the UI before the process
+                            // ends.
+                            std::thread([exit_process] {
+                              std::this_thread::sleep_for(kExitDelay);
+                              if (exit_process) exit_process();
+                            }).detach();
+                            return Json(nullptr);
+                          });
 
   (void)table.set_handler("net_request", [](const Args& args) -> Result<Json> {
     net::RelayRequest request{args.text("url"), args.optional_text("method"),

@@ -1,5 +1,6 @@
 #include "net/request_relay.h"
 
+#include "core/json_reader.h"
 #include "net/http_client.h"
 
 namespace hm::net {
@@ -34,10 +35,10 @@ Result<nlohmann::ordered_json> relay_request(const RelayRequest& request,
   }
   auto response = perform(http);
   if (!response) return Failure{"网络连接失败：" + response.error()};
-  nlohmann::ordered_json body =
-      nlohmann::ordered_json::parse(response.value().body, nullptr, false);
-  if (body.is_discarded()) body = nullptr;
-  return nlohmann::ordered_json{{"status", response.value().status}, {"body", std::move(body)}};
+  // A body that is not JSON (or nested too deep to read) reaches the page as null.
+  auto body = read_json(response.value().body);
+  return Json{{"status", response.value().status},
+              {"body", body ? std::move(body).value() : Json(nullptr)}};
 }
 
 }  // namespace hm::net

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/json_reader.h"
 #include "net/http_client.h"
 #include "net/sha256.h"
 #include "net/version.h"
@@ -184,12 +185,9 @@ std::string resolve_installer_url(std::string_view base, std::string_view url) {
 
 Result<Json> read_manifest_reply(std::string_view body, std::string_view current,
                                  std::string_view channel, std::string_view base) {
-  Json reply;
-  try {
-    reply = Json::parse(body);
-  } catch (const Json::exception& error) {  // a syntax error, or a number out of range
-    return Failure{std::string("服务器返回格式异常：") + error.what()};
-  }
+  auto read = read_json(body);
+  if (!read) return Failure{std::string("服务器返回格式异常：") + read.error()};
+  const Json reply = std::move(read).value();
   const Json empty = Json::object();
   auto field = [&reply](const char* key) -> const Json* {
     if (!reply.is_object()) return nullptr;
@@ -321,7 +319,7 @@ Result<std::filesystem::path> download_update(const DownloadRequest& request,
 }
 
 Result<void> start_update_install(const std::filesystem::path& installer, Platform& platform,
-                                  const InstallerScript& script) {
+                                  const InstallerScript& script, const Restart& restart) {
   const std::filesystem::path staging = platform.paths.temp_dir() / kStagingFolder;
   auto staged = staged_installer(installer, staging);
   if (!staged) return Failure{"新版本文件不存在，请重新下载"};
@@ -337,9 +335,10 @@ Result<void> start_update_install(const std::filesystem::path& installer, Platfo
   std::filesystem::create_directories(staging, error);
   const std::filesystem::path script_path =
       std::filesystem::absolute(staging / script.file_name, error);
-  auto written = write_file_atomically(script_path, script.compose(paths, script_path));
+  auto written = write_file_atomically(script_path, script.compose(paths, script_path, restart));
   if (!written) return Failure{"写入更新脚本失败：" + written.error()};
-  if (!platform.launcher.launch_detached(script.command(script_path))) {
+  if (!platform.launcher.launch_detached(script.command(script_path),
+                                         {restart.environment, restart.keep_output})) {
     return Failure{"启动更新程序失败：could not start " + script.command(script_path).front()};
   }
   return {};

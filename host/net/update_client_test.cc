@@ -433,11 +433,26 @@ TEST(UpdateInstall, WritesTheScriptAndStartsIt) {
                         installer};
   EXPECT_EQ(read_file(script), compose_sh_script(expected, script));
 
+  EXPECT_TRUE(fake.launcher.launches().at(0).environment.empty());
+  EXPECT_FALSE(fake.launcher.launches().at(0).keep_output);
+
   // An older script is replaced whole.
   auto again = start_update_install(installer, fake.platform, powershell_installer());
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(read_file(temp / kStagingFolder / "apply-update.ps1"),
             compose_powershell_script(expected));
+
+  // Serve mode's restart: its arguments go into the script, its token only to the script's
+  // environment, and the script keeps the output.
+  const Restart serve{
+      {"--serve", "--port", "40123"}, {"HM_SERVE_TOKEN=" + std::string(64, 'a')}, true};
+  auto served = start_update_install(installer, fake.platform, sh_installer(), serve);
+  ASSERT_TRUE(served.ok()) << served.error();
+  EXPECT_EQ(read_file(script), compose_sh_script(expected, script, serve));
+  EXPECT_EQ(read_file(script).find(std::string(64, 'a')), std::string::npos);
+  ASSERT_EQ(fake.launcher.launches().size(), 3u);
+  EXPECT_EQ(fake.launcher.launches()[2].environment, serve.environment);
+  EXPECT_TRUE(fake.launcher.launches()[2].keep_output);
   fs::remove_all(temp);
 }
 

@@ -6,7 +6,9 @@
 #include "platform/clock.h"
 #include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
+#include "platform/idle_monitor.h"
 #include "platform/process_launcher.h"
+#include "platform/single_instance.h"
 #include "platform/system_paths.h"
 #include "platform/window_system.h"
 
@@ -17,6 +19,7 @@ struct Platform {
   Clock& clock;
   SystemPaths& paths;
   ProcessLauncher& launcher;
+  IdleMonitor& idle;  // any thread
 };
 
 // Owns the native back end's objects. The one place that chooses a back end is backend.cc.
@@ -32,15 +35,18 @@ class NativePlatform {
   // For the activity sampler thread only; it touches the window system at its first look.
   ForegroundProbe& foreground_probe() { return *probe_; }
   DesktopWallpaper& wallpaper() { return *wallpaper_; }
+  SingleInstance& single_instance() { return *single_instance_; }
 
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<SystemPaths> paths_;
   std::unique_ptr<ProcessLauncher> launcher_;
+  std::unique_ptr<IdleMonitor> idle_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<ForegroundProbe> probe_;
   std::unique_ptr<DesktopWallpaper> wallpaper_;
+  std::unique_ptr<SingleInstance> single_instance_;
 };
 
 // The native back end's window system; `toolkit` (may be null, must outlive it) is used where

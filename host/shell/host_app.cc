@@ -43,7 +43,8 @@ HostApp::HostApp(Platform& platform, ForegroundProbe* probe, DesktopWallpaper* w
       config_(load_host_config(platform.paths)),
       placement_(platform.paths),
       probe_(probe),
-      wallpaper_(wallpaper) {
+      wallpaper_(wallpaper),
+      idle_(platform.idle) {
   add_command_rows(table_);
 }
 
@@ -54,18 +55,34 @@ HostApp::~HostApp() {
 }
 
 void HostApp::install_commands(LifecycleHooks hooks) {
+  {
+    std::lock_guard lock(show_main_mutex_);
+    show_main_ = std::move(hooks.show_main);
+  }
   (void)table_.set_handler("app_ready", run_hook(std::move(hooks.app_ready)));
   (void)table_.set_handler("hide_main", run_hook(std::move(hooks.hide_main)));
   (void)table_.set_handler("quit_app", run_hook(std::move(hooks.quit)));
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
-  desktop::install_usage_commands(table_, usage_);
+  desktop::install_usage_commands(table_, usage_, idle_, probe_);
   if (wallpaper_ != nullptr) {
     desktop::install_wallpaper_commands(
         table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
                  platform_.clock});
   }
-  install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process));
+  install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process),
+                       std::move(hooks.restart_after_update));
+}
+
+CopyAnswer HostApp::answer_later_launch(InstanceMode own, InstanceMode asking) {
+  if (quitting()) return CopyAnswer::kQuitting;
+  if (own == InstanceMode::kServe) return CopyAnswer::kServe;
+  if (asking == InstanceMode::kDesktop) {
+    // Before the windows exist there is nothing to bring up: the start shows the main window.
+    std::lock_guard lock(show_main_mutex_);
+    if (show_main_) show_main_();
+  }
+  return CopyAnswer::kDesktop;
 }
 
 void HostApp::run_storage_setup() {
@@ -77,7 +94,7 @@ void HostApp::run_storage_setup() {
     std::filesystem::create_directories(*folder, ec);
     if (probe_ != nullptr && !sampler_) {
       sampler_ = desktop::start_activity_sampler(usage_, *folder, platform_.clock, *probe_,
-                                                 this_process_id());
+                                                 this_process_id(), idle_);
     }
   }
 }

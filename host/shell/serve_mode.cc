@@ -5,13 +5,20 @@
 #include <iostream>
 #include <thread>
 
+#include "desktop/desk_commands.h"
+#include "desktop/desk_windows.h"
+#include "platform/no_window_system.h"
+#include "platform/this_process.h"
 #include "shell/bridge_ops.h"
+#include "shell/desktop/desk_placement_files.h"
+#include "shell/diagnostic_log.h"
 #include "shell/serve_transport.h"
 
 namespace hm {
 
 Options parse_options(int argc, char** argv) {
   Options options;
+  options.kept_token = take_environment_variable(kServeTokenVariable);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--version") {
@@ -54,7 +61,11 @@ void exit_now() {
   std::_Exit(0);
 }
 
-int run_serve(HostApp& app, NativePlatform& native, int port) {
+int run_serve(HostApp& app, NativePlatform& native, const Options& options) {
+  // The address line may go to a pipe whose reader has gone (the restart after an update writes
+  // where the first start did): that must not end the host.
+  ignore_broken_pipes();
+  ServeTransport* serving = nullptr;  // set once bound, before any command can come
   LifecycleHooks hooks;
   hooks.app_ready = [] {};
   hooks.hide_main = [] {};
@@ -67,17 +78,36 @@ int run_serve(HostApp& app, NativePlatform& native, int port) {
     }).detach();
   };
   hooks.exit_process = [] { exit_now(); };
+  hooks.restart_after_update = [&serving] {
+    return net::Restart{{"--serve", "--port", std::to_string(serving->port())},
+                        {std::string(kServeTokenVariable) + "=" + serving->token()},
+                        true};
+  };
   app.install_commands(std::move(hooks));
+  // No desk windows here: their commands answer as for windows that do not exist, and the shows
+  // and hides still switch the windows' settings.
+  NoWindowSystem no_windows;
+  desktop::DeskPlacementFiles placement(app.placement());
+  Platform& platform = app.platform();
+  desktop::DeskWindows desk(no_windows, placement, platform.clock,
+                            [&platform](std::string_view message) {
+                              log_message(platform.paths, platform.clock, message);
+                            });
+  desktop::install_desk_commands(app.table(), desk);
   app.run_storage_setup();
   app.start_runner();
 
   BridgeOps bridge(native.autostart(), native.platform().launcher);
   ServeTransport transport(app, bridge);
-  auto bound = transport.bind(port);
+  if (options.kept_token && !transport.keep_token(*options.kept_token)) {
+    std::cerr << "hmdesktop: " << kServeTokenVariable << " 不是本程序的令牌，改用新令牌。\n";
+  }
+  auto bound = transport.bind(options.port);
   if (!bound) {
     std::cerr << "hmdesktop: " << bound.error() << "\n";
     return 1;
   }
+  serving = &transport;
   std::cout << "HM_URL=" << transport.address() << std::endl;
   transport.run();
   return 0;

@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "platform/secure_random.h"
+#include "shell/command_body.h"
 #include "shell/embedded_assets.h"
+#include "shell/page_config.h"
 
 namespace hm {
 
@@ -121,11 +123,13 @@ bool same_secret(const std::string& given, const std::string& expected) {
 
 // Refused before the body is read, so the connection closes: the unread body would otherwise
 // be taken for the start of the next request on a kept-alive connection.
-void forbid(httplib::Response& res, const char* why) {
-  res.status = 403;
+void refuse(httplib::Response& res, int status, const char* why) {
+  res.status = status;
   res.set_header("Connection", "close");
   res.set_content(why, "text/plain; charset=utf-8");
 }
+
+void forbid(httplib::Response& res, const char* why) { refuse(res, 403, why); }
 
 }  // namespace
 
@@ -152,6 +156,13 @@ ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge, ConnectionLimits
 }
 
 ServeTransport::~ServeTransport() { stop(); }
+
+bool ServeTransport::keep_token(std::string_view token) {
+  const bool well_formed =
+      token.size() == 64 && token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  if (well_formed) token_ = std::string(token);
+  return well_formed;
+}
 
 Result<int> ServeTransport::bind(int port) {
   auto bound = server_->bind("127.0.0.1", port);
@@ -180,6 +191,11 @@ void ServeTransport::install_routes() {
   // Every request passes here before its body is read: the Host and Origin checks against DNS
   // rebinding and other pages, then the token for everything under /api/.
   server.set_request_check([this](const httplib::Request& req, httplib::Response& res) {
+    // Of two, the library would take the first and a proxy or browser perhaps the other.
+    if (req.get_header_value_count("Host") > 1 || req.get_header_value_count("Origin") > 1) {
+      refuse(res, 400, "more than one Host or Origin header");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const std::string port = std::to_string(port_);
     const std::string host = req.get_header_value("Host");
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
@@ -212,10 +228,9 @@ void ServeTransport::install_routes() {
     return [call = std::move(call)](const httplib::Request& req, const std::string& body,
                                     httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
-      Json args =
-          body.empty() ? Json::object() : Json::parse(body, nullptr, /*allow_exceptions=*/false);
-      auto result = args.is_object() ? call(req.matches[1].str(), std::move(args))
-                                     : Result<Json>(Failure{"请求体必须是 JSON 对象"});
+      auto args = read_command_body(body);
+      auto result = args ? call(req.matches[1].str(), std::move(args).value())
+                         : Result<Json>(Failure{args.error()});
       res.set_content(answer_text(result), "application/json; charset=utf-8");
     };
   };
@@ -263,18 +278,7 @@ void ServeTransport::install_routes() {
         });
   });
 
-  server.Get("/hm-config.js", [this](const httplib::Request&, httplib::Response& res) {
-    const auto& config = app_.config();
-    Json value = {{"serviceBase", config.service_base},
-                  {"weatherBase", config.weather_base},
-                  {"geocodeBase", config.geocode_base},
-                  {"photoBase", config.photo_base}};
-    res.set_header("Cache-Control", "no-store");
-    res.set_content("window.__HM_CONFIG__ = " + dump(value) + ";\n",
-                    "text/javascript; charset=utf-8");
-  });
-
-  server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     auto asset = find_asset(req.path);
     if (!asset) {
       res.status = 404;
@@ -282,10 +286,20 @@ void ServeTransport::install_routes() {
       return;
     }
     std::string_view path = asset->path;
+    const std::string_view mime = mime_type_for(path);
+    if (is_config_page(req.path)) {
+      // Carries the addresses, which may change with config.json from one start to the next.
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(page_with_config(
+                          std::string_view(reinterpret_cast<const char*>(asset->data), asset->size),
+                          app_.config()),
+                      std::string(mime));
+      return;
+    }
     bool html = path.size() >= 5 && path.substr(path.size() - 5) == ".html";
     res.set_header("Cache-Control", html ? "no-cache" : "public, max-age=3600");
     res.set_content(reinterpret_cast<const char*>(asset->data), asset->size,
-                    std::string(mime_type_for(path)).c_str());
+                    std::string(mime).c_str());
   });
 }
 

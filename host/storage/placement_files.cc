@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/command_table.h"
+#include "core/json_reader.h"
 
 namespace hm::storage {
 
@@ -50,9 +51,9 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
 
 // The placement object; anything unreadable or not an object counts as an empty object.
 Json placement_from_text(std::string_view content) {
-  Json parsed = Json::parse(content, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return Json::object();
-  return parsed;
+  auto parsed = read_json(content);
+  if (!parsed || !parsed.value().is_object()) return Json::object();
+  return std::move(parsed).value();
 }
 
 // A JSON number without fraction that fits 64 bits, cut to 32 bits; the same integer rule as

@@ -50,7 +50,7 @@ test("browser mode keeps the document in the mirror and sends no command", async
   await page.waitForTimeout(1500);
 
   assert.deepEqual(hostCalls, [], "no request reached a host command");
-  assert.ok(server.requests.includes("/hm-config.js"), "the page asked for /hm-config.js (and got a 404)");
+  assert.ok(!server.requests.includes("/hm-config.js"), "the page reads its addresses from itself");
   assert.ok(!server.requests.some((p) => p.startsWith("/api/")));
   await page.close();
 });

@@ -41,7 +41,9 @@ const sent = (calls, name) => calls.filter((c) => c.name === name).length;
 
 test("number fields store what their rule gives, as the user types", async () => {
   const { page } = await openSettings();
+  // The end hour goes to 24 first, so that every start hour below ends before it.
   const cases = [
+    ["workEndHour", "30", 24],
     ["workStartHour", "25", 23], ["workStartHour", "7.6", 8], ["workStartHour", "", 0],
     ["workEndHour", "", 1], ["workEndHour", "30", 24],
     ["waterEveryMin", "3", 10], ["waterEveryMin", "242", 240], ["waterEveryMin", "47", 47],
@@ -337,4 +339,29 @@ test("in an ordinary browser: the texts say so, the card opens as a window and t
     await page.close();
     await web.close();
   }
+});
+
+test("idle detection is off until switched on, and the host gets each choice", async () => {
+  const { page, calls } = await openSettings();
+  const idleCalls = () => calls.filter((c) => c.name === "usage_idle").map((c) => c.body.minutes);
+  const status = () => page.evaluate(async () => {
+    const token = sessionStorage.getItem("hm.token");
+    const r = await fetch("/api/cmd/usage_status", { method: "POST", headers: { "X-HM-Token": token }, body: "{}" });
+    return (await r.json()).value;
+  });
+  assert.equal((await settings(page)).idleDetect, false);
+  await until(() => idleCalls().includes(0), { what: "the setting handed over at start" });
+  assert.equal(await page.getByTestId("settings.idleAfter.10").isDisabled(), true);
+
+  await page.getByTestId("settings.idleDetect").click();
+  await until(() => idleCalls().at(-1) === 5, { what: "usage_idle 5" });
+  assert.equal((await status()).idle_after_min, 5);
+  await page.getByTestId("settings.idleAfter.10").click();
+  await until(() => idleCalls().at(-1) === 10, { what: "usage_idle 10" });
+  assert.deepEqual(await settings(page).then((s) => [s.idleDetect, s.idleAfterMin]), [true, 10]);
+  assert.equal((await status()).idle_after_min, 10);
+
+  await page.getByTestId("settings.idleDetect").click();
+  await until(() => idleCalls().at(-1) === 0, { what: "usage_idle 0" });
+  await page.close();
 });

@@ -16,7 +16,7 @@ let weather;
 before(async () => {
   hostBinary();
   weather = await startWeatherServer();
-  // The per-user config.json points the host (and through /hm-config.js the page) at it.
+  // The per-user config.json points the host (and through the page it serves, the UI) at it.
   const folder = mkdtempSync(join(tmpdir(), "hm-e2e-weather-"));
   mkdirSync(join(folder, "cn.hemiao.hmdesktop"));
   writeFileSync(join(folder, "cn.hemiao.hmdesktop", "config.json"), JSON.stringify({ weather_base: weather.base, geocode_base: weather.base }));

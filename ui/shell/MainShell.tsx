@@ -10,11 +10,14 @@ import { useAppState, useStore } from "../components/useStore";
 import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
 import { host } from "../state/host";
+import { useIdleDetection } from "../work/useIdleDetection";
 import type { Reveal } from "./reveal";
 import { sectionOf, type SearchTarget } from "./search/searchRules";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
+import { SaveProblemBanner } from "./SaveProblemBanner";
+import { useSaveProblem } from "./saveProblem";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
 
@@ -43,11 +46,16 @@ export function MainShell() {
   const h = host();
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
   const reminders = useReminderBanners({ state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
-  const banners = reminders.banners.map((b) => (
-    <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
-  ));
+  const saving = useSaveProblem();
+  const banners = [
+    ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
+    ...reminders.banners.map((b) => (
+      <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
+    )),
+  ];
 
   useThemeAttribute(state.settings.theme);
+  useIdleDetection(state.settings);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

@@ -8,6 +8,8 @@ import { windowKind } from "./windowKind";
 
 export type Logger = Pick<Console, "warn">;
 
+export type SaveOutcome = { ok: true } | { ok: false; error: string };
+
 export interface ExportOutcome {
   /** Full path of the file the host wrote, or null when the text went to a browser download. */
   path: string | null;
@@ -69,8 +71,13 @@ export class Host {
     return this.command<string>("state_load", { key }, "db");
   }
 
-  stateSave(key: string, value: string): Promise<null> {
-    return this.command<null>("state_save", { key, value }, "db").then(() => null);
+  /** Saves a text under a key; the outcome says whether it reached the database (a failure is also logged). */
+  async stateSave(key: string, value: string): Promise<SaveOutcome> {
+    if (!this.transport) return { ok: false, error: "没有宿主" };
+    const answer = await this.transport.call("cmd", "state_save", { key, value });
+    if (answer.ok) return { ok: true };
+    this.log.warn(`[db] state_save failed: ${answer.error}`);
+    return { ok: false, error: answer.error };
   }
 
   async dragBegin(which: string): Promise<boolean> {
@@ -107,6 +114,13 @@ export class Host {
     const answer = await this.transport.call("cmd", name, args);
     if (!answer.ok) throw new Error(answer.error);
     return answer.value as T;
+  }
+
+  /** `usage_install_helper`: the text to show, whether the installation worked or not. */
+  async installProbeHelper(): Promise<string> {
+    if (!this.transport) return "";
+    const answer = await this.transport.call("cmd", "usage_install_helper", {});
+    return answer.ok ? String(answer.value) : answer.error;
   }
 
   /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
@@ -148,6 +162,14 @@ export class Host {
 
   async openDefault(target: string): Promise<boolean> {
     return (await this.bridge<boolean>("open_default", { target })) === true;
+  }
+
+  /**
+   * Calls `listener` whenever the page is handed a new way to reach the host (serve mode: a new
+   * token in the address, after the host started again). Returns the unsubscribe function.
+   */
+  onReconnect(listener: () => void): () => void {
+    return this.transport?.onReconnect?.(listener) ?? (() => {});
   }
 
   /** Subscribes to a host event; returns the unsubscribe function. */

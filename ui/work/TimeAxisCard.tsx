@@ -1,8 +1,9 @@
 /** The time-axis card: a row per slice with its span, program, bar and duration, and the legend. */
 
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import type { TimeSlice } from "../state/document";
 import { ACTIVITY, LEGEND, axisRows, axisTotal } from "./activity";
+import { PROBE_TEXTS, type ProbeNotice } from "./idleDetection";
 import "./work.css";
 import "./timeAxis.css";
 
@@ -12,9 +13,42 @@ export interface TimeAxisCardProps {
   title?: string;
   /** Offered as "清空" while there are slices; clears at once, without asking. */
   onClear?: () => void;
+  /** Shown where the desktop keeps the window in front from programs. */
+  notice?: ProbeNotice | null;
+  /** Installs the helper the notice offers; answers the text to show. */
+  onInstall?: () => Promise<string>;
 }
 
-export function TimeAxisCard({ slices, title = "今日时间轴", onClear }: TimeAxisCardProps) {
+function ProbeNoticeLine({ notice, onInstall }: { notice: ProbeNotice; onInstall?: () => Promise<string> }) {
+  const [busy, setBusy] = useState(false);
+  const [result, setResult] = useState<string | null>(null);
+  return (
+    <div className="time-axis-notice" role="note" data-testid="timeAxis.notice">
+      <strong>{notice.text}</strong>
+      {notice.offer && <span>{notice.offer}</span>}
+      {notice.offer && onInstall && result === null && (
+        <button
+          type="button"
+          className="btn btn-mint small"
+          disabled={busy}
+          onClick={() => {
+            setBusy(true);
+            void onInstall().then((text) => {
+              setBusy(false);
+              setResult(text);
+            });
+          }}
+          data-testid="timeAxis.install"
+        >
+          {busy ? PROBE_TEXTS.installing : PROBE_TEXTS.install}
+        </button>
+      )}
+      {result !== null && <span className="time-axis-notice-result">{result}</span>}
+    </div>
+  );
+}
+
+export function TimeAxisCard({ slices, title = "今日时间轴", onClear, notice = null, onInstall }: TimeAxisCardProps) {
   const rows = useMemo(() => axisRows(slices), [slices]);
   return (
     <div className="card time-axis" data-testid="timeAxis">
@@ -27,11 +61,14 @@ export function TimeAxisCard({ slices, title = "今日时间轴", onClear }: Tim
           <button type="button" className="btn btn-quiet small" title="清空今天采集到的时间轴" onClick={onClear} data-testid="timeAxis.clear">清空</button>
         )}
       </div>
+      {notice && <ProbeNoticeLine notice={notice} onInstall={onInstall} />}
       {rows.length === 0 ? (
+        notice ? null : (
         <div className="time-axis-empty" data-testid="timeAxis.empty">
           <strong>今天还没有采集到活动</strong>
           <span>用别的软件干一会儿活，回到这里就会自动记上</span>
         </div>
+        )
       ) : (
         <ol className="time-axis-rows">
           {rows.map((r) => (

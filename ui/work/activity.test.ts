@@ -61,3 +61,12 @@ describe("time-axis rows", () => {
     expect(axisTotal([slice(at(9), 50, "idle"), slice(at(10), 25, "doc")])).toBe("共 1h15");
   });
 });
+
+describe("away time on the axis", () => {
+  it("shows an idle slice without a program as 空闲", () => {
+    const away: TimeSlice = { id: "i", start: at(12), end: at(12, 30), app: "", title: "", category: "idle", taskId: null };
+    const [row] = axisRows([away]);
+    expect(row).toMatchObject({ app: "空闲", hover: "空闲", color: "#dde5d4", duration: "30min" });
+    expect(timeSplit([away])).toEqual({ deep: 0, comm: 0, other: 0, total: 30 });
+  });
+});

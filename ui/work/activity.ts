@@ -130,15 +130,20 @@ export interface AxisRow {
 export function axisRows(slices: readonly TimeSlice[]): AxisRow[] {
   const minutes = slices.map((s) => (s.end - s.start) / 60000);
   const longest = minutes.reduce((a, b) => Math.max(a, b), 1);
-  return slices.map((s, i) => ({
-    id: s.id || String(i),
-    span: `${formatClock(s.start)}–${formatClock(s.end)}`,
-    app: s.app,
-    color: ACTIVITY[activityOf(s.category)].color,
-    width: Math.max((minutes[i] / longest) * 100, 4),
-    duration: formatDuration(minutes[i]),
-    hover: `${s.app} · ${s.title}`,
-  }));
+  return slices.map((s, i) => {
+    // Away time has no program: it shows as its category.
+    const away = s.app === "" && s.category === "idle";
+    const app = away ? ACTIVITY.idle.label : s.app;
+    return {
+      id: s.id || String(i),
+      span: `${formatClock(s.start)}–${formatClock(s.end)}`,
+      app,
+      color: ACTIVITY[activityOf(s.category)].color,
+      width: Math.max((minutes[i] / longest) * 100, 4),
+      duration: formatDuration(minutes[i]),
+      hover: away ? app : `${app} · ${s.title}`,
+    };
+  });
 }
 
 /** "共 " and the summed duration of all slices. */

@@ -6,6 +6,7 @@ import type { AppState } from "../state/document";
 import { Store } from "../state/store";
 import { PlanView } from "./PlanView";
 import { ProjectsView } from "./ProjectsView";
+import { PROBE_TEXTS } from "./idleDetection";
 import { TimeAxisCard } from "./TimeAxisCard";
 import { NOW, doc, group, project, task } from "./testTasks";
 
@@ -83,5 +84,19 @@ describe("time-axis card", () => {
     expect(renderToStaticMarkup(<TimeAxisCard slices={slices} onClear={() => {}} />)).toContain("清空");
     expect(renderToStaticMarkup(<TimeAxisCard slices={slices} title="03-04 时间轴" />)).not.toContain("清空");
     expect(renderToStaticMarkup(<TimeAxisCard slices={slices} title="03-04 时间轴" />)).toContain("03-04 时间轴");
+  });
+
+  it("says in words where the desktop hides the window in front, instead of the empty texts", () => {
+    const notice = { text: PROBE_TEXTS.blind, offer: PROBE_TEXTS.offer };
+    const t = renderToStaticMarkup(<TimeAxisCard slices={[]} notice={notice} onInstall={async () => ""} />);
+    expect(t).toContain(PROBE_TEXTS.blind);
+    expect(t).toContain(PROBE_TEXTS.offer);
+    expect(t).toContain(PROBE_TEXTS.install);
+    expect(t).not.toContain("今天还没有采集到活动");
+    const away = [{ id: "u", start: NOW, end: NOW + 5 * 60_000, app: "", title: "", category: "idle" as const, taskId: null }];
+    const withRows = renderToStaticMarkup(<TimeAxisCard slices={away} notice={{ text: PROBE_TEXTS.blind, offer: null }} />);
+    expect(withRows).toContain(PROBE_TEXTS.blind);
+    expect(withRows).not.toContain(PROBE_TEXTS.install);
+    expect(withRows).toContain("空闲");
   });
 });

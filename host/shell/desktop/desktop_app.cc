@@ -26,6 +26,7 @@
 #include "shell/desktop/window_table.h"
 #include "shell/diagnostic_log.h"
 #include "shell/embedded_assets.h"
+#include "shell/page_config.h"
 
 namespace hm {
 namespace desktop {
@@ -253,7 +254,6 @@ class DesktopShell final : public ShellWindows {
   bool web_console_ = false;
   std::unique_ptr<WebKitFeature, decltype(&webkit_feature_unref)> hidden_timer_throttling_{
       nullptr, &webkit_feature_unref};
-  std::string config_script_;
   GOwned<WebKitWebContext> context_;
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   std::unique_ptr<Tray> tray_;
@@ -276,12 +276,13 @@ void DesktopShell::install_handlers() {
             std::fflush(nullptr);
             std::_Exit(0);
           },
+      .show_main = [this] { post_to_main([this] { show_main(); }); },
+      .restart_after_update = {},  // the desktop program, with no arguments
   });
   desk_host_.install_commands(app_.table());
 }
 
 int DesktopShell::run(char* argv0) {
-  config_script_ = config_script(app_.config());
   install_handlers();
   app_.start_runner();
 
@@ -584,27 +585,30 @@ void DesktopShell::serve(WebKitURISchemeRequest* request) {
 
   GInputStream* stream = nullptr;
   gint64 size = 0;
-  if (path == "/hm-config.js") {
-    GBytes* bytes = g_bytes_new(config_script_.data(), config_script_.size());
-    size = static_cast<gint64>(config_script_.size());
+  auto stream_text = [&stream, &size](const std::string& text) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    size = static_cast<gint64>(text.size());
     stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
-  }
-  if (stream == nullptr && asset_dir_) {
+  };
+  if (asset_dir_) {
     if (auto file = path_inside(*asset_dir_, path);
         file && std::filesystem::is_regular_file(*file)) {
       if (auto text = read_file(*file)) {
-        GBytes* bytes = g_bytes_new(text->data(), text->size());
-        size = static_cast<gint64>(text->size());
-        stream = g_memory_input_stream_new_from_bytes(bytes);
-        g_bytes_unref(bytes);
+        stream_text(is_config_page(path) ? page_with_config(*text, app_.config()) : *text);
       }
     }
   }
   if (stream == nullptr) {
     if (auto asset = find_asset(path)) {
-      size = static_cast<gint64>(asset->size);
-      stream = g_memory_input_stream_new_from_data(asset->data, size, nullptr);
+      if (is_config_page(path)) {
+        stream_text(page_with_config(
+            std::string_view(reinterpret_cast<const char*>(asset->data), asset->size),
+            app_.config()));
+      } else {
+        size = static_cast<gint64>(asset->size);
+        stream = g_memory_input_stream_new_from_data(asset->data, size, nullptr);
+      }
     }
   }
   if (stream == nullptr) {
@@ -638,10 +642,10 @@ void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
     pending->answer(answer_json(Failure{"只有本程序的页面可以调用宿主"}));
     return;
   }
+  // NULL when the value cannot be written as JSON (a cycle, or nesting past the engine's limit).
   gchar* text = jsc_value_to_json(value, 0);
-  Json message = Json::parse(text != nullptr ? text : "null", nullptr, false);
+  auto request = read_bridge_message(text != nullptr ? text : "null");
   g_free(text);
-  auto request = parse_bridge_message(message);
   if (!request) {
     pending->answer(answer_json(Failure{request.error()}));
     return;

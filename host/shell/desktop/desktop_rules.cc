@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "shell/command_body.h"
+
 namespace hm::desktop {
 namespace {
 
@@ -62,7 +64,7 @@ std::string event_script(std::string_view name, const Json& payload) {
          encode(payload) + ");";
 }
 
-Result<BridgeRequest> parse_bridge_message(const Json& message) {
+Result<BridgeRequest> parse_bridge_message(Json message) {
   if (!message.is_object()) return Failure{"消息格式不对：应为对象"};
   auto kind = message.find("kind");
   auto name = message.find("name");
@@ -80,23 +82,20 @@ Result<BridgeRequest> parse_bridge_message(const Json& message) {
   auto args = message.find("args");
   if (args != message.end() && !args->is_null()) {
     if (!args->is_object()) return Failure{"消息格式不对：args 应为对象"};
-    request.args = *args;
+    request.args = std::move(*args);
   }
   return request;
+}
+
+Result<BridgeRequest> read_bridge_message(std::string_view text) {
+  auto message = read_request_json(text, "消息格式不对：不是 JSON");
+  if (!message) return Failure{message.error()};
+  return parse_bridge_message(std::move(message).value());
 }
 
 Json answer_json(const Result<Json>& outcome) {
   if (outcome.ok()) return Json{{"ok", true}, {"value", outcome.value()}};
   return Json{{"ok", false}, {"error", outcome.error()}};
-}
-
-std::string config_script(const HostConfig& config) {
-  Json value{{"serviceBase", config.service_base},
-             {"weatherBase", config.weather_base},
-             {"geocodeBase", config.geocode_base},
-             {"photoBase", config.photo_base}};
-  return "window.__HM_CONFIG__ = " + value.dump(-1, ' ', true, Json::error_handler_t::replace) +
-         ";\n";
 }
 
 std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,

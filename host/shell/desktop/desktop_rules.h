@@ -52,13 +52,14 @@ struct BridgeRequest {
   Json args = Json::object();
 };
 
-Result<BridgeRequest> parse_bridge_message(const Json& message);
+// Its arguments are moved out of `message`, so a large text is not copied on its way to the
+// command.
+Result<BridgeRequest> parse_bridge_message(Json message);
+// The same from the message's JSON text, read with the depth-bounded reader.
+Result<BridgeRequest> read_bridge_message(std::string_view text);
 
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 Json answer_json(const Result<Json>& outcome);
-
-// window.__HM_CONFIG__ for the pages.
-std::string config_script(const HostConfig& config);
 
 // How long the splash must still show: 3200 ms minus the time since start-up, never below 0.
 std::chrono::milliseconds remaining_splash_time(std::chrono::steady_clock::time_point startup,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/deep_json.h"
+#include "shell/command_body.h"
 #include "shell/desktop/window_table.h"
 
 namespace hm::desktop {
@@ -142,6 +144,24 @@ TEST(BridgeMessage, ParsesKindNameAndArgs) {
     EXPECT_EQ(parsed.value().name, c.name);
     EXPECT_EQ(parsed.value().args, Json::parse(c.args));
   }
+}
+
+TEST(BridgeMessage, RefusesMessagesNestedTooDeepWhereverTheDeepValueIs) {
+  for (const auto& c : testing::deep_cases({"kind", "name", "args"})) {
+    SCOPED_TRACE(c.label);
+    auto read = read_bridge_message(c.body);
+    if (c.refused) {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), kRequestTooDeep);
+    } else if (read.ok()) {
+      EXPECT_EQ(read.value().args.dump(), Json::parse(c.body)["args"].dump());
+    }
+  }
+  // Deep arguments under the limit reach the command.
+  const std::string args = testing::nested(kMaxJsonDepth - 2, testing::Nest::kObjects);
+  auto read = read_bridge_message(R"({"kind":"cmd","name":"hm_log","args":)" + args + "}");
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value().args, Json::parse(args));
 }
 
 TEST(BridgeMessage, AnswersCarryValueOrError) {

@@ -20,6 +20,7 @@ import { EarningsCard } from "../../work/earnings/EarningsCard";
 import { EndOfDayBanner } from "../../work/endOfDay/EndOfDayBanner";
 import { WeekStatusCard } from "../../work/stats/WeekStatusCard";
 import { TimeAxisCard } from "../../work/TimeAxisCard";
+import { useProbeNotice } from "../../work/useIdleDetection";
 import { runningTask } from "../../work/timer";
 import { useUsageSlices } from "../../work/useUsageSlices";
 import type { SectionKey } from "../sections";
@@ -67,6 +68,7 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   const today = useToday();
   const minute = useClockValue(minuteOf);
   const usage = useUsageSlices(parseDateKey(today).getTime());
+  const probe = useProbeNotice();
   const m = useMemo(() => dashboardModel(state, minute, usage.slices), [state, minute, usage.slices]);
   const quote = useMemo(() => quoteOfDay(parseDateKey(today)), [today]);
   const { settings } = state;
@@ -88,10 +90,10 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   ), [m, quote, settings.theme, settings.petColor, actions]);
   const below = useMemo(() => (
     <div className="dashboard-bottom">
-      <TimeAxisCard slices={usage.slices} />
+      <TimeAxisCard slices={usage.slices} notice={probe.notice} onInstall={probe.install} />
       <WeekStatusCard chart={m.week} />
     </div>
-  ), [usage.slices, m.week]);
+  ), [usage.slices, m.week, probe.notice, probe.install]);
 
   return (
     <div className="section-body dashboard" data-testid="section.dashboard.body">

@@ -11,6 +11,7 @@ import { useSaveFlush } from "../saveFlush";
 import { PetSection, StartupSection } from "./CompanionSections";
 import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
+import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
 import { DATA_TEXTS, exportBackup, importBackup, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
 import { toggleDeskCard } from "./settingsRules";
@@ -54,6 +55,7 @@ export function SettingsView() {
     <div className="settings" data-testid="settings">
       <div className="set-main">
         <ProfileSections settings={s} update={update} />
+        <IdleSection settings={s} update={update} />
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}

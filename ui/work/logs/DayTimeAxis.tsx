@@ -4,11 +4,13 @@ import { parseDateKey } from "../../state/dates";
 import type { TimeSlice } from "../../state/document";
 import { slicesOfDay } from "../activity";
 import { TimeAxisCard } from "../TimeAxisCard";
+import { useProbeNotice } from "../useIdleDetection";
 import { useUsageSlices } from "../useUsageSlices";
 
 function TodayAxis({ day, title }: { day: string; title: string }) {
   const usage = useUsageSlices(parseDateKey(day).getTime());
-  return <TimeAxisCard slices={usage.slices} title={title} onClear={usage.clear} />;
+  const probe = useProbeNotice();
+  return <TimeAxisCard slices={usage.slices} title={title} onClear={usage.clear} notice={probe.notice} onInstall={probe.install} />;
 }
 
 export function DayTimeAxis({ day, isToday, stored }: { day: string; isToday: boolean; stored: readonly TimeSlice[] }) {
