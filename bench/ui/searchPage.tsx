@@ -4,16 +4,18 @@
  * and until the frame that shows them is painted.
  */
 
+import { BENCH_NOW } from "./benchClock";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import type { AppState } from "../../ui/state/document";
 import { loadInitials } from "../../ui/shell/search/pinyin";
 import { searchState, searchWarmer } from "../../ui/shell/search/searchRules";
 import { SearchPanel } from "../../ui/shell/search/SearchPanel";
-import { largeDocument, oneYear } from "./generate";
+import { dateKey } from "../../ui/state/dates";
+import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear } from "./generate";
 
-const END = new Date(2026, 2, 5, 10, 30);
-const TODAY = "2026-03-05";
+const END = new Date(BENCH_NOW);
+const TODAY = dateKey(END);
 
 export interface Sample { median: number; p95: number; max: number; runs: number }
 
@@ -36,10 +38,9 @@ const TYPING: readonly string[][] = [
 
 /** The year's document with a few hundred jotted notes beside its stickies. */
 function yearDocument(quick: boolean): AppState {
-  const year = oneYear(largeDocument(END), END);
-  const notes = Array.from({ length: 300 }, (_, i) => ({ id: `n_${i}`, content: `第${i}条随手记：周五前提醒小李交材料`, taskId: null, createdAt: END.getTime() - i * 3_600_000 }));
-  const doc = { ...year, notes };
-  return quick ? { ...doc, tasks: doc.tasks.slice(-400) } : doc;
+  const year = oneYear(largeDocument(END, quick ? QUICK_SIZE : FULL_SIZE), END);
+  const notes = Array.from({ length: quick ? 10 : 300 }, (_, i) => ({ id: `n_${i}`, content: `第${i}条随手记：周五前提醒小李交材料`, taskId: null, createdAt: END.getTime() - i * 3_600_000 }));
+  return { ...year, notes };
 }
 
 const painted = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -100,7 +101,7 @@ export async function runSearchFigures(quick = false) {
   const list = container.querySelector('[data-testid="search.results"]')!;
   // A second before the first keystroke, as a user takes after Ctrl+F: the pinyin library is
   // loaded and the panel has read the texts ahead (the figure above says how long that takes).
-  await new Promise((r) => setTimeout(r, 1000));
+  await new Promise((r) => setTimeout(r, quick ? 100 : 1000));
   const toResults: number[] = [];
   const toFrame: number[] = [];
   for (let r = 0; r < rounds; r++) {
