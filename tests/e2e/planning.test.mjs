@@ -166,6 +166,8 @@ test("done cards under 全部任务 fold by the day they were done; a key task l
     const key = ops.addTask({ title: "今天的要事", planDate: "2026-03-05" });
     ops.setTop3("2026-03-05", [key]);
   });
+  // The views follow the clock's next tick back to Thursday.
+  await page.getByTestId("header.date").getByText("3月5日 周四").waitFor();
   await openSection(page, "plan");
 
   // The key task leaves its slot and stays on the board.
