@@ -74,6 +74,7 @@ try {
     console.log(`${f.name.padEnd(52)} ${f.median.toFixed(2).padStart(6)} ms ${f.p95.toFixed(2).padStart(6)} ms   ${aim}`);
   }
 
+  await (await import("./search.mjs")).searchInChromium({ bundle, chromiumPage, dir: join(out, "search") });
   await mirrorInChromium(await import(pathToFileURL(join(out, "figures.mjs")).href));
   await planInChromium(join(out, "plan"));
 } finally {

@@ -3,7 +3,7 @@ import { colorFilter, markBox, moodLook } from "../components/petLook";
 import { createDefaultState, type AppState, type Sticky, type Task } from "../state/document";
 import { cardDate, cardFooter, cardOpacity, cardTime, planSummary, readCardPos, readTab, tabLabels } from "./cardRules";
 import { openDeskCard, seedDeskWindows, switchDeskPet, SEEDED_KEY } from "./deskWindows";
-import { displayOrder, newestNotes, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
+import { displayOrder, newestNotes, recentNotesWith, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
 import { bubbleAlign, bubbleButtons, bubbleSide, clampPetPlace, defaultPetPlace, isMove, panelLines, petPlace, pressStartsDrag } from "./petRules";
 import { freshRecord } from "./reminderRecord";
 import { goalPercent, lastAndNext, readInterval, timeOrDash } from "./remindRules";
@@ -158,6 +158,15 @@ describe("sticky notes and jotted notes", () => {
   it("lists the five newest jotted notes", () => {
     const notes = Array.from({ length: 7 }, (_, i) => ({ id: `n${i}`, content: "x", taskId: null, createdAt: i }));
     expect(newestNotes(notes).map((n) => n.id)).toEqual(["n6", "n5", "n4", "n3", "n2"]);
+  });
+
+  it("lists an older note the search found after the five newest, and nothing twice", () => {
+    const notes = Array.from({ length: 7 }, (_, i) => ({ id: `n${i}`, content: "x", taskId: null, createdAt: i }));
+    const ids = (id: string | null) => recentNotesWith(notes, id).map((n) => n.id).join(" ");
+    expect(ids("n0")).toBe("n6 n5 n4 n3 n2 n0");
+    expect(ids("n4")).toBe("n6 n5 n4 n3 n2");
+    expect(ids("gone")).toBe("n6 n5 n4 n3 n2");
+    expect(ids(null)).toBe("n6 n5 n4 n3 n2");
   });
 });
 

@@ -1,6 +1,6 @@
 /** The task editor dialog: every field of a task, saved through the store's operations. */
 
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
 import { modifierEnterHint } from "../components/keys";
 import { useStore } from "../components/useStore";
@@ -11,6 +11,8 @@ import {
 } from "./editorRules";
 import { OverWindow } from "./OverWindow";
 import { StepsField } from "./StepsField";
+import { tagChoices } from "./tagFilter";
+import { TagsField } from "./TagsField";
 import { PRIORITIES, STATUSES, activeProjects } from "./taskLook";
 import "./work.css";
 import "./editor.css";
@@ -55,6 +57,7 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
   const own = state.projects.find((p) => p.id === draft.projectId);
   if (own && own.archived) projects.push(own);
   const categories = categoryChoice(state.groups, state.projects, draft);
+  const knownTags = useMemo(() => tagChoices(state.tasks), [state.tasks]);
 
   return (
     <OverWindow>
@@ -70,6 +73,8 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
               <span>要做什么</span>
               <input ref={titleRef} value={draft.title} placeholder="比如：把天气时钟的 PCB 走线画完" onChange={(e) => set({ title: e.target.value })} data-testid="editor.title" />
             </label>
+
+            <TagsField title={draft.title} known={knownTags} onTitle={(title) => set({ title })} />
 
             <div className="field-row">
               <label className="field">

@@ -8,6 +8,8 @@ export interface EditorDefaults {
   planDate: string;
   status: TaskStatus;
   projectId: string | null;
+  /** The title a new task starts with (the tag of the view's tag filter); empty unless given. */
+  title?: string;
 }
 
 export interface Draft {
@@ -35,7 +37,7 @@ function soleGroup(projects: readonly Project[], projectId: string | null): stri
 
 export function newDraft(defaults: EditorDefaults, projects: readonly Project[]): Draft {
   return {
-    title: "",
+    title: defaults.title ?? "",
     projectId: defaults.projectId,
     groupId: soleGroup(projects, defaults.projectId),
     planDate: defaults.planDate,

@@ -86,6 +86,14 @@ export function withKeyTask(shown: readonly Task[], picked: string): string[] {
   return ids.length < KEY_SLOTS && !ids.includes(picked) ? [...ids, picked] : ids;
 }
 
+/**
+ * The ids `setTop3` gets when a key task is taken out of the slots: every other key task of the
+ * day stays marked, those past the third too (one of them then moves up into the free slot).
+ */
+export function withoutKeyTask(tasks: readonly Task[], today: string, id: string): string[] {
+  return tasksOfDay(tasks, today).filter((t) => t.isTop3 && t.id !== id).map((t) => t.id);
+}
+
 export function emptySlotText(index: number): string {
   return index === 0 ? "＋ 挑一件最重要的事" : "＋ 再加一件";
 }

@@ -1,6 +1,7 @@
 /** 日报: the day list, the chosen day's log with regeneration and export, its done tasks and time axis. */
 
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { revealField, type TextRange } from "../../components/revealField";
 import { dayText } from "../../state/dayText";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
@@ -8,8 +9,12 @@ import { DayTimeAxis } from "./DayTimeAxis";
 import { clockLine, dailyExport, dayList, doneTasksOf, freshLogChanges, logDrift } from "./logRules";
 import { useExport } from "./useExport";
 
-export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps; today: string }) {
-  const [chosen, setChosen] = useState(today);
+export function DailyTab({ state, ops, today, open }: { state: AppState; ops: StoreOps; today: string; open?: { key: string; range: TextRange | null } }) {
+  const [chosen, setChosen] = useState(open?.key ?? today);
+  const editor = useRef<HTMLTextAreaElement>(null);
+  useEffect(() => {
+    if (open) revealField(editor.current, open.range);
+  }, [open]);
   const [panelOpen, setPanelOpen] = useState(false);
   const exporter = useExport();
   const days = dayList(state, today);
@@ -84,6 +89,7 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
           )}
 
           <textarea
+            ref={editor}
             className="logs-editor"
             rows={8}
             value={log}

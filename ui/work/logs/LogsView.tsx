@@ -1,6 +1,7 @@
 /** 日志: the daily log (日报) and the weekly report (周报), as two tabs. */
 
 import { useState } from "react";
+import type { TextRange } from "../../components/revealField";
 import { SectionTools } from "../../components/SectionTools";
 import { useClockValue, useToday } from "../../components/useClock";
 import { useAppState, useStore } from "../../components/useStore";
@@ -12,12 +13,19 @@ type Tab = "daily" | "weekly";
 
 const minuteOf = (now: number) => now - (now % 60_000);
 
-export function LogsView() {
+/** A day's log or a week's report to show at once (one the search found), with the match to select. */
+export interface LogsOpen {
+  kind: "log" | "week";
+  key: string;
+  range: TextRange | null;
+}
+
+export function LogsView({ open }: { open?: LogsOpen }) {
   const today = useToday();
   const minute = useClockValue(minuteOf);
   const store = useStore();
   const state = useAppState();
-  const [tab, setTab] = useState<Tab>("daily");
+  const [tab, setTab] = useState<Tab>(open?.kind === "week" ? "weekly" : "daily");
   return (
     <div className="section-body logs" data-testid="section.logs.body">
       <SectionTools>
@@ -38,8 +46,8 @@ export function LogsView() {
         </div>
       </SectionTools>
       {tab === "daily"
-        ? <DailyTab state={state} ops={store.ops} today={today} />
-        : <WeeklyTab state={state} ops={store.ops} now={minute} />}
+        ? <DailyTab state={state} ops={store.ops} today={today} open={open?.kind === "log" ? open : undefined} />
+        : <WeeklyTab state={state} ops={store.ops} now={minute} open={open?.kind === "week" ? open : undefined} />}
     </div>
   );
 }
