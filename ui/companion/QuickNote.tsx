@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
+import { useFocusTrap } from "../components/useFocusTrap";
 import { useAppState, useStore } from "../components/useStore";
 import { formatClock } from "../state/dates";
 import { isBlank, newestNotes } from "./noteRules";
@@ -15,6 +16,7 @@ export function QuickNote({ onClose }: { onClose: () => void }) {
   const state = useAppState();
   const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
   const blank = isBlank(text);
   const notes = newestNotes(state.notes);
 
@@ -44,7 +46,7 @@ export function QuickNote({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="quick-note-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()} data-testid="quicknote.backdrop">
-      <div className="quick-note card" role="dialog" aria-modal="true" aria-label="记一笔" data-testid="dialog.quickNote">
+      <div ref={dialog} className="quick-note card" role="dialog" aria-modal="true" aria-label="记一笔" data-testid="dialog.quickNote">
         <div className="quick-note-head">
           <h2>记一笔</h2>
           <span className="muted">回车保存 · Shift+回车换行 · Esc 关掉</span>

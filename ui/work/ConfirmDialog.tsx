@@ -1,16 +1,19 @@
 /** A small consent dialog for removing a project or a category; the safe choice has the focus, Escape and outside cancel. */
 
 import { useEffect, useRef } from "react";
+import { useFocusTrap } from "../components/useFocusTrap";
 import { OverWindow } from "./OverWindow";
 import "./editor.css";
 
 export function ConfirmDialog({ question, onConfirm, onCancel }: { question: string; onConfirm: () => void; onCancel: () => void }) {
+  const dialog = useFocusTrap<HTMLDivElement>();
   const cancel = useRef<HTMLButtonElement>(null);
   useEffect(() => cancel.current?.focus(), []);
   return (
     <OverWindow>
       <div className="editor-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
         <div
+          ref={dialog}
           className="card confirm"
           role="alertdialog"
           aria-modal="true"
