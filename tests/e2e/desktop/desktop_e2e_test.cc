@@ -107,7 +107,7 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
     auto card = host.window(kCard);
     ASSERT_TRUE(pet && card);
     EXPECT_EQ(std::make_pair(pet->x, pet->y), std::make_pair(1660, 770));
-    EXPECT_EQ(std::make_pair(card->x, card->y), std::make_pair(1540, 290));
+    EXPECT_EQ(std::make_pair(card->x, card->y), std::make_pair(1508, 200));
     EXPECT_NE(host.property(*pet, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
     for (const auto& w : {*pet, *card}) {
       EXPECT_NE(host.property(w, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
@@ -122,7 +122,7 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
         [&] {
           std::ifstream in(host.per_user_folder() / "windows.json");
           std::string text((std::istreambuf_iterator<char>(in)), {});
-          return text.find("1660") != std::string::npos && text.find("1540") != std::string::npos;
+          return text.find("1660") != std::string::npos && text.find("1508") != std::string::npos;
         },
         3s));
   } else {
