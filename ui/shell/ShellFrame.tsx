@@ -96,7 +96,7 @@ export function ShellFrame(p: ShellFrameProps) {
   const [bottomRef, bottom] = useHeight<HTMLDivElement>();
   const reserve = { "--corner-reserve": `${showInWindowPet ? CORNER_PET_RESERVE : 0}px` } as CSSProperties;
   return (
-    <div className="app" data-testid="shell">
+    <div className={wallpaper ? "app with-wallpaper" : "app"} data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
       <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
       <div className="main-column" style={reserve}>
