@@ -252,8 +252,11 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   const body = main.getByTestId("inpet.body");
   await body.waitFor();
   const box = async () => pet.evaluate((el) => ({ x: el.offsetLeft, y: el.offsetTop }));
-  // In its corner, above the dashboard's 48 px footer rather than on its 收工 button.
-  assert.deepEqual(await box(), { x: 978, y: 554 });
+  // In its corner, above the dashboard's 48 px footer rather than on its 收工 button (and higher
+  // still when a control of the dashboard stands there).
+  const corner = await box();
+  assert.equal(corner.x, 978);
+  assert.ok(corner.y <= 554 && corner.y > 400, `above the footer: ${corner.y}`);
 
   const press = async (dx, dy) => {
     const b = await body.boundingBox();

@@ -129,7 +129,8 @@ for (const theme of ["light", "dark"]) {
       });
       for (const section of SECTIONS) {
         await openSection(page, section);
-        await page.waitForTimeout(60);
+        // Two frames: the view (a lazy one too, once loaded) is laid out and drawn.
+        await page.evaluate(() => document.fonts.ready.then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))));
         const runs = await textOverWallpaper(page);
         for (const r of await lowestContrasts(page, runs)) {
           if (r.lowest < (r.large ? 3 : 4.5)) failures.push(`${picture} · ${section} · 「${r.text}」 ${r.lowest}:1`);

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, startHost, until, waitForShell } from "./harness.mjs";
 import { openSection, todayKey } from "./work.mjs";
 
 let browser;
@@ -78,13 +78,30 @@ const coveredControls = (page) =>
 
 const petBox = (page) => page.getByTestId("inpet.body").boundingBox();
 
+/** Waits (the pet looks once a view is drawn, then glides) until no control is covered. */
+async function assertNoneCovered(page, what) {
+  let last = [];
+  await until(async () => (last = await coveredControls(page)).length === 0, { timeout: 3000, what }).catch(() => {});
+  assert.deepEqual(last, [], what);
+}
+
+/** The pet's box once it has stood still for a moment. */
+async function settledPet(page) {
+  let before = null;
+  return until(async () => {
+    const now = await petBox(page);
+    const still = before && now.x === before.x && now.y === before.y;
+    before = now;
+    return still ? now : null;
+  }, { timeout: 3000, every: 250, what: "the pet standing still" });
+}
+
 for (const [width, height] of [[1080, 700], [1920, 1080]]) {
   test(`at ${width} × ${height} the banners and the pet cover no control of any view`, async () => {
     const page = await pageWithBanners({ width, height, signedIn: true });
     for (const section of ["dashboard", "plan", "projects", "logs", "remind", "my", "settings"]) {
       await openSection(page, section);
-      await page.waitForTimeout(300); // the pet glides to its place in 0.18 s
-      assert.deepEqual(await coveredControls(page), [], `${section} at ${width} × ${height}`);
+      await assertNoneCovered(page, `${section} at ${width} × ${height}`);
     }
     // The two that used to lie under the banners answer a click.
     await openSection(page, "my");
@@ -138,8 +155,7 @@ test("a moved pet steps off the button it is dropped on, keeps its corner when t
   await page.mouse.down();
   await page.mouse.move(target.x + target.width / 2, target.y + target.height / 2, { steps: 8 });
   await page.mouse.up();
-  await page.waitForTimeout(300);
-  assert.deepEqual(await coveredControls(page), [], "dropped on 新建任务, the pet stepped aside");
+  await assertNoneCovered(page, "dropped on 新建任务, the pet stepped aside");
   const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("hma.pet.v1")));
   assert.equal(stored.inWidth, 1080, "the record keeps the window's size the pet was put in");
 
@@ -149,18 +165,17 @@ test("a moved pet steps off the button it is dropped on, keeps its corner when t
   await page.mouse.down();
   await page.mouse.move(1080 - 150, 700 - 150, { steps: 8 });
   await page.mouse.up();
-  await page.waitForTimeout(300);
-  const small = await petBox(page);
+  const small = await settledPet(page);
   await page.setViewportSize({ width: 1920, height: 1080 });
-  await page.waitForTimeout(400);
-  const big = await petBox(page);
+  await until(async () => (await petBox(page)).x > 1080, { what: "the pet following the right edge" });
+  const big = await settledPet(page);
   assert.ok(Math.abs((1920 - big.x) - (1080 - small.x)) <= 120, `kept near the right edge: ${small.x} → ${big.x}`);
   assert.ok(Math.abs((1080 - big.y) - (700 - small.y)) <= 120, `kept near the bottom edge: ${small.y} → ${big.y}`);
-  assert.deepEqual(await coveredControls(page), []);
+  await assertNoneCovered(page, "at 1920 × 1080");
   await page.setViewportSize({ width: 1080, height: 700 });
-  await page.waitForTimeout(400);
-  const back = await petBox(page);
+  await until(async () => (await petBox(page)).x < 1080, { what: "the pet back inside" });
+  const back = await settledPet(page);
   assert.ok(back.x + back.width <= 1080 - 18 && back.y + back.height <= 700 - 18, "inside the window again");
-  assert.deepEqual(await coveredControls(page), []);
+  await assertNoneCovered(page, "back at 1080 × 700");
   await page.close();
 });

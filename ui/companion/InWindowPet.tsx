@@ -1,10 +1,11 @@
 /** The pet in the main window's corner, with its bubble, its weather pill and its panel. */
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { clearPlace, controlRects, intersects } from "../components/floatLayout";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
+import { afterPaintWhenIdle } from "../state/afterPaint";
 import type { Settings } from "../state/document";
 import { pickLine } from "./lines";
 import {
@@ -96,13 +97,20 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
   const stored = petPlace(voice.record, width, height, bottom);
   const self = useRef<HTMLDivElement>(null);
   // The pet steps aside from the controls it would cover in this window and this view; what
-  // scrolls under it later can be scrolled out again (the content keeps room at its end).
+  // scrolls under it later can be scrolled out again (the content keeps room at its end). It
+  // looks once the view is on screen, so a large view's first frame never waits for it.
   const [aside, setAside] = useState<Point | null>(null);
-  useLayoutEffect(() => {
-    if (!self.current) return;
-    const root = self.current.closest(".app") ?? document.body;
-    const p = clearPlace(stored, IN_WINDOW_SIZE, controlRects(root, self.current), petBounds(width, height));
-    setAside(same(p, stored) ? null : p);
+  useEffect(() => {
+    let live = true;
+    afterPaintWhenIdle(() => {
+      if (!live || !self.current) return;
+      const root = self.current.closest(".app") ?? document.body;
+      const p = clearPlace(stored, IN_WINDOW_SIZE, controlRects(root, self.current), petBounds(width, height));
+      setAside(same(p, stored) ? null : p);
+    });
+    return () => {
+      live = false;
+    };
   }, [stored.x, stored.y, width, height, layoutKey]);
   // Any pet steps aside while a control under it has the keyboard focus.
   const [focusAside, setFocusAside] = useState<{ from: Point; to: Point } | null>(null);
@@ -115,12 +123,12 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
       const rect = { x: r.left, y: r.top, width: r.width, height: r.height };
       if (!intersects(rect, box(shown))) return setFocusAside(null);
       const root = self.current.closest(".app") ?? document.body;
-      const to = clearPlace(shown, IN_WINDOW_SIZE, [...controlRects(root, self.current), rect], petBounds(window.innerWidth, window.innerHeight));
+      const to = clearPlace(shown, IN_WINDOW_SIZE, [...controlRects(root, self.current), rect], petBounds(width, height));
       setFocusAside(same(to, shown) ? null : { from: shown, to });
     };
     document.addEventListener("focusin", onFocus);
     return () => document.removeEventListener("focusin", onFocus);
-  }, [shown.x, shown.y]);
+  }, [shown.x, shown.y, width, height]);
   const place = drag ?? (focusAside && same(focusAside.from, shown) ? focusAside.to : shown);
 
   const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
