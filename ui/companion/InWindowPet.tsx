@@ -1,7 +1,7 @@
 /** The pet in the main window's corner, with its bubble, its weather pill and its panel. */
 
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
-import { clearPlace, controlRects, intersects } from "../components/floatLayout";
+import { clearPlace, controlRectsNear, intersects } from "../components/floatLayout";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
@@ -104,8 +104,7 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
     let live = true;
     afterPaintWhenIdle(() => {
       if (!live || !self.current) return;
-      const root = self.current.closest(".app") ?? document.body;
-      const p = clearPlace(stored, IN_WINDOW_SIZE, controlRects(root, self.current), petBounds(width, height));
+      const p = clearPlace(stored, IN_WINDOW_SIZE, controlRectsNear(document, stored, IN_WINDOW_SIZE, self.current), petBounds(width, height));
       setAside(same(p, stored) ? null : p);
     });
     return () => {
@@ -122,8 +121,8 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
       const r = target.getBoundingClientRect();
       const rect = { x: r.left, y: r.top, width: r.width, height: r.height };
       if (!intersects(rect, box(shown))) return setFocusAside(null);
-      const root = self.current.closest(".app") ?? document.body;
-      const to = clearPlace(shown, IN_WINDOW_SIZE, [...controlRects(root, self.current), rect], petBounds(width, height));
+      const near = controlRectsNear(document, shown, IN_WINDOW_SIZE, self.current);
+      const to = clearPlace(shown, IN_WINDOW_SIZE, [...near, rect], petBounds(width, height));
       setFocusAside(same(to, shown) ? null : { from: shown, to });
     };
     document.addEventListener("focusin", onFocus);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clearPlace, cornerReserve, intersects, reanchor } from "./floatLayout";
+import { clearPlace, controlRectsNear, cornerReserve, intersects, reanchor } from "./floatLayout";
 
 const bounds = { minX: 18, maxX: 984, minY: 18, maxY: 604 };
 const button = (x: number, y: number, width = 80, height = 32) => ({ x, y, width, height });
@@ -47,5 +47,39 @@ describe("cornerReserve", () => {
   it("keeps the layer's height, its gap and a little air; nothing for no layer", () => {
     expect(cornerReserve(78, 20)).toBe(106);
     expect(cornerReserve(0, 20)).toBe(0);
+  });
+});
+
+describe("controlRectsNear", () => {
+  /** A page of boxes; a box marked control is one, the others are plain elements. */
+  function page(boxes: { x: number; y: number; width: number; height: number; control: boolean }[]) {
+    const els = boxes.map((b) => {
+      const el = {
+        getBoundingClientRect: () => ({ left: b.x, top: b.y, width: b.width, height: b.height }),
+        closest: () => (b.control ? el : null),
+      };
+      return el;
+    });
+    const inside = (b: (typeof boxes)[number], x: number, y: number) => x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
+    return {
+      els,
+      doc: { elementsFromPoint: (x: number, y: number) => els.filter((_, i) => inside(boxes[i], x, y)) as unknown as Element[] },
+    };
+  }
+
+  it("finds the controls within reach, once each, grown by the margin, and none of the layer's own", () => {
+    const { doc, els } = page([
+      { x: 500, y: 300, width: 120, height: 32, control: true }, // under the pet
+      { x: 700, y: 300, width: 80, height: 30, control: true }, // within reach
+      { x: 100, y: 100, width: 80, height: 30, control: true }, // far away
+      { x: 480, y: 280, width: 300, height: 200, control: false }, // a card, not a control
+      { x: 540, y: 340, width: 40, height: 40, control: true }, // inside the layer itself
+    ]);
+    const except = { contains: (el: unknown) => el === els[4] } as unknown as Element;
+    const rects = controlRectsNear(doc, { x: 520, y: 300 }, 78, except, 200, 4);
+    expect(rects).toEqual([
+      { x: 496, y: 296, width: 128, height: 40 },
+      { x: 696, y: 296, width: 88, height: 38 },
+    ]);
   });
 });

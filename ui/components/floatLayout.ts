@@ -52,7 +52,7 @@ export function reanchor(p: Point, size: number, from: { width: number; height: 
  * The nearest clear place lies flush with an obstacle's edge or a bound on each axis (or keeps
  * `want`'s own coordinate), so only those places are tried.
  */
-export function clearPlace(want: Point, size: number, obstacles: readonly Rect[], bounds: { minX: number; maxX: number; minY: number; maxY: number }, reach = 320): Point {
+export function clearPlace(want: Point, size: number, obstacles: readonly Rect[], bounds: { minX: number; maxX: number; minY: number; maxY: number }, reach = STEP_ASIDE_REACH): Point {
   const clampX = (x: number) => Math.max(bounds.minX, Math.min(x, bounds.maxX));
   const clampY = (y: number) => Math.max(bounds.minY, Math.min(y, bounds.maxY));
   const start = { x: clampX(want.x), y: clampY(want.y) };
@@ -86,14 +86,29 @@ export function clearPlace(want: Point, size: number, obstacles: readonly Rect[]
 /** What a floating layer must keep clear of: the page's controls. */
 export const CONTROLS = "button, a[href], input, select, textarea, [role='button'], [role='tab'], [tabindex]:not([tabindex='-1'])";
 
+/** How far a floating layer may step aside to clear a control. */
+export const STEP_ASIDE_REACH = 200;
+/** The grid, in pixels, on which the page is probed for controls near a layer. */
+const PROBE_STEP = 20;
+
 /**
- * The boxes of the controls shown in `root` (with a margin of `margin` pixels), leaving out
- * those inside `except`.
+ * The boxes (grown by `margin` pixels) of the controls within `reach` of the square of `size` at
+ * `at`, leaving out those inside `except`. The page is probed on a grid of points rather than
+ * every control measured, so a view of tens of thousands of cards costs the same as a small one;
+ * a control smaller than the grid's step in both directions may go unseen.
  */
-export function controlRects(root: ParentNode, except: Element | null, margin = 4): Rect[] {
+export function controlRectsNear(doc: Pick<Document, "elementsFromPoint">, at: Point, size: number, except: Element | null, reach = STEP_ASIDE_REACH, margin = 4): Rect[] {
+  const found = new Set<Element>();
+  for (let y = at.y - reach; y <= at.y + size + reach; y += PROBE_STEP) {
+    for (let x = at.x - reach; x <= at.x + size + reach; x += PROBE_STEP) {
+      for (const el of doc.elementsFromPoint(x, y)) {
+        const control = el.closest(CONTROLS);
+        if (control && !except?.contains(control)) found.add(control);
+      }
+    }
+  }
   const out: Rect[] = [];
-  for (const el of root.querySelectorAll(CONTROLS)) {
-    if (except?.contains(el)) continue;
+  for (const el of found) {
     const r = el.getBoundingClientRect();
     if (r.width === 0 || r.height === 0) continue;
     out.push({ x: r.left - margin, y: r.top - margin, width: r.width + 2 * margin, height: r.height + 2 * margin });
