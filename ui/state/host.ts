@@ -216,6 +216,16 @@ export class Host {
     await this.bridge("autostart_set", { on }, "autostart");
   }
 
+  /**
+   * Whether a tray shows the program's icon (the way back to a hidden main window): null where
+   * the host cannot tell, which is everywhere but the Linux desktop program.
+   */
+  async trayShown(): Promise<boolean | null> {
+    if (this.transport?.mode !== "desktop") return null;
+    const v = await this.bridge<boolean>("tray_shown", {}, "tray");
+    return typeof v === "boolean" ? v : null;
+  }
+
   async openDefault(target: string): Promise<boolean> {
     return (await this.bridge<boolean>("open_default", { target })) === true;
   }

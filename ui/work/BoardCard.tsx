@@ -58,6 +58,13 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
       onMouseOver={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       onFocus={() => setFocused(true)}
+      // Enter on the card itself opens it, as a click on its title does; Enter on one of its
+      // buttons stays that button's.
+      onKeyDown={(e) => {
+        if (e.key !== "Enter" || e.target !== e.currentTarget || e.nativeEvent.isComposing) return;
+        e.preventDefault();
+        p.onEdit(t);
+      }}
       onBlur={(e) => {
         if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setFocused(false);
       }}

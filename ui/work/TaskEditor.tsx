@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
 import { modifierEnterHint } from "../components/keys";
+import { useFocusTrap } from "../components/useFocusTrap";
 import { useStore } from "../components/useStore";
 import type { AppState, Task } from "../state/document";
 import {
@@ -31,6 +32,7 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
   const [draft, setDraft] = useState<Draft>(() => (original ? draftOf(original) : newDraft(request.defaults, state.projects)));
   const [confirmDelete, setConfirmDelete] = useState(false);
   const titleRef = useRef<HTMLInputElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
 
   useEffect(() => {
     const id = setTimeout(() => titleRef.current?.focus(), TITLE_FOCUS_DELAY_MS);
@@ -62,7 +64,7 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
   return (
     <OverWindow>
       <div className="editor-backdrop" data-testid="editor.backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-        <div className="editor card" role="dialog" aria-modal="true" aria-label={original ? "编辑任务" : "新建任务"} tabIndex={-1} data-testid="editor" onKeyDown={onKeyDown}>
+        <div ref={dialog} className="editor card" role="dialog" aria-modal="true" aria-label={original ? "编辑任务" : "新建任务"} tabIndex={-1} data-testid="editor" onKeyDown={onKeyDown}>
           <div className="editor-head">
             <h2>{original ? "编辑任务" : "新建任务"}</h2>
             <button type="button" className="icon-btn" aria-label="关闭" title="关闭" onClick={onClose} data-testid="editor.close"><Icon name="x" /></button>

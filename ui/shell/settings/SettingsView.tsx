@@ -39,11 +39,13 @@ export function SettingsView() {
   const alive = useAlive();
   const [line, setLine] = useState<ResultLine | null>(null);
   const [autostart, setAutostart] = useState(false);
+  const [tray, setTray] = useState<boolean | null>(null);
   const [location, setLocation] = useState("");
   const { ask, dialog } = useConfirm();
 
   useEffect(() => {
     void readAutostart(h).then((on) => alive.current && setAutostart(on));
+    void h.trayShown().then((shown) => alive.current && setTray(shown));
     if (h.present) void h.dataDir().then((dir) => alive.current && setLocation(dir));
   }, [h, alive]);
 
@@ -61,6 +63,7 @@ export function SettingsView() {
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}
+          tray={tray}
           autostart={autostart}
           onAutostart={() =>
             void switchAutostart(h, !autostart).then(({ on, line: l }) => {

@@ -1,6 +1,7 @@
 /** 收工啦: settle today's unfinished tasks, name tomorrow's three things, touch up the log, clock out. */
 
 import { useEffect, useRef, useState } from "react";
+import { useFocusTrap } from "../../components/useFocusTrap";
 import { useAppState, useStore } from "../../components/useStore";
 import { parseDateKey, dateKey, formatDayLabel } from "../../state/dates";
 import { useUsageSlices } from "../useUsageSlices";
@@ -25,7 +26,7 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const { text: log, changed } = logField(m, logEdit);
 
   const first = useRef<HTMLInputElement>(null);
-  const dialog = useRef<HTMLDivElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
   useEffect(() => first.current?.focus(), []);
   useEffect(() => {
     // An Escape that cancels an input method's candidates, or one typed in the quick note drawn
