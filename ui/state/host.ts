@@ -130,6 +130,11 @@ export class Host {
     return answer.value as T;
   }
 
+  /** `notify`: a notification on the desktop; false outside the host, in serve mode and where none shows. */
+  async notify(title: string, body: string): Promise<boolean> {
+    return (await this.command<boolean>("notify", { title, body }, "notify")) === true;
+  }
+
   /** `usage_install_helper`: the text to show, whether the installation worked or not. */
   async installProbeHelper(): Promise<string> {
     if (!this.transport) return "";

@@ -13,12 +13,17 @@ import {
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
 import { isOnDay, postponeDays, takeUpDays } from "./planDays";
+import { repeatOperations } from "./repeatOps";
 import { carryBook } from "./syncBook";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
 export type CloudEffect =
-  | { kind: "push"; type: RecordType; record: unknown }
+  /**
+   * `derived`: a record that a rule made alike on every computer (a repeating task's occurrence).
+   * Its version counts as older than any edit, so a deletion or change made elsewhere wins.
+   */
+  | { kind: "push"; type: RecordType; record: unknown; derived?: boolean }
   | { kind: "delete"; type: RecordType; id: string };
 
 export interface OpContext {
@@ -47,6 +52,7 @@ export interface NewTaskFields {
   isTop3?: boolean;
   estimateMin?: number | null;
   subtasks?: Task["subtasks"];
+  due?: Task["due"];
 }
 
 /** Banks the running timer's minutes into its task (if it still exists) and clears `running`. */
@@ -115,6 +121,7 @@ export const operations = {
       updatedAt: c.now,
       doneAt: null,
       subtasks: f.subtasks ?? [],
+      ...(f.due ? { due: f.due } : {}),
     };
     return { state: { ...s, tasks: [...s.tasks, task] }, result: task.id, cloud: [push("task", task)] };
   },
@@ -375,6 +382,9 @@ export const operations = {
   reset(s: AppState, c: OpContext): OpOutcome {
     return same(carryBook({ ...createDefaultState(c.now), settings: s.settings }, s), undefined);
   },
+
+  // --- repeating tasks (repeatOps.ts) ----------------------------------------------------
+  ...repeatOperations,
 };
 
 export type Operations = typeof operations;
