@@ -56,11 +56,14 @@ const dayWord = (key: string, now: number): string => {
   return `${d.getMonth() + 1}月${d.getDate()}日`;
 };
 
+/** The due's day (今天, 明天, 昨天 or 3月8日) and its time when it has one. */
+export const dueWhen = (due: Due, now: number): string => (due.time ? `${dayWord(due.date, now)} ${due.time}` : dayWord(due.date, now));
+
 /** "今天 17:00 截止", "明天截止", "3月8日 截止", "逾期 · 昨天 17:00"; null without a state. */
 export function dueText(task: Pick<Task, "status" | "due">, now: number): string | null {
   const state = dueState(task, now);
   if (!state || !task.due) return null;
-  const when = task.due.time ? `${dayWord(task.due.date, now)} ${task.due.time}` : dayWord(task.due.date, now);
+  const when = dueWhen(task.due, now);
   if (state === "overdue") return `逾期 · ${when}`;
   return task.due.time ? `${when} 截止` : `${when}截止`;
 }

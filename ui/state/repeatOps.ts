@@ -84,14 +84,15 @@ export const repeatOperations = {
 
   /**
    * Changes a series' fields and rule for the occurrences still to come (those made already keep
-   * theirs). A changed rule counts from today, so it makes no occurrence on a day gone by.
+   * theirs). A changed rule counts from today at the earliest, so it makes no occurrence on a day
+   * gone by; the same rule keeps the start it is given.
    */
   updateSeries(s: AppState, c: OpContext, id: string, changes: Partial<Task>): OpOutcome {
     const old = s.tasks.find((t) => t.id === id && t.repeat);
     if (!old) return { state: s, result: undefined, cloud: [] };
     const today = dateKey(c.now);
     let repeat = changes.repeat ?? old.repeat!;
-    if (!sameRule(repeat, old.repeat)) repeat = { ...repeat, start: old.repeat!.start > today ? old.repeat!.start : today };
+    if (!sameRule(repeat, old.repeat) && repeat.start < today) repeat = { ...repeat, start: today };
     const next: Task = {
       ...old,
       ...changes,

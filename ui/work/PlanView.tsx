@@ -9,6 +9,8 @@ import {
   ALL_PROJECTS, filterProjectId, liveFilter, showsKeyTasks, statusCounts, visibleTasks, type ProjectFilter, type Scope,
 } from "./planRules";
 import { STATUSES, activeProjects } from "./taskLook";
+import { RepeatList } from "./RepeatList";
+import { SeriesProvider } from "./TaskMarks";
 import { TaskEditor, type EditorRequest } from "./TaskEditor";
 import { useCelebration } from "./useCelebration";
 import "./work.css";
@@ -77,6 +79,9 @@ export function PlanView({ state }: { state: AppState }) {
         <KeyTasks tasks={state.tasks} running={state.running} today={today} now={now} celebrating={celebrating} celebrate={celebrate} onEdit={edit} />
       )}
 
+      <RepeatList tasks={state.tasks} today={today} onEdit={(series) => setEditing({ task: series, defaults: { planDate: today, status: "todo", projectId: null } })} />
+
+      <SeriesProvider tasks={state.tasks}>
       <Board
         tasks={list}
         projects={state.projects}
@@ -89,6 +94,7 @@ export function PlanView({ state }: { state: AppState }) {
         onNew={openNew}
         onEdit={edit}
       />
+      </SeriesProvider>
 
       {editing && <TaskEditor request={editing} state={state} onClose={() => setEditing(null)} />}
     </div>

@@ -1,0 +1,37 @@
+/** The plan view's list of repeating tasks: each series, its rule and its next day; folded by default. */
+
+import { useMemo, useState } from "react";
+import { Icon } from "../components/icons";
+import { formatDayLabel, parseDateKey } from "../state/dates";
+import type { Task } from "../state/document";
+import { isSeries, nextOccurrence, repeatText } from "../state/repeat";
+import "./dueRepeat.css";
+
+export function RepeatList({ tasks, today, onEdit }: { tasks: readonly Task[]; today: string; onEdit: (series: Task) => void }) {
+  const [open, setOpen] = useState(false);
+  const series = useMemo(() => tasks.filter(isSeries), [tasks]);
+  if (series.length === 0) return null;
+  return (
+    <div className="repeat-list" data-testid="plan.repeats">
+      <button type="button" className="link repeat-list-toggle" aria-expanded={open} onClick={() => setOpen((o) => !o)} data-testid="plan.repeats.toggle">
+        <Icon name="repeat" size={13} /> 重复任务 {series.length} 个{open ? " · 收起" : ""}
+      </button>
+      {open && (
+        <ul className="repeat-rows">
+          {series.map((s) => {
+            const next = nextOccurrence(s.repeat!, today);
+            return (
+              <li key={s.id}>
+                <button type="button" className="link" title="点击编辑" onClick={() => onEdit(s)} data-testid="plan.repeats.row">
+                  <span className="title">{s.title}</span>
+                  <span className="rule">{repeatText(s.repeat!)}{s.due?.time ? ` · ${s.due.time} 截止` : ""}</span>
+                  <span className="next">{next ? `下一次 ${next === today ? "今天" : formatDayLabel(parseDateKey(next))}` : "一年内没有"}</span>
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </div>
+  );
+}
