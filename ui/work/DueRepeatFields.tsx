@@ -9,7 +9,7 @@ import type { Task } from "../state/document";
 import type { RepeatKind } from "../state/repeat";
 import type { Draft } from "./editorRules";
 import {
-  nextText, occurrenceLine, REPEAT_CHOICES, repeatDraftFor, WEEKDAY_CHIPS, type EditorMode,
+  nextText, occurrenceLine, tomorrowOf, REPEAT_CHOICES, repeatDraftFor, WEEKDAY_CHIPS, type EditorMode,
 } from "./repeatEditor";
 import "./dueRepeat.css";
 
@@ -112,7 +112,7 @@ function RepeatField({ draft, set, mode, series, today, onStop }: DueRepeatProps
       {editsRule && r && (
         <small className="muted" data-testid="editor.repeatNext">
           {r.kind === "workdays" ? "按法定节假日和调休算 · " : ""}
-          {nextText(r, mode === "occurrence" ? (series?.repeat?.start ?? today) : draft.planDate || today, today)}
+          {mode === "plain" ? nextText(r, draft.planDate || today, today) : nextText(r, series?.repeat?.start ?? draft.planDate, tomorrowOf(today), today)}
         </small>
       )}
       {(mode === "series" || ofSeries) && stop}

@@ -2,9 +2,9 @@
 
 import { useMemo, useState } from "react";
 import { Icon } from "../components/icons";
-import { formatDayLabel, parseDateKey } from "../state/dates";
 import type { Task } from "../state/document";
 import { isSeries, nextOccurrence, repeatText } from "../state/repeat";
+import { dayName, tomorrowOf } from "./repeatEditor";
 import "./dueRepeat.css";
 
 export function RepeatList({ tasks, today, onEdit }: { tasks: readonly Task[]; today: string; onEdit: (series: Task) => void }) {
@@ -19,13 +19,14 @@ export function RepeatList({ tasks, today, onEdit }: { tasks: readonly Task[]; t
       {open && (
         <ul className="repeat-rows">
           {series.map((s) => {
-            const next = nextOccurrence(s.repeat!, today);
+            // Today's has been made already: the next is the one to come.
+            const next = nextOccurrence(s.repeat!, tomorrowOf(today));
             return (
               <li key={s.id}>
                 <button type="button" className="link" title="点击编辑" onClick={() => onEdit(s)} data-testid="plan.repeats.row">
                   <span className="title">{s.title}</span>
                   <span className="rule">{repeatText(s.repeat!)}{s.due?.time ? ` · ${s.due.time} 截止` : ""}</span>
-                  <span className="next">{next ? `下一次 ${next === today ? "今天" : formatDayLabel(parseDateKey(next))}` : "一年内没有"}</span>
+                  <span className="next">{next ? `下一次 ${dayName(next, today)}` : "一年内没有"}</span>
                 </button>
               </li>
             );

@@ -25,6 +25,8 @@ describe("the editor's due and repeat", () => {
     expect(nextText({ ...repeatDraftFor("weekly", TODAY, TODAY), weekdays: [4] }, TODAY, TODAY)).toBe("下一次：明天");
     expect(nextText({ ...repeatDraftFor("weekly", TODAY, TODAY), weekdays: [0] }, TODAY, TODAY)).toBe("下一次：3月9日 周一");
     expect(nextText({ ...repeatDraftFor("weekly", TODAY, TODAY), weekdays: [] }, TODAY, TODAY)).toBe("至少选一天");
+    // A series that exists has made today's: it asks from tomorrow, across the weekend.
+    expect(nextText(repeatDraftFor("workdays", TODAY, TODAY), "2026-03-02", "2026-03-07", "2026-03-06")).toBe("下一次：3月9日 周一");
   });
 
   it("a new repeating task is a series from the chosen day, due at a time of each day", () => {

@@ -79,15 +79,22 @@ export function dueOfDraft(date: string, time: string, planDate: string): Due | 
   return day ? { date: day, time } : null;
 }
 
-/** "下一次：3月9日 周一", or why none comes. */
-export function nextText(d: RepeatDraft, start: string, today: string): string {
+export const tomorrowOf = (today: string): string => dateKey(addDays(parseDateKey(today), 1));
+
+/**
+ * "下一次：3月9日 周一", or why none comes: the first day of the rule from `start` on, and not
+ * before `from` (a series that exists already has made today's; it asks from tomorrow).
+ */
+export function nextText(d: RepeatDraft, start: string, from: string, today = from): string {
   if (!repeatComplete(d)) return "至少选一天";
-  const rule = ruleOf(d, start);
-  const next = nextOccurrence(rule, start > today ? start : today);
+  const next = nextOccurrence(ruleOf(d, start), from);
   if (!next) return "一年内都排不上";
-  const when = next === today ? "今天" : next === dateKey(addDays(parseDateKey(today), 1)) ? "明天" : formatDayLabel(parseDateKey(next));
-  return `下一次：${when}`;
+  return `下一次：${dayName(next, today)}`;
 }
+
+/** 今天, 明天, or 3月9日 周一. */
+export const dayName = (key: string, today: string): string =>
+  key === today ? "今天" : key === tomorrowOf(today) ? "明天" : formatDayLabel(parseDateKey(key));
 
 /** What an occurrence's editor says of its series. */
 export const occurrenceLine = (series: Task): string => `「${repeatText(series.repeat!)}」重复里的一次`;

@@ -1,7 +1,8 @@
 #include "platform/win32/desktop_notifier_win.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <cwchar>
 

@@ -1,8 +1,9 @@
 #include "platform/win32/desktop_notifier_win.h"
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include "platform/win32/tray_icon.h"
 
