@@ -6,7 +6,7 @@
 // folder, then draws into a jsdom page; the mirror write and the plan view are measured in
 // Debian's Chromium.
 
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -29,7 +29,11 @@ function bundle(dir, options) {
     logLevel: "error",
     mode: "production",
     plugins: [react()],
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    // The UI's version, as ui/vite.config.ts gives it.
+    define: {
+      "process.env.NODE_ENV": JSON.stringify("production"),
+      __HM_VERSION__: JSON.stringify(readFileSync(resolve(here, "../../VERSION"), "utf8").trim()),
+    },
     // The bench sits outside ui/, so its React imports are pointed at ui's copy.
     resolve: {
       alias: [

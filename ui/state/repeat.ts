@@ -190,23 +190,23 @@ export function occurrenceOf(series: Task, day: string, now: number): Task {
  * it on that day) or where that occurrence was deleted (a tombstone in the sync book).
  */
 export function dueOccurrences(state: { tasks: readonly Task[]; sync?: SyncBook }, today: string, now: number, statusOf: StatusOf = tableDayStatus): Task[] {
-  const series = state.tasks.filter((t) => t.repeat);
-  if (series.length === 0) return [];
-  const have = new Set<string>();
-  for (const t of state.tasks) {
-    have.add(t.id);
-    if (t.series) have.add(occurrenceId(t.series.id, t.series.day));
-  }
+  // The occurrence each series wants by today, by its id.
+  const wanted = new Map<string, { series: Task; day: string }>();
   const book = syncOf(state);
-  const made: Task[] = [];
-  for (const s of series) {
-    const day = latestOccurrence(s.repeat!, today, statusOf);
+  for (const s of state.tasks) {
+    if (!s.repeat) continue;
+    const day = latestOccurrence(s.repeat, today, statusOf);
     if (day === null) continue;
     const id = occurrenceId(s.id, day);
-    if (have.has(id) || markOf(book, markKey("task", id))?.gone) continue;
-    made.push(occurrenceOf(s, day, now));
+    if (!markOf(book, markKey("task", id))?.gone) wanted.set(id, { series: s, day });
   }
-  return made;
+  // Those that exist are struck off, newest tasks first: the day's occurrences were added last.
+  for (let i = state.tasks.length - 1; i >= 0 && wanted.size > 0; i--) {
+    const t = state.tasks[i];
+    wanted.delete(t.id);
+    if (t.series) wanted.delete(occurrenceId(t.series.id, t.series.day));
+  }
+  return [...wanted.values()].map(({ series, day }) => occurrenceOf(series, day, now));
 }
 
 /**

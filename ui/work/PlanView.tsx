@@ -2,6 +2,7 @@
 
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import type { AppState, Task, TaskStatus } from "../state/document";
+import { isSeries } from "../state/repeat";
 import { useNowWhile, useToday } from "../components/useClock";
 import { Board } from "./Board";
 import { KeyTasks } from "./KeyTasks";
@@ -28,6 +29,7 @@ export function PlanView({ state }: { state: AppState }) {
   const { tasks, projects } = state;
   const list = useMemo(() => visibleTasks({ tasks, projects }, scope, filter, today), [tasks, projects, scope, filter, today]);
   const counts = useMemo(() => statusCounts(list), [list]);
+  const series = useMemo(() => tasks.filter(isSeries), [tasks]);
 
   // The board shows a task as it stands today; the editor works on the stored one.
   const edit = useCallback(
@@ -79,9 +81,9 @@ export function PlanView({ state }: { state: AppState }) {
         <KeyTasks tasks={state.tasks} running={state.running} today={today} now={now} celebrating={celebrating} celebrate={celebrate} onEdit={edit} />
       )}
 
-      <RepeatList tasks={state.tasks} today={today} onEdit={(series) => setEditing({ task: series, defaults: { planDate: today, status: "todo", projectId: null } })} />
+      <RepeatList series={series} today={today} onEdit={(series) => setEditing({ task: series, defaults: { planDate: today, status: "todo", projectId: null } })} />
 
-      <SeriesProvider tasks={state.tasks}>
+      <SeriesProvider series={series}>
       <Board
         tasks={list}
         projects={state.projects}

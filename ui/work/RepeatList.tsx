@@ -1,15 +1,14 @@
 /** The plan view's list of repeating tasks: each series, its rule and its next day; folded by default. */
 
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import { Icon } from "../components/icons";
 import type { Task } from "../state/document";
-import { isSeries, nextOccurrence, repeatText } from "../state/repeat";
+import { nextOccurrence, repeatText } from "../state/repeat";
 import { dayName, tomorrowOf } from "./repeatEditor";
 import "./dueRepeat.css";
 
-export function RepeatList({ tasks, today, onEdit }: { tasks: readonly Task[]; today: string; onEdit: (series: Task) => void }) {
+export function RepeatList({ series, today, onEdit }: { series: readonly Task[]; today: string; onEdit: (series: Task) => void }) {
   const [open, setOpen] = useState(false);
-  const series = useMemo(() => tasks.filter(isSeries), [tasks]);
   if (series.length === 0) return null;
   return (
     <div className="repeat-list" data-testid="plan.repeats">
