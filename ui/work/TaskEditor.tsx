@@ -51,6 +51,12 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
   // A series, and a task made to repeat from the start, are planned from a first day on.
   const startsSeries = mode === "series" || (mode === "plain" && !original && draft.repeat !== null);
   const heading = mode === "series" ? "编辑重复任务" : original ? "编辑任务" : "新建任务";
+  // Stopping removes the series; the occurrences made so far stay as they are.
+  const stopSeries = () => {
+    const id = mode === "series" ? original?.id : series?.id;
+    if (id) store.ops.removeTask(id);
+    onClose();
+  };
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key === "Escape") {
       e.preventDefault();
@@ -115,18 +121,17 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
                   ))}
                 </div>
               </div>
-              {!startsSeries && <label className="field">
-                <span>状态</span>
-                <select value={draft.status} onChange={(e) => set({ status: e.target.value as Draft["status"] })} data-testid="editor.status">
-                  {STATUSES.map((s) => <option key={s.status} value={s.status}>{s.label}</option>)}
-                </select>
-              </label>}
+              {!startsSeries && (
+                <label className="field">
+                  <span>状态</span>
+                  <select value={draft.status} onChange={(e) => set({ status: e.target.value as Draft["status"] })} data-testid="editor.status">
+                    {STATUSES.map((s) => <option key={s.status} value={s.status}>{s.label}</option>)}
+                  </select>
+                </label>
+              )}
             </div>
 
-            <DueRepeatFields draft={draft} set={set} mode={mode} series={series} today={today} onStop={() => {
-              store.ops.removeTask(mode === "series" ? original!.id : series!.id);
-              onClose();
-            }} />
+            <DueRepeatFields draft={draft} set={set} mode={mode} series={series} today={today} onStop={stopSeries} />
 
             <div className="field">
               <span>预计耗时（分钟）</span>
