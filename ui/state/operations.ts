@@ -12,6 +12,7 @@ import {
 } from "./document";
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
+import { newTask } from "./newTask";
 import { isOnDay, postponeDays, takeUpDays } from "./planDays";
 import { repeatOperations } from "./repeatOps";
 import { carryBook } from "./syncBook";
@@ -103,26 +104,7 @@ const isBlank = (s: string | undefined | null): boolean => !s || s.trim() === ""
 export const operations = {
   // --- tasks and the timer ---------------------------------------------------------------
   addTask(s: AppState, c: OpContext, f: NewTaskFields): OpOutcome<string> {
-    const task: Task = {
-      id: c.newId("t"),
-      projectId: f.projectId ?? null,
-      groupId: f.groupId ?? null,
-      title: f.title.trim(),
-      note: f.note ?? "",
-      status: f.status ?? "todo",
-      priority: f.priority ?? 2,
-      isTop3: f.isTop3 ?? false,
-      planDate: f.planDate,
-      estimateMin: f.estimateMin ?? null,
-      spentMin: 0,
-      postponeCount: 0,
-      postponedTo: [],
-      createdAt: c.now,
-      updatedAt: c.now,
-      doneAt: null,
-      subtasks: f.subtasks ?? [],
-      ...(f.due ? { due: f.due } : {}),
-    };
+    const task = newTask(c, f);
     return { state: { ...s, tasks: [...s.tasks, task] }, result: task.id, cloud: [push("task", task)] };
   },
 

@@ -8,6 +8,7 @@
 import { dateKey } from "./dates";
 import type { AppState, Task } from "./document";
 import type { CloudEffect, NewTaskFields, OpContext, OpOutcome } from "./operations";
+import { newTask } from "./newTask";
 import { currentPlanDay } from "./planDays";
 import { dueOccurrences, seriesStartFrom, type RepeatRule } from "./repeat";
 
@@ -39,22 +40,7 @@ export const repeatOperations = {
    */
   addSeries(s: AppState, c: OpContext, f: NewTaskFields, rule: RepeatRule): OpOutcome<string> {
     const series: Task = {
-      id: c.newId("t"),
-      projectId: f.projectId ?? null,
-      groupId: f.groupId ?? null,
-      title: f.title.trim(),
-      note: f.note ?? "",
-      status: "todo",
-      priority: f.priority ?? 2,
-      isTop3: false,
-      planDate: "",
-      estimateMin: f.estimateMin ?? null,
-      spentMin: 0,
-      postponeCount: 0,
-      postponedTo: [],
-      createdAt: c.now,
-      updatedAt: c.now,
-      doneAt: null,
+      ...newTask(c, { ...f, planDate: "", status: "todo", isTop3: false }),
       subtasks: (f.subtasks ?? []).map((x) => ({ ...x, done: false })),
       due: seriesDue(f.due),
       repeat: rule,

@@ -98,20 +98,6 @@ constexpr const char* kNotificationsXml = R"(<node>
     <arg type="as" direction="in"/><arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
     <arg type="u" direction="out"/></method></interface></node>)";
 
-bool notifications_activatable(dbus::Bus& bus) {
-  auto reply = bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "ListActivatableNames", nullptr, "(as)");
-  if (!reply) return false;
-  GVariantIter* names = nullptr;
-  g_variant_get(reply->get(), "(as)", &names);
-  bool found = false;
-  const gchar* name = nullptr;
-  while (g_variant_iter_loop(names, "&s", &name))
-    found = found || std::string(name) == "org.freedesktop.Notifications";
-  g_variant_iter_free(names);
-  return found;
-}
-
 // Stands in for the desktop's notification service: records each Notify and answers an id, or
 // refuses while `refuse` is set.
 struct FakeNotifications {
@@ -155,7 +141,7 @@ TEST(DbusDesktopNotifier, AsksTheNotificationServiceAndSaysWhetherItTookIt) {
   testing::DbusSession session;
   auto bus = std::make_shared<dbus::BusHandle>(session.address());
   DbusDesktopNotifier notifier(bus);
-  if (!notifications_activatable(*bus->get())) {
+  if (!bus->get()->activatable("org.freedesktop.Notifications")) {
     EXPECT_FALSE(notifier.notify("任务到点了", "b")) << "no service, none to start";
   }
   {

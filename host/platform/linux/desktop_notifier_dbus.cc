@@ -31,19 +31,6 @@ bool reads_markup(const dbus::Bus& bus) {
   return markup;
 }
 
-bool activatable(const dbus::Bus& bus) {
-  auto reply = bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "ListActivatableNames", nullptr, "(as)");
-  if (!reply) return false;
-  GVariantIter* names = nullptr;
-  g_variant_get(reply->get(), "(as)", &names);
-  bool found = false;
-  const gchar* name = nullptr;
-  while (g_variant_iter_loop(names, "&s", &name)) found = found || std::strcmp(name, kService) == 0;
-  g_variant_iter_free(names);
-  return found;
-}
-
 // Notify's arguments: our name and icon, no actions, the desktop entry as a hint, the desktop's
 // own time out. A floating tuple.
 GVariant* notify_args(const std::string& title, const std::string& body) {
@@ -61,7 +48,7 @@ bool DbusDesktopNotifier::notify_impl(const std::string& title, const std::strin
   std::shared_ptr<dbus::Bus> bus = bus_->get();
   if (!bus) return false;
   const bool running = bus->has_owner(kService);
-  if (!running && !activatable(*bus)) return false;
+  if (!running && !bus->activatable(kService)) return false;
   // A body the service reads as markup must not make markup of what the user typed.
   std::string shown = body;
   if (!running || reads_markup(*bus)) {
