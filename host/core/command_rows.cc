@@ -33,6 +33,8 @@ void add_command_rows(CommandTable& table) {
       {"hide_pet_window", {}, kMain},
       {"show_card_window", {}, kMain},
       {"hide_card_window", {}, kMain},
+      // A notification on the desktop (a due task, the end of a focus run): true when shown.
+      {"notify", {{"title", T::kText}, {"body", T::kOptionalText}}, kMain},
       {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
       {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
       {"update_current", {}},

@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/command_rows.h"
+#include "desktop/notify_command.h"
 #include "desktop/usage_commands.h"
 #include "desktop/wallpaper.h"
 #include "net/net_commands.h"
@@ -65,6 +66,7 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
   desktop::install_usage_commands(table_, usage_, idle_, probe_);
+  desktop::install_notify_command(table_, notifier_);
   if (wallpaper_ != nullptr) {
     desktop::install_wallpaper_commands(
         table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,

@@ -53,6 +53,23 @@ describe("the days a task was postponed to", () => {
   });
 });
 
+describe("a task's due, a series' rule and an occurrence's series", () => {
+  it("travel only where set and come back as sent, damaged values dropped", () => {
+    const rule = { kind: "weekly", weekdays: [0, 3], monthDay: 1, every: 1, start: "2026-03-02", skipHolidays: true } as const;
+    const series: Task = { ...task, planDate: "", due: { date: "", time: "10:30" }, repeat: { ...rule, weekdays: [0, 3] } };
+    const occurrence: Task = { ...task, due: { date: "2026-03-05", time: "10:30" }, series: { id: "t_s", day: "2026-03-05" } };
+    expect(toCloud("task", series)).toMatchObject({ due: { date: "", time: "10:30" }, repeat: rule });
+    expect(toCloud("task", occurrence)).toMatchObject({ series: { id: "t_s", day: "2026-03-05" } });
+    for (const plain of [task, { ...task, due: null, repeat: null, series: null }]) {
+      expect(toCloud("task", plain)).not.toHaveProperty("due");
+      expect(toCloud("task", plain)).not.toHaveProperty("repeat");
+      expect(toCloud("task", plain)).not.toHaveProperty("series");
+    }
+    for (const t of [series, occurrence]) expect(fromCloud("task", { ...toCloud("task", t), create_time: 10, update_time: 20 })).toEqual(t);
+    expect(fromCloud("task", { id: "t_5", due: "明天", repeat: { weekdays: [1] }, series: { id: "t_s", day: "下周" } })).not.toHaveProperty("due");
+  });
+});
+
 describe("cloud → local", () => {
   it("reads pulled records with the fallbacks for missing or odd values", () => {
     const cases: [Parameters<typeof fromCloud>[0], Record<string, unknown>, unknown][] = [

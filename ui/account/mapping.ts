@@ -5,6 +5,8 @@
 
 import type { DayLog, FocusSession, Group, Note, Project, Sticky, Task } from "../state/document";
 import { DEFAULT_GROUP_COLOR, dateKeys } from "../state/document";
+import { asDue } from "../state/due";
+import { asRepeatRule, asSeriesLink } from "../state/repeat";
 import type { RecordType } from "../state/operations";
 
 /** A weekly report as the store hands it on: its week key and text. */
@@ -59,6 +61,10 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
         subtasks: t.subtasks ?? [],
         // Sent only for a postponed task, so the records of every other task stay as they were.
         ...(t.postponedTo?.length ? { postponed_to: t.postponedTo } : {}),
+        // Likewise only where set: a due, a series' rule, an occurrence's series and day.
+        ...(t.due ? { due: t.due } : {}),
+        ...(t.repeat ? { repeat: t.repeat } : {}),
+        ...(t.series ? { series: t.series } : {}),
       };
     }
     case "log": {
@@ -137,6 +143,14 @@ const subtasksOf = (v: unknown): Task["subtasks"] =>
     .filter((x): x is Record<string, unknown> => !!x && typeof x === "object" && !Array.isArray(x) && text(x.id) !== "")
     .map((x) => ({ ...x, id: text(x.id), title: text(x.title), done: !!x.done }));
 
+/** A pulled task's due, series rule and series link, each only where the record carries one. */
+function optionalTaskFields(c: CloudRecord): Pick<Task, "due" | "repeat" | "series"> {
+  const due = asDue(c.due);
+  const repeat = asRepeatRule(c.repeat);
+  const series = asSeriesLink(c.series);
+  return { ...(due ? { due } : {}), ...(repeat ? { repeat } : {}), ...(series ? { series } : {}) };
+}
+
 /** The local record of a pulled cloud record. */
 export function fromCloud<T extends RecordType>(type: T, cloud: CloudRecord): LocalRecords[T];
 export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[RecordType] {
@@ -173,6 +187,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         updatedAt: numberOr0(c.update_time),
         doneAt: numberOrNull(c.done_at),
         subtasks: subtasksOf(c.subtasks),
+        ...optionalTaskFields(c),
       };
     }
     case "log":

@@ -1,6 +1,8 @@
 /** The state document: record shapes, defaults, identifiers and normalisation. */
 
 import { dateKey } from "./dates";
+import { asDue, type Due } from "./due";
+import { asRepeatRule, asSeriesLink, type RepeatRule, type SeriesLink } from "./repeat";
 import { normalizeBook, type SyncBook } from "./syncBook";
 
 export type TaskStatus = "todo" | "doing" | "done" | "postponed";
@@ -38,6 +40,12 @@ export interface Task {
   updatedAt: number;
   doneAt: number | null;
   subtasks: Subtask[];
+  /** When it is due (due.ts); null or missing: never. */
+  due?: Due | null;
+  /** A repeating series' rule (repeat.ts): such a task is planned on no day itself. */
+  repeat?: RepeatRule | null;
+  /** An occurrence of a series: which one, and its day. */
+  series?: SeriesLink | null;
 }
 
 export interface Project {
@@ -297,6 +305,9 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
       postponeCount: or(r.postponeCount, 0),
       postponedTo: dateKeys(r.postponedTo),
       spentMin: or(r.spentMin, 0),
+      due: asDue(r.due),
+      repeat: asRepeatRule(r.repeat),
+      series: asSeriesLink(r.series),
     } as unknown as Task;
   });
 

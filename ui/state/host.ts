@@ -155,6 +155,11 @@ export class Host {
     return outcome ? outcome.value : null;
   }
 
+  /** `notify`: a notification on the desktop; false outside the host, in serve mode and where none shows. */
+  async notify(title: string, body: string): Promise<boolean> {
+    return (await this.command<boolean>("notify", { title, body }, "notify")) === true;
+  }
+
   /** `usage_install_helper`: the text to show, whether the installation worked or not. */
   async installProbeHelper(): Promise<string> {
     const outcome = await this.attempt("usage_install_helper");

@@ -12,13 +12,19 @@ import {
 } from "./document";
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
+import { newTask } from "./newTask";
 import { isOnDay, postponeDays, takeUpDays } from "./planDays";
+import { repeatOperations } from "./repeatOps";
 import { carryBook } from "./syncBook";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
 export type CloudEffect =
-  | { kind: "push"; type: RecordType; record: unknown }
+  /**
+   * `derived`: a record that a rule made alike on every computer (a repeating task's occurrence).
+   * Its version counts as older than any edit, so a deletion or change made elsewhere wins.
+   */
+  | { kind: "push"; type: RecordType; record: unknown; derived?: boolean }
   | { kind: "delete"; type: RecordType; id: string };
 
 export interface OpContext {
@@ -47,6 +53,7 @@ export interface NewTaskFields {
   isTop3?: boolean;
   estimateMin?: number | null;
   subtasks?: Task["subtasks"];
+  due?: Task["due"];
 }
 
 /** Banks the running timer's minutes into its task (if it still exists) and clears `running`. */
@@ -97,25 +104,7 @@ const isBlank = (s: string | undefined | null): boolean => !s || s.trim() === ""
 export const operations = {
   // --- tasks and the timer ---------------------------------------------------------------
   addTask(s: AppState, c: OpContext, f: NewTaskFields): OpOutcome<string> {
-    const task: Task = {
-      id: c.newId("t"),
-      projectId: f.projectId ?? null,
-      groupId: f.groupId ?? null,
-      title: f.title.trim(),
-      note: f.note ?? "",
-      status: f.status ?? "todo",
-      priority: f.priority ?? 2,
-      isTop3: f.isTop3 ?? false,
-      planDate: f.planDate,
-      estimateMin: f.estimateMin ?? null,
-      spentMin: 0,
-      postponeCount: 0,
-      postponedTo: [],
-      createdAt: c.now,
-      updatedAt: c.now,
-      doneAt: null,
-      subtasks: f.subtasks ?? [],
-    };
+    const task = newTask(c, f);
     return { state: { ...s, tasks: [...s.tasks, task] }, result: task.id, cloud: [push("task", task)] };
   },
 
@@ -375,6 +364,9 @@ export const operations = {
   reset(s: AppState, c: OpContext): OpOutcome {
     return same(carryBook({ ...createDefaultState(c.now), settings: s.settings }, s), undefined);
   },
+
+  // --- repeating tasks (repeatOps.ts) ----------------------------------------------------
+  ...repeatOperations,
 };
 
 export type Operations = typeof operations;

@@ -6,6 +6,7 @@ import { useStore } from "../components/useStore";
 import type { Project, Task } from "../state/document";
 import { tagsOf, titleWithoutTags } from "../state/tags";
 import { DRAG_TYPE, cardFacts } from "./planRules";
+import { TaskMarks } from "./TaskMarks";
 
 export interface BoardCardProps {
   task: Task;
@@ -87,6 +88,7 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
         {f.spent && <span className={p.isRunning ? "live" : ""} data-testid="board.card.spent">{f.spent}</span>}
         {f.estimate && <span>{f.estimate}</span>}
         {f.high && <span className="high">高优</span>}
+        <TaskMarks task={t} />
         {f.postponed && <span className={f.postponed.alert ? "alert" : ""} data-testid="board.card.postponed">{f.postponed.text}</span>}
         {f.steps && (
           <button type="button" className="link steps-toggle" aria-expanded={stepsOpen} onClick={() => setStepsOpen((o) => !o)}>{f.steps}</button>

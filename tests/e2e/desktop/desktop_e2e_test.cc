@@ -311,6 +311,7 @@ TEST_F(DesktopTest, PagesReachTheCommandTableAndShareLocalStorage) {
   {
     DesktopHost host(x_, root_, test_page(R"({commands: [["hm_log", {msg: "hello"}],
                                              ["usage_list", {since: "soon"}],
+                                             ["notify", {title: "任务到点了", body: "b"}],
                                              ["no_such_command", {}]],
                                   writeStorageAfterMs: 1500, quitAfterMs: 4000})"));
     ASSERT_TRUE(host.wait_for_log("answer no_such_command", 10s)) << host.debug_log();
@@ -322,6 +323,8 @@ TEST_F(DesktopTest, PagesReachTheCommandTableAndShareLocalStorage) {
     EXPECT_NE(bad.str().find("since"), std::string::npos) << bad.str();
     EXPECT_NE(bad.str().find("usage_list"), std::string::npos) << bad.str();
     EXPECT_NE(log.find("answer no_such_command ok=false"), std::string::npos);
+    // On the main loop, without a session bus to show it on: answered, false.
+    EXPECT_NE(log.find("answer notify ok=true value=false"), std::string::npos);
 
     // The other windows see main's write as a storage event; main itself does not.
     EXPECT_TRUE(host.wait_for_log("storage hm.e2e written-by-main deskcard", 5s));

@@ -2,6 +2,7 @@
 
 import { dateKey, formatClock, formatDayLabel, formatDuration, hourOfDay } from "../../state/dates";
 import type { AppState } from "../../state/document";
+import { dueWhen, type DueSummary } from "../../state/due";
 import { tasksOfDay } from "../../state/planDays";
 import { countedSlices, timeSplit } from "../../work/activity";
 import { runningTask } from "../../work/timer";
@@ -123,4 +124,24 @@ export function dashboardModel(state: AppState, now: number, usage: AppState["sl
       clockIn: clockIn ? `上班 ${clockIn}` : "还没打卡",
     },
   };
+}
+
+export const DUE_STRIP_ITEMS = 3;
+
+export interface DueStripModel {
+  /** "已逾期 1 件 · 今天到期 2 件" (either part alone when the other is 0). */
+  count: string;
+  overdue: boolean;
+  /** The first few, overdue first: the title, and when (today's by their time, overdue ones with their day). */
+  items: { id: string; title: string; time: string; overdue: boolean }[];
+  more: number;
+}
+
+/** What the dashboard's line of deadlines says; null when nothing is overdue or due today. */
+export function dueStripModel(due: DueSummary, now: number): DueStripModel | null {
+  const all = [...due.overdue.map((t) => ({ t, overdue: true })), ...due.today.map((t) => ({ t, overdue: false }))];
+  if (all.length === 0) return null;
+  const parts = [due.overdue.length && `已逾期 ${due.overdue.length} 件`, due.today.length && `今天到期 ${due.today.length} 件`].filter(Boolean);
+  const items = all.slice(0, DUE_STRIP_ITEMS).map(({ t, overdue }) => ({ id: t.id, title: t.title, time: overdue ? dueWhen(t.due!, now) : t.due!.time, overdue }));
+  return { count: parts.join(" · "), overdue: due.overdue.length > 0, items, more: all.length - items.length };
 }
