@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/command_rows.h"
+#include "desktop/activity_sampler.h"
 #include "platform/fake/fake_foreground_probe.h"
 #include "platform/fake/fake_idle_monitor.h"
 
@@ -148,6 +149,76 @@ TEST(UsageCommands, StatusTellsWhatTheProbeSeesAndInstallRunsItsHelper) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "这个桌面环境不需要安装扩展");
   EXPECT_EQ(other.dispatch("usage_status", Json::object()).value()["sees_foreground"], true);
+}
+
+TEST(UsageCommands, RulesFileNewSamplesAndRecategorizeFilesTheStoredOnes) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("hm-usage-rules-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "usage.json";
+
+  CommandTable table;
+  add_command_rows(table);
+  UsageStore store;
+  CategoryRules rules;
+  install_rule_commands(table, store, rules);
+  store.open(file, kNow);
+  const std::int64_t hour = 3'600'000;
+  store.merge(kNow - 2 * hour, "Postman", "GET /users", "other");  // before `since` below
+  store.merge(kNow, "Postman", "GET /orders", "other");
+  store.merge(kNow + 10'000, "Code", "周会纪要.md", "coding");
+  store.merge(kNow + 20'000, "", "", "idle");
+
+  // A refused list leaves the rules as they were.
+  auto refused = table.dispatch("usage_rules", Json{{"rules", "[{}]"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "程序归类规则不对：第 1 条要看程序名（app）或窗口标题（title）");
+  EXPECT_TRUE(rules.user_rules().empty());
+
+  auto set = table.dispatch(
+      "usage_rules",
+      Json{{"rules", R"([{"field":"app","contains":"postman","category":"coding"},)"
+                     R"({"field":"title","contains":"周会","category":"meeting"}])"}});
+  ASSERT_TRUE(set.ok()) << set.error();
+  EXPECT_TRUE(set.value().is_null());
+  ASSERT_EQ(rules.user_rules().size(), 2u);
+
+  // New samples are filed by the rules at once…
+  ForegroundSample sample{true, 1000, "/opt/Postman/Postman", "GET /health"};
+  ASSERT_TRUE(sampling_step(kNow + 30'000, sample, 4242, store, rules));
+  EXPECT_EQ(store.slices().back().category, "coding");
+
+  // …the stored ones on request, from `since` on; idle stays idle.
+  auto again = table.dispatch("usage_recategorize", Json{{"since", kNow - hour}});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value(), 2);
+  std::vector<std::string> categories;
+  for (const UsageSlice& s : store.slices()) categories.push_back(s.category);
+  EXPECT_EQ(categories, (std::vector<std::string>{"other", "coding", "meeting", "idle", "coding"}));
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), slices_to_json(store.slices()).value());
+  }
+  // Nothing left to change: nothing is written.
+  std::filesystem::remove(file);
+  EXPECT_EQ(table.dispatch("usage_recategorize", Json{{"since", 0}}).value(), 1);  // the old one
+  EXPECT_TRUE(std::filesystem::exists(file));
+  std::filesystem::remove(file);
+  EXPECT_EQ(table.dispatch("usage_recategorize", Json{{"since", 0}}).value(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  // Clearing the rules files by the built-in table again.
+  ASSERT_TRUE(table.dispatch("usage_rules", Json{{"rules", "[]"}}).ok());
+  EXPECT_EQ(table.dispatch("usage_recategorize", Json{{"since", 0}}).value(), 4);
+  EXPECT_EQ(store.slices()[2].category, "coding");
+
+  auto defaults = table.dispatch("usage_rule_defaults", Json::object());
+  ASSERT_TRUE(defaults.ok()) << defaults.error();
+  EXPECT_EQ(defaults.value(), builtin_rules_json());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ class HostApp {
   DesktopWallpaper* wallpaper_;
   desktop::UsageStore usage_;
   desktop::IdleDetection idle_;
+  desktop::CategoryRules rules_;
   std::unique_ptr<desktop::ActivitySampler> sampler_;  // declared after usage_: stops first
   std::unique_ptr<CommandRunner> runner_;
 };
