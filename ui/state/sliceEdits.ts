@@ -28,6 +28,8 @@ export interface CountedSlice {
   edited: boolean;
   /** A cut parts this piece from the one before it. */
   cutBefore: boolean;
+  /** The slice the piece is of, as the slice operations want it. */
+  slice: SampledSlice;
 }
 
 /** A correction that changes nothing yet, holding the slice as it is now. */
@@ -69,6 +71,7 @@ export function slicePieces(slice: SampledSlice, edit?: SliceEdit): CountedSlice
       deleted: p?.deleted === true,
       edited: isEdited(p),
       cutBefore: i > 0 || (edit?.cuts.includes(slice.start) ?? false),
+      slice,
     });
   }
   return out;

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
-import { useUsageSlices } from "../useUsageSlices";
+import { useSampledSlices } from "../useUsageSlices";
 import { chosenWeekText, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
 import { useExport } from "./useExport";
 
@@ -14,9 +14,9 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
   const [week, setWeek] = useState(thisWeek);
   const [text, setText] = useState(() => state.weeklyLogs[thisWeek] ?? "");
   const exporter = useExport();
-  // The report's facts count today's sampled time too.
+  // The report's facts count the sampled time of the days the host still holds too.
   const today = dateKey(now);
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   const todayUsage = { key: today, slices: usage.slices };
 
   const edit = (value: string) => {

@@ -3,8 +3,7 @@
 import { useMemo } from "react";
 import type { AppState } from "../../state/document";
 import { useClockValue, useToday } from "../../components/useClock";
-import { parseDateKey } from "../../state/dates";
-import { useUsageSlices } from "../useUsageSlices";
+import { useSampledSlices } from "../useUsageSlices";
 import { FORTNIGHT_AREA_PX, HOUR_AXIS, statsModel, type StatsModel } from "./statsRules";
 import "./stats.css";
 
@@ -116,7 +115,7 @@ const minuteOf = (now: number) => Math.floor(now / 60_000) * 60_000;
 
 export function StatsView({ state }: { state: AppState }) {
   const today = useToday();
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   // Redrawn when the document, the sampled slices or the minute changes (the earnings go by the minute).
   const minute = useClockValue(minuteOf);
   const m = useMemo(() => statsModel(state, minute, { key: today, slices: usage.slices }), [state, minute, today, usage.slices]);
