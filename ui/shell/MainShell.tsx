@@ -11,6 +11,7 @@ import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
 import { host } from "../state/host";
 import { useIdleDetection } from "../work/useIdleDetection";
+import { useActivityRules } from "../work/rules/useActivityRules";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
@@ -47,6 +48,7 @@ export function MainShell() {
 
   useThemeAttribute(state.settings.theme);
   useIdleDetection(state.settings);
+  useActivityRules(state.settings.activityRules);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

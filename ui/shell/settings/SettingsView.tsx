@@ -13,6 +13,7 @@ import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
+import { RulesSection } from "./RulesSection";
 import { DATA_TEXTS, exportBackup, importBackup, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
 import { toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
@@ -56,6 +57,7 @@ export function SettingsView() {
       <div className="set-main">
         <ProfileSections settings={s} update={update} />
         <IdleSection settings={s} update={update} />
+        <RulesSection rules={s.activityRules} update={(activityRules) => update({ activityRules })} />
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}
