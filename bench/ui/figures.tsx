@@ -8,6 +8,7 @@ import { Store } from "../../ui/state/store";
 import { StoreContext } from "../../ui/components/useStore";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
 import { StatsView } from "../../ui/work/stats/StatsView";
+import { entryFigures } from "./entryFigures";
 import { largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
 
 export interface Figure {
@@ -106,5 +107,7 @@ export function runFigures(container: HTMLElement) {
     r.unmount();
   }, 50));
 
-  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, figures };
+  const entries = entryFigures(container, (...args) => figures.push(measure(...args)));
+
+  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, entryCounts: entries.counts, figures };
 }

@@ -76,11 +76,16 @@ export function foldRunningTimer(
  * Replaces day `key`'s entries by `change` of them (null: nothing to change), moving the minutes
  * that changed hands into the tasks' `spentMin`; pushes each task whose entries changed.
  */
-function changeEntries(s: AppState, c: OpContext, key: string, change: (entries: DayEntry[]) => DayEntry[] | null): OpOutcome<boolean> {
-  const before = dayEntries(s.tasks, key);
+function changeEntries(
+  s: AppState,
+  c: OpContext,
+  key: string,
+  change: (entries: DayEntry[]) => DayEntry[] | null,
+  before: DayEntry[] = dayEntries(s.tasks, key),
+): OpOutcome<boolean> {
   const after = change(before);
   if (!after) return same(s, false);
-  const r = withDayEntries(s.tasks, before, after, c.now);
+  const r = withDayEntries(s.tasks, key, before, after, c.now);
   return { state: { ...s, tasks: r.tasks }, result: true, cloud: r.changed.map((t) => push("task", t)) };
 }
 
@@ -212,12 +217,14 @@ export const operations = {
 
   /** Changes an entry's span or its task; false when the entry is missing or the change refused. */
   updateEntry(s: AppState, c: OpContext, key: string, id: string, changes: Partial<EntryDraft>): OpOutcome<boolean> {
-    const entry = dayEntries(s.tasks, key).find((e) => e.id === id);
+    const day = dayEntries(s.tasks, key);
+    const entry = day.find((e) => e.id === id);
     if (!entry) return same(s, false);
     const next: DayEntry = { ...entry, ...changes };
     // An entry recorded up to now (the clock may have moved back since) may keep its end.
-    if (entryProblem(next, key, Math.max(c.now, entry.end), s.running) || !s.tasks.some((t) => t.id === next.taskId)) return same(s, false);
-    return changeEntries(s, c, key, (entries) => placeEntry(entries, next, () => c.newId("e")));
+    if (entryProblem(next, key, Math.max(c.now, entry.end), s.running)) return same(s, false);
+    if (next.taskId !== entry.taskId && !s.tasks.some((t) => t.id === next.taskId)) return same(s, false);
+    return changeEntries(s, c, key, (entries) => placeEntry(entries, next, () => c.newId("e")), day);
   },
 
   splitEntry(s: AppState, c: OpContext, key: string, id: string, at: number): OpOutcome<boolean> {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Task } from "./document";
-import { ENTRY_TEXTS, dayEntries, entryProblem, placeEntry, splitEntry, withDayEntries, withTimerStretch, type DayEntry } from "./timeEntries";
+import { ENTRY_TEXTS, dayEntries, entriesByDay, entryProblem, placeEntry, splitEntry, withDayEntries, withTimerStretch, type DayEntry } from "./timeEntries";
 
 const DAY = new Date(2026, 2, 5).getTime();
 const at = (h: number, m = 0) => DAY + (h * 60 + m) * 60_000;
@@ -69,7 +69,7 @@ describe("withDayEntries", () => {
     expect(span(before)).toEqual(["a:A:540-600", "b:B:600-660"]);
     // A is moved to 9:30–10:30 and handed to C.
     const after = placeEntry(before, { ...before[0], taskId: "C", start: at(9, 30), end: at(10, 30) }, () => "n");
-    const r = withDayEntries(tasks, before, after, 777);
+    const r = withDayEntries(tasks, KEY, before, after, 777);
     const [a, b, c] = r.tasks;
     expect(a).toMatchObject({ spentMin: 60, updatedAt: 777 });
     expect(a.entries!.map((x) => x.id)).toEqual(["y"]);
@@ -79,9 +79,19 @@ describe("withDayEntries", () => {
     expect(r.changed.map((t) => t.id)).toEqual(["A", "B", "C"]);
   });
 
+  it("hands on to the new task list an index of the days that matches one made afresh", () => {
+    const tasks = [task("A", [e("y", "A", at(-15), at(-14)), e("a", "A", at(9), at(10))]), task("B", [e("b", "B", at(10), at(11))])];
+    const before = dayEntries(tasks, KEY);
+    const r = withDayEntries(tasks, KEY, before, placeEntry(before, e("x", "B", at(9, 30), at(10, 30)), () => "n"), 1);
+    const fresh = entriesByDay([...r.tasks]);
+    expect(entriesByDay(r.tasks)).not.toBe(fresh);
+    expect(entriesByDay(r.tasks)).toEqual(fresh);
+    expect(r.tasks.find((t) => t.id === "A")!.entries!.map((x) => x.id)).toEqual(["y", "a"]);
+  });
+
   it("never takes a task below zero minutes and keeps untouched tasks as they were", () => {
     const tasks = [task("A", [e("a", "A", at(9), at(10))], 10), task("Z")];
-    const r = withDayEntries(tasks, dayEntries(tasks, KEY), [], 1);
+    const r = withDayEntries(tasks, KEY, dayEntries(tasks, KEY), [], 1);
     expect(r.tasks[0]).toMatchObject({ spentMin: 0, entries: [] });
     expect(r.tasks[1]).toBe(tasks[1]);
   });

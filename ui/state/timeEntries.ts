@@ -26,19 +26,35 @@ export interface DayEntry extends TimeEntry {
 
 const byStart = (a: TimeEntry, b: TimeEntry) => a.start - b.start || a.end - b.end;
 
+const dated = new WeakMap<Task, [string, DayEntry][]>();
+
+/** A task's entries with the date key of each start, worked out once per task record. */
+function datedEntries(t: Task): [string, DayEntry][] {
+  let list = dated.get(t);
+  if (!list) {
+    list = (t.entries ?? []).map((e) => [dateKey(e.start), { ...e, taskId: t.id }]);
+    dated.set(t, list);
+  }
+  return list;
+}
+
+// Records are never changed in place, so a task list's entries stay what they were: the index
+// of a list is made once (from each task's part, kept per task record), or handed on by the
+// change of one day's entries that made the list.
 const indexes = new WeakMap<readonly Task[], Map<string, DayEntry[]>>();
 
-/** Every task's entries by the date key of their start, each list sorted by start; worked out once per task list. */
+/** Every task's entries by the date key of their start, each list sorted by start. */
 export function entriesByDay(tasks: readonly Task[]): Map<string, DayEntry[]> {
   let index = indexes.get(tasks);
   if (index) return index;
   index = new Map();
-  for (const t of tasks) {
-    for (const e of t.entries ?? []) {
-      const key = dateKey(e.start);
-      let list = index.get(key);
-      if (!list) index.set(key, (list = []));
-      list.push({ ...e, taskId: t.id });
+  for (let i = 0; i < tasks.length; i++) {
+    const t = tasks[i];
+    if (t.entries === undefined || t.entries.length === 0) continue;
+    for (const [key, e] of datedEntries(t)) {
+      const list = index.get(key);
+      if (list) list.push(e);
+      else index.set(key, [e]);
     }
   }
   for (const list of index.values()) list.sort(byStart);
@@ -46,7 +62,23 @@ export function entriesByDay(tasks: readonly Task[]): Map<string, DayEntry[]> {
   return index;
 }
 
-export const dayEntries = (tasks: readonly Task[], key: string): DayEntry[] => entriesByDay(tasks).get(key) ?? [];
+const NONE: DayEntry[] = [];
+
+/** The entries of the tasks that start on day `key`, sorted by start. */
+export const dayEntries = (tasks: readonly Task[], key: string): DayEntry[] => entriesByDay(tasks).get(key) ?? NONE;
+
+const byId = new WeakMap<readonly Task[], Map<string, Task>>();
+
+/** The tasks of a list by id, made once per list. */
+export function tasksById(tasks: readonly Task[]): Map<string, Task> {
+  let map = byId.get(tasks);
+  if (!map) {
+    map = new Map();
+    for (const t of tasks) map.set(t.id, t);
+    byId.set(tasks, map);
+  }
+  return map;
+}
 
 /**
  * `entry` placed among `others` (the entry with its id is taken out first): what of them it
@@ -94,7 +126,7 @@ const minutes = (e: TimeEntry) => (e.end - e.start) / 60000;
  * entries of that day from `after`, the minutes it gained or lost added to `spentMin` (never
  * below 0) and `updatedAt` now. `changed` lists those tasks.
  */
-export function withDayEntries(tasks: Task[], before: readonly DayEntry[], after: readonly DayEntry[], now: number): { tasks: Task[]; changed: Task[] } {
+export function withDayEntries(tasks: Task[], key: string, before: readonly DayEntry[], after: readonly DayEntry[], now: number): { tasks: Task[]; changed: Task[] } {
   const was = new Map<string, DayEntry[]>();
   const next = new Map<string, DayEntry[]>();
   for (const e of before) was.set(e.taskId, [...(was.get(e.taskId) ?? []), e]);
@@ -102,7 +134,8 @@ export function withDayEntries(tasks: Task[], before: readonly DayEntry[], after
   const beforeIds = new Set(before.map((e) => e.id));
   const changed: Task[] = [];
   const out = tasks.map((t) => {
-    if (!was.has(t.id) && !next.has(t.id)) return t;
+    const id = t.id;
+    if (!was.has(id) && !next.has(id)) return t;
     const gained = (next.get(t.id) ?? []).reduce((n, e) => n + minutes(e), 0) - (was.get(t.id) ?? []).reduce((n, e) => n + minutes(e), 0);
     const kept = (t.entries ?? []).filter((e) => !beforeIds.has(e.id));
     const mine = (next.get(t.id) ?? []).map(({ taskId: _, ...e }) => e);
@@ -110,7 +143,16 @@ export function withDayEntries(tasks: Task[], before: readonly DayEntry[], after
     changed.push(task);
     return task;
   });
-  return { tasks: changed.length ? out : tasks, changed };
+  if (changed.length === 0) return { tasks, changed };
+  // Only day `key` changed: the new list's index is the old one with that day's list replaced.
+  const old = indexes.get(tasks);
+  if (old && after.every((e) => dateKey(e.start) === key)) {
+    const index = new Map(old);
+    if (after.length) index.set(key, [...after].sort(byStart));
+    else index.delete(key);
+    indexes.set(out, index);
+  }
+  return { tasks: out, changed };
 }
 
 export interface EntryDraft {

@@ -9,7 +9,7 @@ import { formatClock, formatDuration } from "../../state/dates";
 import type { ActivityCategory, AppState, Project, Task } from "../../state/document";
 import { isOnDay } from "../../state/planDays";
 import type { CountedSlice } from "../../state/sliceEdits";
-import { dayEntries, type DayEntry } from "../../state/timeEntries";
+import { dayEntries, tasksById, type DayEntry } from "../../state/timeEntries";
 import { ACTIVITY, activityOf } from "../activity";
 
 /** Sampled pieces this close together (the sampler looks every 10 s) run on as one row. */
@@ -95,7 +95,7 @@ export function sampledRuns(pieces: readonly CountedSlice[]): CountedSlice[][] {
 
 /** What a sampled run was given to: "→ 任务" or "→ 项目", else nothing. */
 function assignedTo(state: Pick<AppState, "tasks" | "projects">, taskId: string | null, projectId: string | null): string {
-  if (taskId) return ` → ${state.tasks.find((t) => t.id === taskId)?.title ?? RECORD_TEXTS.deletedTask}`;
+  if (taskId) return ` → ${tasksById(state.tasks).get(taskId)?.title ?? RECORD_TEXTS.deletedTask}`;
   const project = projectOf(state, projectId);
   return project ? ` → ${project.name}` : "";
 }
@@ -105,7 +105,7 @@ function assignedTo(state: Pick<AppState, "tasks" | "projects">, taskId: string 
  * runs of its sampled pieces (`counted`, with the deleted ones, so they can be taken back).
  */
 export function recordRows(state: Pick<AppState, "tasks" | "projects" | "running">, key: string, counted: readonly CountedSlice[], now: number): RecordRow[] {
-  const tasks = new Map(state.tasks.map((t) => [t.id, t]));
+  const tasks = tasksById(state.tasks);
   const rows: RecordRow[] = dayEntries(state.tasks, key).map((entry) => {
     const task = tasks.get(entry.taskId);
     return {

@@ -7,7 +7,7 @@
 import { addDays, dateKey, formatDuration, parseDateKey, weekStart } from "../../state/dates";
 import type { ActivityCategory, AppState } from "../../state/document";
 import type { CountedSlice } from "../../state/sliceEdits";
-import { entriesByDay } from "../../state/timeEntries";
+import { entriesByDay, tasksById } from "../../state/timeEntries";
 import { ACTIVITY, activityOf, countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
 import { doneByDay } from "./statsRules";
 
@@ -112,7 +112,11 @@ export function rangeTotals(state: AppState, range: DayRange, now: number, sampl
     const c = activityOf(s.category);
     categories.set(c, (categories.get(c) ?? 0) + (s.end - s.start) / 60000);
   }
-  const projectOfTask = new Map(state.tasks.map((t) => [t.id, t.projectId ?? NO_PROJECT]));
+  const tasks = tasksById(state.tasks);
+  const projectOf = (taskId: string) => {
+    const t = tasks.get(taskId);
+    return t ? t.projectId ?? NO_PROJECT : undefined;
+  };
   const spans = new Map<string, Span[]>();
   const add = (project: string | undefined, s: number, e: number) => {
     if (project === undefined) return;
@@ -122,7 +126,7 @@ export function rangeTotals(state: AppState, range: DayRange, now: number, sampl
   };
   const byDay = entriesByDay(state.tasks);
   const running = state.running;
-  const stretch = running && projectOfTask.has(running.taskId) && now > running.startedAt ? { taskId: running.taskId, start: running.startedAt, end: now } : null;
+  const stretch = running && tasks.has(running.taskId) && now > running.startedAt ? { taskId: running.taskId, start: running.startedAt, end: now } : null;
   let timed = 0;
   let doneCount = 0;
   for (const key of keys) {
@@ -130,11 +134,11 @@ export function rangeTotals(state: AppState, range: DayRange, now: number, sampl
     const entries = byDay.get(key) ?? [];
     for (const e of stretch && dateKey(stretch.start) === key ? [...entries, stretch] : entries) {
       timed += (e.end - e.start) / 60000;
-      add(projectOfTask.get(e.taskId), e.start, e.end);
+      add(projectOf(e.taskId), e.start, e.end);
     }
   }
   for (const s of slices) {
-    if (s.taskId) add(projectOfTask.get(s.taskId), s.start, s.end);
+    if (s.taskId) add(projectOf(s.taskId), s.start, s.end);
     else if (s.projectId) add(s.projectId, s.start, s.end);
   }
   const projects = new Map<string, number>();

@@ -14,9 +14,17 @@ import { projectFigures } from "../projectRules";
 
 export const WEEKDAY_LABELS = ["一", "二", "三", "四", "五", "六", "日"] as const;
 
-/** Done tasks per day, from one pass over the tasks: a postponed task counts on the day it went to. */
+const doneCounts = new WeakMap<AppState["tasks"], Map<string, number>>();
+
+/**
+ * Done tasks per day, from one pass over the tasks: a postponed task counts on the day it went
+ * to. Worked out once per task list (records are never changed in place).
+ */
 export function doneByDay(tasks: AppState["tasks"]): Map<string, number> {
+  const known = doneCounts.get(tasks);
+  if (known) return known;
   const counts = new Map<string, number>();
+  doneCounts.set(tasks, counts);
   for (const t of tasks) {
     if (t.status !== "done") continue;
     const day = currentPlanDay(t);
