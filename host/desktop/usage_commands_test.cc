@@ -16,12 +16,36 @@ namespace {
 
 constexpr std::int64_t kNow = 1'709'546'400'000;
 
+// A fresh folder of this test process for a "usage.json", removed again at the end.
+class UsageFolder {
+ public:
+  explicit UsageFolder(const std::string& name)
+      : folder_(std::filesystem::temp_directory_path() /
+                (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  ~UsageFolder() { std::filesystem::remove_all(folder_); }
+  UsageFolder(const UsageFolder&) = delete;
+  UsageFolder& operator=(const UsageFolder&) = delete;
+
+  std::filesystem::path file() const { return folder_ / "usage.json"; }
+
+  // The file's text; closed again before the next rewrite (Windows replaces no open file).
+  std::string text() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
 TEST(UsageCommands, ListAnswersTextAndClearRewritesTheFile) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("hm-usage-commands-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "usage.json";
+  const UsageFolder folder("hm-usage-commands");
+  const auto file = folder.file();
 
   CommandTable table;
   add_command_rows(table);
@@ -57,13 +81,7 @@ TEST(UsageCommands, ListAnswersTextAndClearRewritesTheFile) {
   auto cleared = table.dispatch("usage_clear", Json{{"since", kNow + 10'001}});
   ASSERT_TRUE(cleared.ok()) << cleared.error();
   EXPECT_TRUE(cleared.value().is_null());
-  {
-    // Closed again before the next rewrite: Windows replaces no file that is open.
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), slices_to_json(store.slices()).value());
-  }
+  EXPECT_EQ(folder.text(), slices_to_json(store.slices()).value());
   EXPECT_EQ(store.slices().size(), 2u);
 
   auto all = table.dispatch("usage_clear", Json{{"since", 0}});
@@ -71,7 +89,6 @@ TEST(UsageCommands, ListAnswersTextAndClearRewritesTheFile) {
   EXPECT_EQ(table.dispatch("usage_list", Json{{"since", 0}}).value(), Json("[]"));
 
   EXPECT_FALSE(table.dispatch("usage_list", Json::object()).ok());  // since is required
-  std::filesystem::remove_all(folder);
 }
 
 TEST(UsageCommands, IdleSetsTheMinutesOrRefusesThem) {
@@ -152,11 +169,8 @@ TEST(UsageCommands, StatusTellsWhatTheProbeSeesAndInstallRunsItsHelper) {
 }
 
 TEST(UsageCommands, RulesFileNewSamplesAndRecategorizeFilesTheStoredOnes) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("hm-usage-rules-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "usage.json";
+  const UsageFolder folder("hm-usage-rules");
+  const auto file = folder.file();
 
   CommandTable table;
   add_command_rows(table);
@@ -196,12 +210,7 @@ TEST(UsageCommands, RulesFileNewSamplesAndRecategorizeFilesTheStoredOnes) {
   std::vector<std::string> categories;
   for (const UsageSlice& s : store.slices()) categories.push_back(s.category);
   EXPECT_EQ(categories, (std::vector<std::string>{"other", "coding", "meeting", "idle", "coding"}));
-  {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), slices_to_json(store.slices()).value());
-  }
+  EXPECT_EQ(folder.text(), slices_to_json(store.slices()).value());
   // Nothing left to change: nothing is written.
   std::filesystem::remove(file);
   EXPECT_EQ(table.dispatch("usage_recategorize", Json{{"since", 0}}).value(), 1);  // the old one
@@ -218,7 +227,6 @@ TEST(UsageCommands, RulesFileNewSamplesAndRecategorizeFilesTheStoredOnes) {
   auto defaults = table.dispatch("usage_rule_defaults", Json::object());
   ASSERT_TRUE(defaults.ok()) << defaults.error();
   EXPECT_EQ(defaults.value(), builtin_rules_json());
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /** 时间记录: the day's sessions and sampled runs, each opened in place to be corrected; 补一段 adds one. */
 
 import { useMemo, useState } from "react";
+import { ChipChoices } from "../../components/ChipChoices";
 import { useClockValue } from "../../components/useClock";
 import type { AppState } from "../../state/document";
 import type { CountedSlice } from "../../state/sliceEdits";
@@ -72,13 +73,7 @@ export function RecordsCard({ state, ops, day, counted }: RecordsCardProps) {
         <span className="records-total" data-testid="records.sampled">{totals.sampled}</span>
       </div>
       <div className="records-tools">
-        <div className="chips" role="group" aria-label="看哪些记录">
-          {FILTERS.map((f) => (
-            <button type="button" key={f.key} className={`chip-btn${filter === f.key ? " on" : ""}`} aria-pressed={filter === f.key} onClick={() => setFilter(f.key)} data-testid={`records.filter.${f.key}`}>
-              {f.label}
-            </button>
-          ))}
-        </div>
+        <ChipChoices choices={FILTERS} chosen={filter} onChoose={setFilter} label="看哪些记录" testId="records.filter" />
         <span className="grow" />
         <button type="button" className="btn btn-mint small" onClick={() => setOpen(open === "new" ? null : "new")} data-testid="records.add">＋ 补一段</button>
       </div>

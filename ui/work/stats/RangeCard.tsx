@@ -1,10 +1,13 @@
 /** 按时间段看: one range's totals per project and per category, against the range before. */
 
 import { useMemo, useState } from "react";
+import { ChipChoices } from "../../components/ChipChoices";
 import { addDays, dateKey } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { TodayUsage } from "../activity";
 import { RANGE_KINDS, customRange, rangeReport, type DayRange, type RangeKind, type RangeRow } from "./rangeReport";
+
+const RANGE_CHIPS = RANGE_KINDS.map((k) => ({ key: k.kind, label: k.label }));
 
 function Rows({ title, rows, empty, testId }: { title: string; rows: RangeRow[]; empty: string; testId: string }) {
   return (
@@ -37,13 +40,7 @@ export function RangeCard({ state, now, sampled, sampledFrom }: { state: AppStat
     <section className="card stats-range work" data-testid="stats.range">
       <div className="card-head">
         <h3>按时间段看</h3>
-        <div className="chips" role="group" aria-label="时间段">
-          {RANGE_KINDS.map((k) => (
-            <button type="button" key={k.kind} className={`chip-btn${kind === k.kind ? " on" : ""}`} aria-pressed={kind === k.kind} onClick={() => setKind(k.kind)} data-testid={`stats.range.${k.kind}`}>
-              {k.label}
-            </button>
-          ))}
-        </div>
+        <ChipChoices choices={RANGE_CHIPS} chosen={kind} onChoose={setKind} label="时间段" testId="stats.range" />
         {kind === "custom" && (
           <span className="range-dates">
             <input type="date" value={custom.from} aria-label="从" onChange={(e) => e.target.value && setCustom(customRange(e.target.value, custom.to))} data-testid="stats.range.from" />
