@@ -88,6 +88,13 @@ test("moving a session's end changes the day's timed total and the task's minute
   await records.getByTestId("records.start").fill("十点");
   await records.getByTestId("records.save").click();
   assert.equal(await records.getByTestId("records.problem").innerText(), "时间要写成 时:分，比如 09:30");
+  // Escape leaves the editor; Enter in a field saves.
+  await records.getByTestId("records.start").press("Escape");
+  assert.equal(await records.getByTestId("records.sessionEditor").count(), 0);
+  await records.getByTestId("records.row").filter({ hasText: "回邮件" }).click();
+  await records.getByTestId("records.end").fill("11:15");
+  await records.getByTestId("records.end").press("Enter");
+  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 2h15", { what: "the total after Enter" });
 });
 
 test("a rule added in the settings files the last seven days' slices again: the records show the new category", async () => {

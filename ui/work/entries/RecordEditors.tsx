@@ -18,12 +18,27 @@ function Problem({ text }: { text: string | null }) {
   return text ? <p className="record-problem" role="alert" data-testid="records.problem">{text}</p> : null;
 }
 
-function TimeField({ label, value, onChange, testId }: { label: string; value: string; onChange: (v: string) => void; testId: string }) {
+function TimeField({ label, value, onChange, testId, onEnter }: { label: string; value: string; onChange: (v: string) => void; testId: string; onEnter?: () => void }) {
   return (
     <label className="record-field">
       <span>{label}</span>
       {/* A text field rather than type="time", whose look follows the system's locale (AM/PM). */}
-      <input className="record-time" value={value} inputMode="numeric" maxLength={5} placeholder="09:30" aria-label={label} onChange={(e) => onChange(e.target.value)} data-testid={testId} />
+      <input
+        className="record-time"
+        value={value}
+        inputMode="numeric"
+        maxLength={5}
+        placeholder="09:30"
+        aria-label={label}
+        onChange={(e) => onChange(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key !== "Enter" || !onEnter) return;
+          e.preventDefault();
+          e.stopPropagation();
+          onEnter();
+        }}
+        data-testid={testId}
+      />
     </label>
   );
 }
@@ -32,18 +47,14 @@ function TimeField({ label, value, onChange, testId }: { label: string; value: s
 function CutField({ day, start, end, onCut }: { day: string; start: number; end: number; onCut: (at: number) => string | null }) {
   const [text, setText] = useState(() => cutSuggestion(start, end));
   const [problem, setProblem] = useState<string | null>(null);
+  const cut = () => {
+    const c = cutInstant(day, text, start, end);
+    setProblem(c.ok ? onCut(c.at) : c.problem);
+  };
   return (
     <div className="record-cut">
-      <TimeField label="从这儿拆成两段" value={text} onChange={setText} testId="records.cutAt" />
-      <button
-        type="button"
-        className="btn btn-ghost small"
-        onClick={() => {
-          const c = cutInstant(day, text, start, end);
-          setProblem(c.ok ? onCut(c.at) : c.problem);
-        }}
-        data-testid="records.cut"
-      >
+      <TimeField label="从这儿拆成两段" value={text} onChange={setText} testId="records.cutAt" onEnter={cut} />
+      <button type="button" className="btn btn-ghost small" onClick={cut} data-testid="records.cut">
         拆开
       </button>
       <Problem text={problem} />
@@ -51,13 +62,30 @@ function CutField({ day, start, end, onCut }: { day: string; start: number; end:
   );
 }
 
-function EditorFrame({ children, testId }: { children: ReactNode; testId: string }) {
-  return <div className="record-editor" data-testid={testId}>{children}</div>;
+/** Escape closes the editor; Enter in one of its fields does what its first button does. */
+function EditorFrame({ children, testId, onEnter, onClose }: { children: ReactNode; testId: string; onEnter: () => void; onClose: () => void }) {
+  return (
+    <div
+      className="record-editor"
+      data-testid={testId}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") {
+          e.preventDefault();
+          onClose();
+        } else if (e.key === "Enter" && e.target instanceof HTMLInputElement && e.target.closest(".record-fields")) {
+          e.preventDefault();
+          onEnter();
+        }
+      }}
+    >
+      {children}
+    </div>
+  );
 }
 
 /** A session's editor; without `entry`, a new session added by hand. */
 export function SessionEditor({ state, ops, day, entry, now, onClose }: EditorBase & { entry?: DayEntry; now: number }) {
-  const [form, setForm] = useState<SessionDraft>(() => sessionDraft(day, now, entry));
+  const [form, setForm] = useState<SessionDraft>(() => sessionDraft(day, now, entry, state.running));
   const [problem, setProblem] = useState<string | null>(null);
   const tasks = taskChoices(state, day, entry?.taskId ?? null);
   const set = (changes: Partial<SessionDraft>) => setForm((f) => ({ ...f, ...changes }));
@@ -75,7 +103,7 @@ export function SessionEditor({ state, ops, day, entry, now, onClose }: EditorBa
     return null;
   };
   return (
-    <EditorFrame testId={entry ? "records.sessionEditor" : "records.newSession"}>
+    <EditorFrame testId={entry ? "records.sessionEditor" : "records.newSession"} onEnter={save} onClose={onClose}>
       <div className="record-fields">
         <label className="record-field wide">
           <span>任务</span>
@@ -137,7 +165,7 @@ export function SampledEditor({ state, ops, day, row, onClose }: EditorBase & { 
     return null;
   };
   return (
-    <EditorFrame testId="records.sampledEditor">
+    <EditorFrame testId="records.sampledEditor" onEnter={save} onClose={onClose}>
       <p className="record-titles muted" title={row.titles}>{row.titles || "没有窗口标题"}</p>
       <div className="record-fields">
         <label className="record-field">

@@ -87,10 +87,12 @@ describe("the editors' fields", () => {
     expect(fieldInstant(TODAY, "09:01", at(9, 0, 37))).toBe(at(9, 1));
   });
 
-  it("a new session starts as the hour up to now, or 9 to 10 on an earlier day", () => {
+  it("a new session starts as the hour up to now (or the timer's start), or 9 to 10 on an earlier day", () => {
     expect(sessionDraft(TODAY, at(15, 42, 10))).toEqual({ taskId: "", start: "14:42", end: "15:42" });
     expect(sessionDraft(TODAY, at(0, 20))).toEqual({ taskId: "", start: "00:00", end: "00:20" });
     expect(sessionDraft(TODAY, at(30))).toEqual({ taskId: "", start: "09:00", end: "10:00" });
+    // While the timer runs, up to where it started.
+    expect(sessionDraft(TODAY, at(15, 42), undefined, { taskId: "a", startedAt: at(13, 10, 30) })).toEqual({ taskId: "", start: "12:10", end: "13:10" });
   });
 
   it("saving asks for the session as it will be, or says what is wrong", () => {

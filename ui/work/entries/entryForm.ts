@@ -43,13 +43,17 @@ export interface SessionDraft {
   end: string;
 }
 
-/** The fields of a session's editor: the entry's own, or for a new one an hour up to `now` (or 9 to 10 o'clock of an earlier day). */
-export function sessionDraft(key: string, now: number, entry?: DayEntry, taskId = ""): SessionDraft {
+/**
+ * The fields of a session's editor: the entry's own, or for a new one the hour up to now (up to
+ * where the running timer started, when it runs), or 9 to 10 o'clock of an earlier day.
+ */
+export function sessionDraft(key: string, now: number, entry?: DayEntry, running: Running | null = null): SessionDraft {
   if (entry) return { taskId: entry.taskId, start: timeText(entry.start), end: timeText(entry.end) };
   const midnight = parseDateKey(key).getTime();
-  const onDay = now >= midnight && now - midnight < 86_400_000;
-  const end = onDay ? Math.max(midnight + 60_000, now - (now % 60_000)) : midnight + 10 * 3_600_000;
-  return { taskId, start: timeText(Math.max(midnight, end - 3_600_000)), end: timeText(end) };
+  const until = Math.min(now, running?.startedAt ?? now);
+  const onDay = until >= midnight && until - midnight < 86_400_000;
+  const end = onDay ? Math.max(midnight + 60_000, until - (until % 60_000)) : midnight + 10 * 3_600_000;
+  return { taskId: "", start: timeText(Math.max(midnight, end - 3_600_000)), end: timeText(end) };
 }
 
 export type Saving = { ok: true; draft: EntryDraft } | { ok: false; problem: string };

@@ -110,7 +110,8 @@ export function DailyTab({ state, ops, today }: { state: AppState; ops: StoreOps
           </div>
         </section>
 
-        <RecordsCard state={state} ops={ops} day={chosen} counted={counted} />
+        {/* A day of its own for each day shown: an editor left open does not carry over. */}
+        <RecordsCard key={chosen} state={state} ops={ops} day={chosen} counted={counted} />
 
         <div className="logs-below">
           <section className="card" data-testid="logs.done">
