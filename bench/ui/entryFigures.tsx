@@ -1,7 +1,8 @@
 /**
  * Editing a time entry on a year's document: the operation with its write, and the operation
  * with the views that show the figures it changes drawn again (the logs view's day with its
- * records, the dashboard, the statistics with a range report and the month of moods).
+ * records, the dashboard, the statistics with a range report and the month of moods), each beside
+ * the same view after another change of a task.
  */
 
 import { flushSync } from "react-dom";
@@ -16,7 +17,8 @@ import { dayEntries } from "../../ui/state/timeEntries";
 import { Dashboard } from "../../ui/shell/dashboard/Dashboard";
 import { LogsView } from "../../ui/work/logs/LogsView";
 import { StatsView } from "../../ui/work/stats/StatsView";
-import { largeDocument, oneYear, withTodayTasks } from "./generate";
+import { BENCH_NOW } from "./benchClock";
+import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear, withTodayTasks } from "./generate";
 
 type Measure = (name: string, runs: number, body: (i: number) => void, aim?: number) => unknown;
 
@@ -27,8 +29,8 @@ const at = (day: Date, h: number, m = 0) => new Date(day.getFullYear(), day.getM
  * other from 9 o'clock, up to twelve tasks a day), a week of slices as the host samples them (one
  * a window and five minutes), and a few corrections a day over the last month.
  */
-export function timedYear(end: Date): AppState {
-  const doc = withTodayTasks(oneYear(largeDocument(end), end), end, 200);
+export function timedYear(end: Date, quick = false): AppState {
+  const doc = withTodayTasks(oneYear(largeDocument(end, quick ? QUICK_SIZE : FULL_SIZE), end), end, quick ? 20 : 200);
   const cursor = new Map<string, { at: number; tasks: number }>();
   const tasks = doc.tasks.map((t, i) => {
     const day = new Date(`${t.planDate}T00:00:00`);
@@ -70,9 +72,12 @@ class MemoryStorage {
   setItem(k: string, v: string) { this.map.set(k, v.slice(0)); }
 }
 
-export function entryFigures(container: HTMLElement, measure: Measure): { counts: { tasks: number; entries: number; slices: number; megabytes: number } } {
-  const end = new Date(2026, 2, 5, 17, 30);
-  const doc = timedYear(end);
+/** With `quick`, a small document and one run of each figure: only whether they still work. */
+export function entryFigures(container: HTMLElement, measure: Measure, quick = false): { counts: { tasks: number; entries: number; slices: number; megabytes: number } } {
+  // The documents end at the bench clock's moment, on which the views take today.
+  const end = new Date(BENCH_NOW);
+  const runs = (n: number) => (quick ? 1 : n);
+  const doc = timedYear(end, quick);
   const today = dateKey(end);
   let now = end.getTime();
   const persistence = new Persistence({
@@ -87,7 +92,7 @@ export function entryFigures(container: HTMLElement, measure: Measure): { counts
     const e = todays[Math.floor(Math.abs(i) / 2) % todays.length];
     if (!store.ops.updateEntry(today, e.id, { end: e.end + (Math.abs(i) % 2 ? 60_000 : -60_000) })) throw new Error("the edit was refused");
   };
-  measure("edit a session's end: operation + write (a year)", 40, edit, 16);
+  measure("edit a session's end: operation + write (a year)", runs(40), edit, 16);
 
   for (const [name, view] of [
     ["edit a session's end: operation + logs view's day drawn (a year)", () => <LogsView />],
@@ -97,11 +102,17 @@ export function entryFigures(container: HTMLElement, measure: Measure): { counts
     const root = createRoot(container);
     const draw = () => root.render(<StoreContext.Provider value={store}>{view()}</StoreContext.Provider>);
     flushSync(draw);
-    measure(name, 30, (i) => {
+    measure(name, runs(30), (i) => {
       now += 1000;
       edit(i);
       flushSync(draw);
     }, 16);
+    // For comparison: another change of one of today's tasks (its note), the same view drawn again.
+    const ids = dayEntries(store.state.tasks, today).map((e) => e.taskId);
+    measure("  the same, a task's note changed instead", runs(30), (i) => {
+      store.ops.updateTask(ids[Math.abs(i) % ids.length], { note: `备注 ${i}` });
+      flushSync(draw);
+    });
     root.unmount();
   }
   const text = JSON.stringify(store.state);

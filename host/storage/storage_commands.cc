@@ -1,5 +1,6 @@
 #include "storage/storage_commands.h"
 
+#include <memory>
 #include <system_error>
 
 #include "core/utf8_path.h"
@@ -24,19 +25,22 @@ std::string path_text(const fs::path& path) {
 }  // namespace
 
 void install_storage_commands(CommandTable& table, Platform& platform) {
-  (void)table.set_handler("state_load", [&platform](const Args& args) -> Result<Json> {
+  // One connection for both commands, kept open between calls.
+  auto store = std::make_shared<KvStore>();
+  (void)table.set_handler("state_load", [&platform, store](const Args& args) -> Result<Json> {
     auto database = resolve_database_path(platform.paths);
     if (!database) return Failure{kNoConfigDir};
-    auto value = kv_load(*database, args.text("key"));
+    auto value = store->load(*database, args.text("key"));
     if (!value) return Failure{value.error()};
     if (!value.value()) return Json(nullptr);
     return Json(std::move(*value.value()));
   });
 
-  (void)table.set_handler("state_save", [&platform](const Args& args) -> Result<Json> {
+  (void)table.set_handler("state_save", [&platform, store](const Args& args) -> Result<Json> {
     auto database = resolve_database_path(platform.paths);
     if (!database) return Failure{kNoConfigDir};
-    auto saved = kv_save(*database, args.text("key"), args.text("value"), platform.clock.now_ms());
+    auto saved =
+        store->save(*database, args.text("key"), args.text("value"), platform.clock.now_ms());
     if (!saved) return Failure{saved.error()};
     return Json(nullptr);
   });

@@ -64,11 +64,11 @@ test("moving a session's end changes the day's timed total and the task's minute
   });
   await openSection(page, "logs");
   const records = page.getByTestId("records");
-  assert.equal(await records.getByTestId("records.timed").innerText(), "计时 1h");
+  assert.equal(await records.getByTestId("records.timed").innerText(), "计时 1 小时");
   await records.getByTestId("records.row").filter({ hasText: "写方案" }).click();
   await records.getByTestId("records.end").fill("10:45");
   await records.getByTestId("records.save").click();
-  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 1h45", { what: "the new total" });
+  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 1 小时 45 分", { what: "the new total" });
   assert.match(await records.getByTestId("records.row").filter({ hasText: "写方案" }).innerText(), /09:00–10:45/);
 
   // A forgotten half hour on another task, over the end of the first session: that one gives way.
@@ -78,7 +78,7 @@ test("moving a session's end changes the day's timed total and the task's minute
   await editor.getByTestId("records.start").fill("10:30");
   await editor.getByTestId("records.end").fill("11:00");
   await editor.getByTestId("records.save").click();
-  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 2h", { what: "the total with the added session" });
+  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 2 小时", { what: "the total with the added session" });
   const doc = await storedWhen(host, (d) => d.tasks.find((t) => t.id === "t_b")?.entries?.length === 1, "the added session stored");
   assert.deepEqual(doc.tasks.map((t) => [t.title, t.spentMin]), [["写方案", 90], ["回邮件", 30]]);
   assert.deepEqual(doc.tasks[0].entries.map((e) => [e.start, e.end]), [[at(9), at(10, 30)]]);
@@ -94,7 +94,7 @@ test("moving a session's end changes the day's timed total and the task's minute
   await records.getByTestId("records.row").filter({ hasText: "回邮件" }).click();
   await records.getByTestId("records.end").fill("11:15");
   await records.getByTestId("records.end").press("Enter");
-  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 2h15", { what: "the total after Enter" });
+  await until(async () => (await records.getByTestId("records.timed").innerText()) === "计时 2 小时 15 分", { what: "the total after Enter" });
 });
 
 test("a rule added in the settings files the last seven days' slices again: the records show the new category", async () => {
@@ -153,11 +153,11 @@ test("a sampled slice given to a project, and last week chosen in the statistics
   assert.equal(await range.getByTestId("stats.range.label").innerText(), "3月2日–3月8日");
   assert.equal(await range.getByTestId("stats.range.against").innerText(), "比上上周（2月23日–3月1日）");
   const tiles = await range.getByTestId("stats.range.tile").allInnerTexts();
-  assert.deepEqual(tiles.map((t) => t.split("\n")), [["计时", "2h", "+1h30"], ["深度", "0min", "持平"], ["沟通", "40min", "+40min"], ["完成", "1 项", "+1 项"]]);
-  assert.deepEqual((await range.getByTestId("stats.range.projects.row").allInnerTexts()).map((t) => t.split("\n").slice(0, 2)), [["官网改版", "2h40"]]);
+  assert.deepEqual(tiles.map((t) => t.split("\n")), [["计时", "2 小时", "+1 小时 30 分"], ["深度", "0 分钟", "持平"], ["沟通", "40 分钟", "+40 分钟"], ["完成", "1 项", "+1 项"]]);
+  assert.deepEqual((await range.getByTestId("stats.range.projects.row").allInnerTexts()).map((t) => t.split("\n").slice(0, 2)), [["官网改版", "2 小时 40 分"]]);
   assert.match(await range.getByTestId("stats.range.note").innerText(), /只保留最近 7 天/);
   // This week has none of it.
   await range.getByTestId("stats.range.thisWeek").click();
   assert.equal(await range.getByTestId("stats.range.projects").getByText("这段时间没有计时，也没有归到项目的时间").count(), 0);
-  assert.match(await range.getByTestId("stats.range.projects.row").first().innerText(), /官网改版\n0min\n−2h40/);
+  assert.match(await range.getByTestId("stats.range.projects.row").first().innerText(), /官网改版\n0 分钟\n−2 小时 40 分/);
 });

@@ -3,8 +3,7 @@
 import type { ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { cloudAccount } from "../account/cloudAccount";
-import { cloudSyncHook } from "../account/cloudSync";
+import { cloudOutbox } from "../account/cloudSync";
 import { installMotion } from "../components/motion";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
@@ -83,8 +82,13 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   store.persist();
   // The first text goes to the mirror before the first frame, as a window's start always did.
   persistence.flushMirror();
-  // Changes made in the main window go to the cloud account while one is signed in.
-  if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
+  // Changes made in the main window go to the cloud account while one is signed in, and wait in
+  // the outbox while the service cannot be reached.
+  if (kind === "main") {
+    const outbox = cloudOutbox(store);
+    store.setSyncHook(outbox);
+    outbox.start(win);
+  }
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.

@@ -1,6 +1,7 @@
 /** The state document: record shapes, defaults, identifiers and normalisation. */
 
 import { dateKey } from "./dates";
+import { normalizeBook, type SyncBook } from "./syncBook";
 
 export type TaskStatus = "todo" | "doing" | "done" | "postponed";
 export type Priority = 1 | 2 | 3;
@@ -213,6 +214,8 @@ export interface AppState {
   settings: Settings;
   /** Filled by normalisation (null where missing); written last, see `Revision`. */
   revision?: Revision | null;
+  /** What the cloud sync knows of each record (syncBook.ts); absent until the first change. */
+  sync?: SyncBook;
 }
 
 export const STATE_KEYS = [
@@ -398,7 +401,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
   for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
   settings.activityRules = activityRules(settings.activityRules);
 
-  return {
+  const doc: AppState = {
     tasks,
     projects,
     groups,
@@ -412,6 +415,8 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
     settings: settings as unknown as Settings,
     revision: asRevision(raw.revision),
   };
+  if (given(raw.sync)) doc.sync = normalizeBook(raw.sync);
+  return doc;
 }
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);

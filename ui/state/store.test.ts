@@ -45,6 +45,8 @@ describe("tasks and the timer", () => {
     expect(task(a)).toMatchObject({ spentMin: 25.5, status: "doing", updatedAt: now });
     expect(task(b).status).toBe("doing");
     expect(store.state.running).toEqual({ taskId: b, startedAt: now });
+    // A's banked minutes are a change of A: both tasks go to the cloud.
+    expect(sync.push.mock.calls.slice(-2)).toEqual([["task", task(a)], ["task", task(b)]]);
   });
 
   it.each(["done", "todo", "postponed"] as const)("setStatus %s on another task leaves the running timer alone", (status) => {
@@ -123,7 +125,7 @@ describe("tasks and the timer", () => {
     expect(sync.push).not.toHaveBeenCalled();
   });
 
-  it("subtasks: empty titles are ignored, toggles flip, updatedAt stays", () => {
+  it("subtasks: empty titles are ignored, toggles flip, and each change is a change of the task", () => {
     const a = store.ops.addTask({ title: "A", planDate: TODAY });
     now += MIN;
     store.ops.addSubtask(a, "   ");
@@ -131,9 +133,11 @@ describe("tasks and the timer", () => {
     store.ops.addSubtask(a, " 第一步 ");
     const sub = task(a).subtasks[0];
     expect(sub).toMatchObject({ title: "第一步", done: false });
+    expect(task(a).updatedAt).toBe(START + MIN);
+    now += MIN;
     store.ops.toggleSubtask(a, sub.id);
     expect(task(a).subtasks[0].done).toBe(true);
-    expect(task(a).updatedAt).toBe(START);
+    expect(task(a).updatedAt).toBe(START + 2 * MIN);
     const before = store.state;
     const written = writes.length;
     sync.push.mockClear();
@@ -147,10 +151,17 @@ describe("tasks and the timer", () => {
     const a = store.ops.addTask({ title: "A", planDate: TODAY, isTop3: true });
     const b = store.ops.addTask({ title: "B", planDate: TODAY });
     const c = store.ops.addTask({ title: "C", planDate: "2026-03-06", isTop3: true });
+    const d = store.ops.addTask({ title: "D", planDate: TODAY });
     sync.push.mockClear();
+    now += MIN;
     store.ops.setTop3(TODAY, [b]);
-    expect([task(a).isTop3, task(b).isTop3, task(c).isTop3]).toEqual([false, true, true]);
-    expect(sync.push).toHaveBeenCalledTimes(2);
+    expect([task(a).isTop3, task(b).isTop3, task(c).isTop3, task(d).isTop3]).toEqual([false, true, true, false]);
+    // A and B changed and are sent with a new updatedAt; D kept its mark and is neither copied nor sent.
+    expect(sync.push.mock.calls.map(([, r]) => (r as { id: string }).id)).toEqual([a, b]);
+    expect([task(a).updatedAt, task(b).updatedAt, task(d).updatedAt]).toEqual([START + MIN, START + MIN, START]);
+    const before = store.state;
+    store.ops.setTop3(TODAY, [b]);
+    expect(store.state).toBe(before);
   });
 });
 

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { openDeskCard, switchDeskPet } from "../../companion/deskWindows";
 import { localStore } from "../../companion/localStore";
+import { useConfirm } from "../../components/useConfirm";
 import { useAppState, useStore } from "../../components/useStore";
 import type { Settings } from "../../state/document";
 import { host } from "../../state/host";
@@ -14,7 +15,7 @@ import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
 import { RulesSection } from "./RulesSection";
-import { DATA_TEXTS, exportBackup, importBackup, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
+import { CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackup, QUIT_QUESTION, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
 import { toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
 import "./settings.css";
@@ -40,6 +41,7 @@ export function SettingsView() {
   const [line, setLine] = useState<ResultLine | null>(null);
   const [autostart, setAutostart] = useState(false);
   const [location, setLocation] = useState("");
+  const { ask, dialog } = useConfirm();
 
   useEffect(() => {
     void readAutostart(h).then((on) => alive.current && setAutostart(on));
@@ -70,7 +72,9 @@ export function SettingsView() {
           }
           onHide={() => send("hide_main")}
           onQuit={() => {
-            if (window.confirm(DATA_TEXTS.quitAsk)) void quitApp(h, flush);
+            void ask(QUIT_QUESTION).then((yes) => {
+              if (yes) void quitApp(h, flush);
+            });
           }}
         />
         <DeskSections
@@ -99,14 +103,17 @@ export function SettingsView() {
           onExport={() => void exportBackup(h, store.state, Date.now()).then(show)}
           onImport={(file) => void importBackup(file, (text) => store.ops.importState(text)).then(show)}
           onClear={() => {
-            if (!window.confirm(DATA_TEXTS.clearAsk)) return;
-            store.ops.reset();
-            show({ text: DATA_TEXTS.cleared });
+            void ask(CLEAR_QUESTION).then((yes) => {
+              if (!yes) return;
+              store.ops.reset();
+              show({ text: DATA_TEXTS.cleared });
+            });
           }}
           onOpenFolder={() => void h.openDir(location)}
         />
       </div>
       <SideColumn state={state} />
+      {dialog}
     </div>
   );
 }

@@ -157,7 +157,7 @@ describe("data actions", () => {
 
   it("refuses bad files without calling importState, naming why", async () => {
     const importState = vi.fn(() => true);
-    expect(await importBackup(file('{"projects":[]}'), importState)).toEqual({ text: "导入失败，文件格式不对", detail: "缺少任务列表（tasks）" });
+    expect(await importBackup(file('{"projects":[]}'), importState)).toEqual({ text: "导入失败，文件格式不对", detail: "缺少任务列表（tasks）", failed: true });
     const big = file("", 50 * 1048576);
     expect((await importBackup(big, importState)).text).toBe("导入失败，文件格式不对");
     expect(big.text).not.toHaveBeenCalled();

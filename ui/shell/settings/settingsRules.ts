@@ -70,7 +70,14 @@ export const PET_COLORS = [
   { value: "sky", label: "雾蓝" },
 ] as const;
 
-export const MOOD_ROW = ["idle", "happy", "thirsty", "tired", "sleepy"] as const;
+/** The settings' row of moods, each with the name its tooltip shows. */
+export const MOOD_ROW = [
+  { mood: "idle", label: "平常" },
+  { mood: "happy", label: "开心" },
+  { mood: "thirsty", label: "口渴" },
+  { mood: "tired", label: "累了" },
+  { mood: "sleepy", label: "犯困" },
+] as const;
 
 export type DeskCommand = "show_card_window" | "hide_card_window";
 

@@ -48,18 +48,18 @@ describe("the day's records", () => {
 
   it("lists sessions, the running stretch and sampled runs by start, each with what it was spent on", () => {
     expect(rows.map((r) => [r.kind, r.span, r.source, r.what, r.detail, r.duration])).toEqual([
-      ["session", "09:00–10:00", "计时", "写方案", "官网", "1h"],
-      ["sampled", "09:00–09:04", "采集", "Code", "编码", "5min"],
-      ["sampled", "09:05–09:09", "采集", "Code", "编码 → 官网", "5min"],
-      ["sampled", "09:20–09:25", "采集", "WeChat", "沟通", "5min"],
-      ["session", "10:30–10:45", "补记", "回邮件", "未归类", "15min"],
-      ["running", "11:00–", "计时中", "回邮件", "未归类", "30min"],
+      ["session", "09:00–10:00", "计时", "写方案", "官网", "1 小时"],
+      ["sampled", "09:00–09:04", "采集", "Code", "编码", "5 分钟"],
+      ["sampled", "09:05–09:09", "采集", "Code", "编码 → 官网", "5 分钟"],
+      ["sampled", "09:20–09:25", "采集", "WeChat", "沟通", "5 分钟"],
+      ["session", "10:30–10:45", "补记", "回邮件", "未归类", "15 分钟"],
+      ["running", "11:00–", "计时中", "回邮件", "未归类", "30 分钟"],
     ]);
     expect(rows.filter((r) => r.kind === "sampled").map((r) => r.kind === "sampled" && [r.edited, r.deleted])).toEqual([[false, false], [true, false], [true, true]]);
   });
 
   it("totals the timed time with the running stretch, and the sampled time without what was deleted", () => {
-    expect(recordTotals(rows)).toEqual({ timed: "计时 1h45", sampled: "采集 10min" });
+    expect(recordTotals(rows)).toEqual({ timed: "计时 1 小时 45 分", sampled: "采集 10 分钟" });
   });
 
   it("offers the day's tasks, the timed and the running ones", () => {

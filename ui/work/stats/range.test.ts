@@ -39,7 +39,7 @@ describe("ranges", () => {
     expect(rangeLabel(range, 2026)).toBe(label);
   });
 
-  it.each([[90, 25, "+1h05"], [10, 40, "−30min"], [10, 10.2, "持平"]])("the difference of %s and %s minutes", (a, b, text) => {
+  it.each([[90, 25, "+1 小时 5 分"], [10, 40, "−30 分钟"], [10, 10.2, "持平"]])("the difference of %s and %s minutes", (a, b, text) => {
     expect(minutesDelta(a, b)).toBe(text);
   });
   it("the difference of counts", () => expect([countDelta(3, 1), countDelta(1, 3), countDelta(2, 2)]).toEqual(["+2 项", "−2 项", "持平"]));
@@ -78,13 +78,13 @@ describe("range totals", () => {
     expect(r.label).toBe("3月9日–3月15日");
     expect(r.against).toBe("比上周（3月2日–3月8日）");
     expect(r.tiles.map((x) => [x.label, x.value, x.delta, x.trend])).toEqual([
-      ["计时", "2h", "+1h30", "up"], ["深度", "45min", "持平", "same"], ["沟通", "20min", "+20min", "up"], ["完成", "1 项", "持平", "same"],
+      ["计时", "2 小时", "+1 小时 30 分", "up"], ["深度", "45 分钟", "持平", "same"], ["沟通", "20 分钟", "+20 分钟", "up"], ["完成", "1 项", "持平", "same"],
     ]);
     expect(r.projects.map((x) => [x.label, x.duration, x.delta, Math.round(x.width)])).toEqual([
-      ["内刊", "1h20", "+1h20", 100], ["官网", "1h15", "+1h15", 94], ["未归类", "0min", "−30min", 0],
+      ["内刊", "1 小时 20 分", "+1 小时 20 分", 100], ["官网", "1 小时 15 分", "+1 小时 15 分", 94], ["未归类", "0 分钟", "−30 分钟", 0],
     ]);
     expect(r.categories.map((x) => [x.label, x.duration, x.delta])).toEqual([
-      ["编码", "30min", "+30min"], ["沟通", "20min", "+20min"], ["设计", "15min", "+15min"], ["文档", "0min", "−45min"],
+      ["编码", "30 分钟", "+30 分钟"], ["沟通", "20 分钟", "+20 分钟"], ["设计", "15 分钟", "+15 分钟"], ["文档", "0 分钟", "−45 分钟"],
     ]);
     expect(r.note).toBeNull();
     expect(rangeReport(s, "thisMonth", { from: "", to: "" }, NOW, sampled, "2026-03-05").note).toMatch(/只保留最近 7 天/);
