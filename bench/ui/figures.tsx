@@ -9,6 +9,7 @@ import { Store } from "../../ui/state/store";
 import { StoreContext } from "../../ui/components/useStore";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
 import { StatsView } from "../../ui/work/stats/StatsView";
+import { entryFigures } from "./entryFigures";
 import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
 
 export interface Figure {
@@ -115,5 +116,7 @@ export function runFigures(container: HTMLElement, quick = false) {
     r.unmount();
   }, 50));
 
-  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, figures };
+  const entries = entryFigures(container, (...args) => figures.push(measure(...args)), quick);
+
+  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, entryCounts: entries.counts, figures };
 }

@@ -27,6 +27,10 @@ void add_command_rows(CommandTable& table) {
       {"usage_idle", {{"minutes", T::kInteger}}},
       {"usage_status", {}},
       {"usage_install_helper", {}},
+      // The user's rules for filing programs, as the JSON text of a list.
+      {"usage_rules", {{"rules", T::kText}}},
+      {"usage_rule_defaults", {}},
+      {"usage_recategorize", {{"since", T::kInteger}}},
       {"drag_begin", {{"which", T::kText}}, kMain},
       {"drag_end", {}, kMain},
       {"show_pet_window", {}, kMain},

@@ -67,6 +67,7 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   storage::install_storage_commands(table_, platform_);
   desktop::install_usage_commands(table_, usage_, idle_, probe_);
   desktop::install_notify_command(table_, notifier_);
+  desktop::install_rule_commands(table_, usage_, rules_);
   if (wallpaper_ != nullptr) {
     desktop::install_wallpaper_commands(
         table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
@@ -96,7 +97,7 @@ void HostApp::run_storage_setup() {
     std::filesystem::create_directories(*folder, ec);
     if (probe_ != nullptr && !sampler_) {
       sampler_ = desktop::start_activity_sampler(usage_, *folder, platform_.clock, *probe_,
-                                                 this_process_id(), idle_);
+                                                 this_process_id(), idle_, rules_);
     }
   }
 }

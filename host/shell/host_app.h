@@ -87,6 +87,7 @@ class HostApp {
   DesktopNotifier* notifier_ = nullptr;
   desktop::UsageStore usage_;
   desktop::IdleDetection idle_;
+  desktop::CategoryRules rules_;
   std::unique_ptr<desktop::ActivitySampler> sampler_;  // declared after usage_: stops first
   std::unique_ptr<CommandRunner> runner_;
 };

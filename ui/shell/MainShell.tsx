@@ -14,6 +14,7 @@ import { useIdleDetection } from "../work/useIdleDetection";
 import type { Reveal } from "./reveal";
 import { sectionOf, type SearchTarget } from "./search/searchRules";
 import { useRepeatingTasks } from "../work/useRepeatingTasks";
+import { useActivityRules } from "../work/rules/useActivityRules";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
@@ -60,6 +61,7 @@ export function MainShell() {
 
   useThemeAttribute(state.settings.theme);
   useIdleDetection(state.settings);
+  useActivityRules(state.settings.activityRules);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

@@ -23,7 +23,7 @@ import { WeekStatusCard } from "../../work/stats/WeekStatusCard";
 import { TimeAxisCard } from "../../work/TimeAxisCard";
 import { useProbeNotice } from "../../work/useIdleDetection";
 import { runningTask } from "../../work/timer";
-import { useUsageSlices } from "../../work/useUsageSlices";
+import { useSampledSlices } from "../../work/useUsageSlices";
 import type { SectionKey } from "../sections";
 import { DashboardFooter } from "./DashboardFooter";
 import { DueStrip } from "./DueStrip";
@@ -71,7 +71,7 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   const actions = useActions(store, { onSelect, onEndOfDay });
   const today = useToday();
   const minute = useClockValue(minuteOf);
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   const probe = useProbeNotice();
   const m = useMemo(() => dashboardModel(state, minute, usage.slices), [state, minute, usage.slices]);
   const quote = useMemo(() => quoteOfDay(parseDateKey(today)), [today]);
@@ -95,10 +95,10 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   ), [m, quote, settings.theme, settings.petColor, actions]);
   const below = useMemo(() => (
     <div className="dashboard-bottom">
-      <TimeAxisCard slices={usage.slices} notice={probe.notice} onInstall={probe.install} />
+      <TimeAxisCard slices={m.axis} notice={probe.notice} onInstall={probe.install} />
       <WeekStatusCard chart={m.week} />
     </div>
-  ), [usage.slices, m.week, probe.notice, probe.install]);
+  ), [m.axis, m.week, probe.notice, probe.install]);
 
   return (
     <div className="section-body dashboard" data-testid="section.dashboard.body">

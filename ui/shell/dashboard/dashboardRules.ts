@@ -1,6 +1,7 @@
 /** What the dashboard says: the greeting, today's counts and progress, the time lines and the footer. */
 
 import { dateKey, formatClock, formatDayLabel, formatDuration, hourOfDay } from "../../state/dates";
+import type { CountedSlice, SampledSlice } from "../../state/sliceEdits";
 import type { AppState } from "../../state/document";
 import { dueWhen, type DueSummary } from "../../state/due";
 import { tasksOfDay } from "../../state/planDays";
@@ -90,17 +91,20 @@ export interface DashboardModel {
   energy: number | null;
   moodNote: string;
   footer: { time: string; clockIn: string };
+  /** Today's slices as the time axis shows them, corrected. */
+  axis: CountedSlice[];
 }
 
 /**
- * Everything the dashboard shows that follows the document, the minute and today's usage
- * slices. The time figures count the stored slices of today and the usage slices together.
+ * Everything the dashboard shows that follows the document, the minute and the host's sampled
+ * slices. The time figures count the stored and the sampled slices together, as corrected.
  */
-export function dashboardModel(state: AppState, now: number, usage: AppState["slices"]): DashboardModel {
+export function dashboardModel(state: AppState, now: number, usage: readonly SampledSlice[]): DashboardModel {
   const today = dateKey(now);
   const todayUsage = { key: today, slices: usage };
   const counts = todayCounts(state, today);
-  const split = timeSplit(countedSlices(state.slices, today, todayUsage));
+  const axis = countedSlices(state.slices, today, todayUsage, state.logs);
+  const split = timeSplit(axis);
   const days = weekDays(state, now, todayUsage);
   const log = state.logs[today];
   const clockIn = log?.clockIn ? formatClock(log.clockIn) : null;
@@ -123,6 +127,7 @@ export function dashboardModel(state: AppState, now: number, usage: AppState["sl
       time: `深度 ${formatDuration(split.deep)} · 沟通 ${formatDuration(split.comm)} · 其他 ${formatDuration(split.other)}`,
       clockIn: clockIn ? `上班 ${clockIn}` : "还没打卡",
     },
+    axis,
   };
 }
 

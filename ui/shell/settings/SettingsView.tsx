@@ -14,6 +14,7 @@ import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
+import { RulesSection } from "./RulesSection";
 import { CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackup, QUIT_QUESTION, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
 import { toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
@@ -60,6 +61,7 @@ export function SettingsView() {
       <div className="set-main">
         <ProfileSections settings={s} update={update} />
         <IdleSection settings={s} update={update} />
+        <RulesSection rules={s.activityRules} update={(activityRules) => update({ activityRules })} />
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}

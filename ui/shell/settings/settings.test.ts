@@ -125,6 +125,9 @@ describe("backup check", () => {
     ["a running timer without task", JSON.stringify({ tasks: [], running: { startedAt: 1 } }), "正在计时的任务（running）不完整"],
     ["a salary as text", JSON.stringify({ tasks: [], settings: { monthlySalary: "8000" } }), "设置 monthlySalary 的值不对"],
     ["an unknown theme", JSON.stringify({ tasks: [], settings: { theme: "blue" } }), "设置 theme 的值不对"],
+    ["a session without its span", JSON.stringify({ tasks: [task({ entries: [{ id: "e", start: 1 }] })] }), "第 1 条任务的 entries 缺失或类型不对"],
+    ["slice corrections as a list", JSON.stringify({ tasks: [], logs: { "2026-03-05": { sliceEdits: [] } } }), "2026-03-05 的日志的 sliceEdits 类型不对"],
+    ["program rules as text", JSON.stringify({ tasks: [], settings: { activityRules: "code=编码" } }), "设置 activityRules 的值不对"],
   ];
   it.each(refused)("refuses %s", (_name, text, reason) => {
     expect(checkBackupText(text)).toEqual({ ok: false, reason });

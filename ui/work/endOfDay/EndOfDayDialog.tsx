@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useFocusTrap } from "../../components/useFocusTrap";
 import { useAppState, useStore } from "../../components/useStore";
 import { parseDateKey, dateKey, formatDayLabel } from "../../state/dates";
-import { useUsageSlices } from "../useUsageSlices";
+import { sampledSince, useUsageSlices } from "../useUsageSlices";
 import {
   TAKE_FRESH_LOG, UNTOUCHED_LOG, confirmEndOfDay, endOfDayModel, escapeIsForDialog, logChanges, logField, typeLog, type LogEdit,
 } from "./endOfDayRules";
@@ -17,7 +17,7 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const state = useAppState();
   // The dialog closes the day it was opened on, also when it is confirmed after midnight.
   const [openedAt] = useState(() => Date.now());
-  const usage = useUsageSlices(parseDateKey(dateKey(openedAt)).getTime());
+  const usage = useUsageSlices(sampledSince(dateKey(openedAt)));
   const m = endOfDayModel(state, openedAt, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
   // once typed in, it keeps the user's words, and says when the tasks have moved on since.
