@@ -60,7 +60,7 @@ void DesktopShell::install_handlers() {
             post_to_main([this] { lifecycle_.app_ready(); });
             post_to_main([this] { release_start_up_memory(); }, kReleaseAfterReadyMs);
           },
-      .hide_main = [this] { post_to_main([this] { hide("main"); }); },
+      .hide_main = [this] { post_to_main([this] { put_main_away(); }); },
       .quit = [this] { post_to_main([this] { quit(); }); },
       .exit_process =
           [] {

@@ -58,7 +58,10 @@ class DesktopShell final : public ShellWindows {
   std::optional<bool> visible(std::string_view label) override;
   void close(std::string_view label) override;
   void show_main() override;
-  void hide(std::string_view label);
+  // True while a tray host shows the tray icon: the way back to a hidden main window.
+  bool tray_shown() const { return tray_ != nullptr && tray_->shown(); }
+  // Closing or hiding the main window: hidden into the tray, or minimised where no tray shows.
+  void put_main_away();
 
  private:
   struct ShellWindow {

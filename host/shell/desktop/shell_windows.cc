@@ -37,8 +37,14 @@ void DesktopShell::show_main() {
   gtk_window_present(GTK_WINDOW(widget));
 }
 
-void DesktopShell::hide(std::string_view label) {
-  if (GtkWidget* widget = find_widget(label)) gtk_widget_hide(widget);
+void DesktopShell::put_main_away() {
+  GtkWidget* widget = find_widget("main");
+  if (widget == nullptr) return;
+  if (close_action("main", false, tray_shown()) == CloseAction::kMinimise) {
+    gtk_window_iconify(GTK_WINDOW(widget));
+  } else {
+    gtk_widget_hide(widget);
+  }
 }
 
 bool DesktopShell::create_windows(GtkApplication* gtk_app) {
@@ -217,8 +223,17 @@ void DesktopShell::load_page(const ShellWindow& w) {
 
 gboolean DesktopShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer window) {
   auto* w = static_cast<ShellWindow*>(window);
-  if (close_action(w->spec->label, w->shell->app_.quitting()) == CloseAction::kClose) return FALSE;
-  gtk_widget_hide(widget);
+  const bool tray_shown = w->spec->label != "main" || w->shell->tray_shown();
+  switch (close_action(w->spec->label, w->shell->app_.quitting(), tray_shown)) {
+    case CloseAction::kClose:
+      return FALSE;
+    case CloseAction::kMinimise:
+      gtk_window_iconify(GTK_WINDOW(widget));
+      return TRUE;
+    case CloseAction::kHide:
+      gtk_widget_hide(widget);
+      return TRUE;
+  }
   return TRUE;
 }
 
