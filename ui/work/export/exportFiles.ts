@@ -7,7 +7,7 @@
 
 import { dateKey, formatClock } from "../../state/dates";
 import type { AppState, Task } from "../../state/document";
-import { asRepeatRule, nextOccurrence, occursOn, planTasks, type RepeatRule } from "../../state/repeat";
+import { asRepeatRule, nextOccurrence, occursOn, planTasks, repeatText, type RepeatRule } from "../../state/repeat";
 import { tagsOf } from "../../state/tags";
 import { entriesByDay, tasksById } from "../../state/timeEntries";
 import { TABLE_YEARS, tableStretches, type StatusOf } from "../../state/workdays";
@@ -124,22 +124,38 @@ function* tableDays(from: string): Generator<string> {
 }
 
 /**
+ * The first day both the plain week and the holiday table give the series: the event's DTSTART,
+ * which calendar programs count as a day of the event whatever the rule says. Every later day of
+ * the plain week's rule keeps its cadence from it (an interval's too: it lies a whole number of
+ * intervals after the start).
+ */
+function firstSharedDay(rule: RepeatRule): string | null {
+  for (let key = nextOccurrence(rule, rule.start, PLAIN_WEEK); key; key = nextOccurrence(rule, nextDay(key), PLAIN_WEEK)) {
+    if (occursOn(rule, key)) return key;
+    if (key > `${Math.max(...TABLE_YEARS)}-12-31`) return key;
+  }
+  return null;
+}
+
+/**
  * A series as one repeating event: the RRULE follows the plain week, and the days the holiday
  * table changes (a day off skipped, a make-up day worked) are its EXDATE and RDATE.
  */
 export function seriesEvent(t: Task, rule: RepeatRule, project: string): IcsEvent | null {
   const rrule = rruleOf(rule);
-  const first = rrule && rule.start ? nextOccurrence(rule, rule.start, PLAIN_WEEK) : null;
+  const first = rrule && rule.start ? firstSharedDay(rule) : null;
   if (!rrule || !first) return null;
   const exdates: string[] = [];
   const rdates: string[] = [];
-  for (const key of tableDays(first)) {
+  for (const key of tableDays(rule.start)) {
     const plain = occursOn(rule, key, PLAIN_WEEK);
     const real = occursOn(rule, key);
-    if (plain && !real) exdates.push(key);
+    if (plain && !real && key > first) exdates.push(key);
     else if (!plain && real) rdates.push(key);
   }
-  return { ...taskDetails(t, project), uid: `series-${t.id}@${UID_HOST}`, summary: t.title, start: { date: first }, rrule, exdates, rdates };
+  const details = taskDetails(t, project);
+  const description = [`重复：${repeatText(rule)}`, details.description].filter(Boolean).join("\n");
+  return { ...details, description, uid: `series-${t.id}@${UID_HOST}`, summary: t.title, start: { date: first }, rrule, exdates, rdates };
 }
 
 function taskDetails(t: Task, project: string): Pick<IcsEvent, "description" | "categories" | "created" | "lastModified"> {
