@@ -17,11 +17,9 @@ import { rangeKeys, type DayRange } from "../stats/rangeReport";
 import { PRIORITIES, statusLook } from "../taskLook";
 import { csvText, type Cell } from "./csv";
 import { icsText, nextDay, type IcsEvent } from "./ics";
+import type { ExportFile } from "../logs/logRules";
 
-export interface ExportFile {
-  name: string;
-  content: string;
-}
+export type { ExportFile };
 
 export const ENTRY_HEADER = ["日期", "开始", "结束", "时长（分钟）", "来源", "任务", "项目", "类别", "程序", "窗口标题"] as const;
 export const TASK_HEADER = ["计划日期", "任务", "状态", "优先级", "项目", "分类", "标签", "预计（分钟）", "已用（分钟）", "截止", "完成时间", "顺延次数", "备注"] as const;
@@ -186,5 +184,5 @@ export function calendarIcs(state: AppState, now: number): ExportFile {
     const summary = s.kind === "off" ? `${s.name} · 放假` : `${s.name} · 上班`;
     events.push({ uid: `holiday-${s.from}-${s.kind}@${UID_HOST}`, summary, start: { date: s.from }, endDay: nextDay(s.to), categories: ["节假日"], transparent: true });
   }
-  return { name: CALENDAR_FILE, content: icsText({ name: CALENDAR_NAME, stamp: now, events }) };
+  return { name: CALENDAR_FILE, content: icsText({ name: CALENDAR_NAME, stamp: now, events }), withMark: false };
 }
