@@ -1,7 +1,8 @@
 /** What the reminders view shows: times, progress, footers, and how its interval fields read. */
 
-import type { DayLog } from "../state/document";
+import type { DayLog, Settings } from "../state/document";
 import { formatClock } from "../state/dates";
+import { reminderHours } from "./reminderCheck";
 import { DAILY_GOAL } from "./reminderRecord";
 
 export const CONFIRM_MS = 2200;
@@ -42,4 +43,21 @@ export function clockStatus(day: DayLog | undefined): { inText: string; outText:
     clockedIn: !!clockIn,
     clockedOut: !!clockOut,
   };
+}
+
+type HoursSettings = Pick<Settings, "remindWorkHoursOnly" | "workStartHour" | "workEndHour" | "quietHoursOn" | "quietFromHour" | "quietToHour">;
+
+/** The hours of the day a 勿扰 range can start or end at. */
+export const QUIET_HOURS: readonly number[] = Array.from({ length: 24 }, (_, h) => h);
+
+/** Whether water and stand-up reminders speak now, and why not. */
+export function hoursStatus(s: HoursSettings, now: number): string {
+  if (!reminderHours({ ...s, quietHoursOn: false }, now).open) return "现在不在上班时间，喝水和起身提醒歇着";
+  if (!reminderHours(s, now).open) return `勿扰中，${s.quietToHour}:00 以后再提醒`;
+  return "现在会按间隔提醒";
+}
+
+/** The line under the working-hours switch. */
+export function workHoursLine(s: Pick<Settings, "workStartHour" | "workEndHour">): string {
+  return `工作日 ${s.workStartHour}:00–${s.workEndHour}:00 才提醒喝水和起身；周末和节假日不打扰。`;
 }

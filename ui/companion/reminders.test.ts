@@ -7,6 +7,7 @@ import {
 } from "./reminderCheck";
 import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, writeRecord } from "./reminderRecord";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
+import { hoursStatus } from "./remindRules";
 
 const at = (h: number, m = 0, s = 0, day = 5) => new Date(2026, 2, day, h, m, s).getTime();
 
@@ -438,4 +439,14 @@ describe("the hours reminders keep", () => {
     readRecord(fresh, on("2026-03-08", 21));
     expect(runCheck(fresh, WORK, on("2026-03-08", 21, 45))).toBeNull();
   });
+});
+
+describe("the reminders view's hours line", () => {
+  const s = withSettings({ remindWorkHoursOnly: true, quietHoursOn: true, quietFromHour: 12, quietToHour: 13 });
+  it.each([
+    [at(8), "现在不在上班时间，喝水和起身提醒歇着"],
+    [at(12, 30), "勿扰中，13:00 以后再提醒"],
+    [at(10), "现在会按间隔提醒"],
+    [at(10, 0, 0, 7), "现在不在上班时间，喝水和起身提醒歇着"],
+  ])("at %s", (now, text) => expect(hoursStatus(s, now)).toBe(text));
 });
