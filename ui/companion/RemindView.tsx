@@ -55,7 +55,7 @@ function IntervalCard({ kind, settings, record, onSettings, onAck }: IntervalCar
         ))}
       </div>
       <button type="button" className="btn btn-mint" onClick={onAck} data-testid={`remind.${kind}.ack`}>{c.ack}</button>
-      <div className="remind-foot muted" data-testid={`remind.${kind}.foot`}>{lastAndNext(c.footer, done, reminded, every)}</div>
+      <div className="remind-foot muted" data-testid={`remind.${kind}.foot`}>{lastAndNext(c.footer, done, reminded, every, settings, Date.now())}</div>
     </section>
   );
 }

@@ -1,8 +1,8 @@
 /** What the reminders view shows: times, progress, footers, and how its interval fields read. */
 
 import type { DayLog, Settings } from "../state/document";
-import { formatClock } from "../state/dates";
-import { reminderHours } from "./reminderCheck";
+import { addDays, dateKey, formatClock } from "../state/dates";
+import { nextReminderAt, reminderHours } from "./reminderCheck";
 import { DAILY_GOAL } from "./reminderRecord";
 
 export const CONFIRM_MS = 2200;
@@ -30,9 +30,18 @@ export function readInterval(typed: string, previous: number): number {
  * "上次喝水：" + when the user last drank (not when a reminder was last shown, which an ignored
  * reminder moves too) + " · 下次大约 " + when the next reminder is due.
  */
-export function lastAndNext(prefix: string, done: number | null, lastReminded: number, everyMin: number): string {
-  return `${prefix}${timeOrDash(done)} · 下次大约 ${timeOrDash(lastReminded + everyMin * 60_000)}`;
+export function lastAndNext(prefix: string, done: number | null, lastReminded: number, everyMin: number, hours: HoursSettings | null = null, now = lastReminded): string {
+  const next = hours ? nextReminderAt(lastReminded, everyMin, hours, now) : lastReminded + everyMin * 60_000;
+  return `${prefix}${timeOrDash(done)} · 下次大约 ${next !== null && !sameDay(next, now) ? dayWord(next, now) : ""}${timeOrDash(next)}`;
 }
+
+const sameDay = (a: number, b: number): boolean => dateKey(a) === dateKey(b);
+/** "明天 " or "3月9日 " before a time that is not today's. */
+const dayWord = (at: number, now: number): string => {
+  if (dateKey(at) === dateKey(addDays(now, 1))) return "明天 ";
+  const d = new Date(at);
+  return `${d.getMonth() + 1}月${d.getDate()}日 `;
+};
 
 export function clockStatus(day: DayLog | undefined): { inText: string; outText: string; clockedIn: boolean; clockedOut: boolean } {
   const clockIn = day?.clockIn ?? null;

@@ -77,6 +77,32 @@ export function dueAt(last: number, everyMin: number, since: number): number {
   return at < since ? since + everyMin * 60_000 : at;
 }
 
+/** How far ahead `nextReminderAt` looks: longer than any holiday break. */
+const LOOK_AHEAD_HOURS = 24 * 21;
+
+/**
+ * When a reminder last voiced at `last` will next speak, by the hours reminders keep (ignoring a
+ * mute); null when those hours never open within three weeks. The hours open and close only on
+ * whole hours, so the search steps from hour to hour.
+ */
+export function nextReminderAt(last: number, everyMin: number, s: Partial<HoursSettings>, now: number, statusOf: StatusOf = tableDayStatus): number | null {
+  let from = now;
+  for (let step = 0; step < LOOK_AHEAD_HOURS; step++) {
+    const hours = reminderHours(s, from, statusOf);
+    if (hours.open) {
+      const at = Math.max(dueAt(last, everyMin, hours.since), from);
+      const then = reminderHours(s, at, statusOf);
+      if (then.open && then.since === hours.since) return at;
+      from = at;
+      // A new stretch began by then: it is judged from its own start.
+      if (then.open) continue;
+    }
+    const d = new Date(from);
+    from = new Date(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours() + 1).getTime();
+  }
+  return null;
+}
+
 /** Which reminder is due now (water first), or null; nothing outside the hours reminders keep. */
 export function dueReminder(record: ReminderRecord, s: ReminderSettings, now: number, statusOf: StatusOf = tableDayStatus): ReminderKind | null {
   if (isMuted(record, now)) return null;

@@ -3,11 +3,11 @@ import { createDefaultState, type AppState, type Settings } from "../state/docum
 import { addBanner, bannerStands, clockBanners, reminderBanner, tickClockBanners, type Banner } from "./banners";
 import { pickLine, LINES } from "./lines";
 import {
-  bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, mainWindowCheck, markPetOnDuty, PetDutyWatch, petOnDuty, petWindowCheck, reminderHours, runCheck,
+  bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, mainWindowCheck, markPetOnDuty, PetDutyWatch, petOnDuty, petWindowCheck, nextReminderAt, reminderHours, runCheck,
 } from "./reminderCheck";
 import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, writeRecord } from "./reminderRecord";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
-import { hoursStatus } from "./remindRules";
+import { hoursStatus, lastAndNext } from "./remindRules";
 
 const at = (h: number, m = 0, s = 0, day = 5) => new Date(2026, 2, day, h, m, s).getTime();
 
@@ -429,6 +429,24 @@ describe("the hours reminders keep", () => {
     updateRecord(storage, on("2026-03-05", 9, 5), (r) => snooze(r, "water", s.waterEveryMin, on("2026-03-05", 9, 5)));
     expect(runCheck(storage, s, on("2026-03-05", 9, 14))).toBeNull();
     expect(runCheck(storage, s, on("2026-03-05", 9, 15))?.kind).toBe("water");
+  });
+
+  it.each([
+    ["one interval on", LUNCH, on("2026-03-05", 9), 45, on("2026-03-05", 9, 10), on("2026-03-05", 9, 45)],
+    ["due in 勿扰: one interval after it", LUNCH, on("2026-03-05", 11, 30), 45, on("2026-03-05", 11, 40), on("2026-03-05", 13, 45)],
+    ["due after 勿扰 ends: then", LUNCH, on("2026-03-05", 11, 30), 120, on("2026-03-05", 11, 40), on("2026-03-05", 13, 30)],
+    ["asked inside 勿扰", LUNCH, on("2026-03-05", 11, 30), 45, on("2026-03-05", 12, 20), on("2026-03-05", 13, 45)],
+    ["over the 清明 weekend", WORK, on("2026-04-03", 17, 30), 45, on("2026-04-03", 17, 40), on("2026-04-07", 9, 45)],
+    ["overdue: now", WORK, on("2026-03-05", 9), 45, on("2026-03-05", 10), on("2026-03-05", 10)],
+    ["at every hour", EVERY_HOUR, on("2026-03-07", 22), 45, on("2026-03-07", 22, 10), on("2026-03-07", 22, 45)],
+  ] as [string, Settings, number, number, number, number][])("the next reminder: %s", (_, settings, last, every, now, next) => {
+    expect(new Date(nextReminderAt(last, every, settings, now)!).toString()).toBe(new Date(next).toString());
+  });
+
+  it("the footer names the day of a next reminder that is not today", () => {
+    expect(lastAndNext("上次喝水：", null, on("2026-03-05", 17, 30), 45, WORK, on("2026-03-05", 17, 40))).toBe("上次喝水：— · 下次大约 明天 09:45");
+    expect(lastAndNext("上次喝水：", null, on("2026-04-03", 17, 30), 45, WORK, on("2026-04-03", 17, 40))).toBe("上次喝水：— · 下次大约 4月7日 09:45");
+    expect(lastAndNext("上次喝水：", null, on("2026-03-05", 11, 30), 45, LUNCH, on("2026-03-05", 11, 40))).toBe("上次喝水：— · 下次大约 13:45");
   });
 
   it("a document from before the setting reminds on a Sunday night as it always did", () => {
