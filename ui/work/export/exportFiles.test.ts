@@ -219,6 +219,19 @@ describe("the plan as iCalendar", () => {
     expect(unescape(one(byUid.get("holiday-2026-02-14-work@hmdesktop.hemiao.cn")!, "SUMMARY")!)).toBe("春节调休 · 上班");
   });
 
+  it("text from an imported document cannot add lines of its own", () => {
+    const odd = doc({ tasks: [
+      task("x\r\nATTENDEE:mailto:a@b", { title: "t\r\nBEGIN:VALARM", planDate: "2026-03-09" }),
+      task("y", { planDate: "2026-03-09\r\nRRULE:FREQ=DAILY" }),
+    ] });
+    const parsed = parseIcs(calendarIcs(odd, NOW).content);
+    const tasks = parsed.events.filter((e) => !one(e, "UID")!.startsWith("holiday-"));
+    expect(tasks).toHaveLength(1);
+    expect(unescape(one(tasks[0], "UID")!)).toBe("task-x\nATTENDEE:mailto:a@b@hmdesktop.hemiao.cn");
+    expect([...tasks[0].keys()]).not.toContain("ATTENDEE");
+    expect(parsed.events.some((e) => e.has("RRULE"))).toBe(false);
+  });
+
   it("exported again later, only the stamps differ, so calendars update instead of doubling", () => {
     const later = calendarIcs(state, NOW + 86_400_000).content;
     const noStamps = (t: string) => t.replace(/DTSTAMP:\d{8}T\d{6}Z/g, "");

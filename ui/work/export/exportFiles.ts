@@ -94,6 +94,8 @@ export const CALENDAR_FILE = "禾苗助手日历.ics";
 const UID_HOST = "hmdesktop.hemiao.cn";
 const DONE_MARK = "✓ ";
 const BYDAY = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"];
+/** Only a well-formed day becomes a DATE value: an imported document may hold anything. */
+const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
 
 /** The rule as RRULE text over the plain week (no holidays); null for a rule this version cannot make. */
 export function rruleOf(rule: RepeatRule): string | null {
@@ -177,7 +179,7 @@ export function calendarIcs(state: AppState, now: number): ExportFile {
     // An occurrence of a series still there is one of the series' days.
     if (t.series && ids.has(t.series.id)) continue;
     const details = taskDetails(t, project);
-    if (t.planDate) events.push({ ...details, uid: `task-${t.id}@${UID_HOST}`, summary: t.status === "done" ? DONE_MARK + t.title : t.title, start: { date: t.planDate } });
+    if (DATE_KEY.test(t.planDate)) events.push({ ...details, uid: `task-${t.id}@${UID_HOST}`, summary: t.status === "done" ? DONE_MARK + t.title : t.title, start: { date: t.planDate } });
     if (t.status !== "done" && t.due?.date && t.due.time) events.push({ ...details, uid: `due-${t.id}@${UID_HOST}`, summary: `截止：${t.title}`, start: { date: t.due.date, time: t.due.time }, minutes: 15 });
   }
   for (const s of tableStretches()) {

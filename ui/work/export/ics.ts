@@ -93,7 +93,7 @@ export function nextDay(key: string): string {
 }
 
 function eventLines(e: IcsEvent, stamp: number): string[] {
-  const lines = ["BEGIN:VEVENT", `UID:${e.uid}`, `DTSTAMP:${utcStamp(stamp)}`];
+  const lines = ["BEGIN:VEVENT", `UID:${escapeText(e.uid)}`, `DTSTAMP:${utcStamp(stamp)}`];
   if ("time" in e.start) {
     lines.push(`DTSTART:${compactDay(e.start.date)}T${e.start.time.replace(":", "")}00`, `DURATION:PT${Math.max(1, Math.round(e.minutes ?? 30))}M`);
   } else {
