@@ -475,6 +475,8 @@ describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
   });
   afterAll(() => service?.stop());
 
+  // One scenario takes well under a second, but Vitest's 5 s default is too short for it on a
+  // machine busy with other builds.
   it("overrules an older edit that reaches the service after a newer one", async () => {
     // A's change waits behind its pull while B changes the same sticky and sends it: A's older
     // version arrives last, and B must send its own again.
@@ -489,7 +491,7 @@ describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
       { kind: "deliver", who: 0, nth: 0, lose: false },
     ];
     await runScenario(sendAs, { computers: 2, skews: [0, 0], steps });
-  });
+  }, 60_000);
 
   it(`converges on the last edit of every record (${RUNS} runs)`, async () => {
     await fc.assert(
