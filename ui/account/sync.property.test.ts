@@ -3,7 +3,8 @@
  * one account against a real hmsync, with random edits, offline periods, restarts, and random
  * order of requests and answers (each request waits until the scenario delivers it). Once all
  * are online and synced, their documents hold the same records, and each record is the last
- * edit made to it by the rule of docs/sync.md (or gone, when that edit was a deletion).
+ * edit made to it by the rule of docs/sync.md (or gone, when that edit was a deletion). Half
+ * the runs go to a service whose clock is coarse, so that saves of one record meet within a tick.
  *
  * Needs HMSYNC_BIN (the built hmsync); HM_SYNC_RUNS runs (200), HM_SYNC_SEED to replay one.
  */
@@ -36,12 +37,15 @@ const T0 = new Date(2026, 2, 5, 9).getTime();
 
 // --- the service ---------------------------------------------------------------------------------
 
-async function startService(bin: string): Promise<{ url: string; stop: () => void }> {
+/** The service's clock in steps of this many ms: saves of one record often meet within a step. */
+const COARSE_CLOCK_MS = 20;
+
+async function startService(bin: string, clockStepMs = 1): Promise<{ url: string; stop: () => void }> {
   const folder = mkdtempSync(join(tmpdir(), "hm-sync-property-"));
   const proc: ChildProcess = spawn(
     bin,
     // One new account per run, all from this address.
-    ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`, "--registrations-per-hour", "1000000"],
+    ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`, "--registrations-per-hour", "1000000", "--clock-step-ms", String(clockStepMs)],
     { stdio: ["ignore", "pipe", "inherit"] },
   );
   const url = await new Promise<string>((resolve, reject) => {
@@ -339,6 +343,7 @@ const stepArb = (computers: number): fc.Arbitrary<Step> => {
 const scenarioArb: fc.Arbitrary<Scenario> = fc.integer({ min: 2, max: 3 }).chain((computers) =>
   fc.record({
     computers: fc.constant(computers),
+    coarse: fc.boolean(),
     // How wrong each computer's clock is: up to two hours either way.
     skews: fc.array(fc.integer({ min: -7_200_000, max: 7_200_000 }), { minLength: computers, maxLength: computers }),
     steps: fc.array(stepArb(computers), { minLength: 10, maxLength: 80, size: "max" }),
@@ -347,6 +352,8 @@ const scenarioArb: fc.Arbitrary<Scenario> = fc.integer({ min: 2, max: 3 }).chain
 
 interface Scenario {
   computers: number;
+  /** Against the service whose clock is coarse. */
+  coarse?: boolean;
   skews: number[];
   steps: Step[];
 }
@@ -468,12 +475,16 @@ async function report(send: RequestFn, computers: Computer[], journal: Journal, 
 const sameMap = (a: Map<string, string>, b: Map<string, string>) => a.size === b.size && [...a].every(([k, v]) => b.get(k) === v);
 
 describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
-  let service: { url: string; stop: () => void };
-  const sendAs = (token: string): RequestFn => createRequestClient({ serviceBase: () => service.url, token: () => token, relay: null });
+  // A service with a clock of milliseconds, and one whose clock is coarse.
+  let services: { url: string; stop: () => void }[] = [];
+  const sendAs =
+    (coarse = false) =>
+    (token: string): RequestFn =>
+      createRequestClient({ serviceBase: () => services[coarse ? 1 : 0].url, token: () => token, relay: null });
   beforeAll(async () => {
-    service = await startService(BIN!);
+    services = await Promise.all([startService(BIN!), startService(BIN!, COARSE_CLOCK_MS)]);
   });
-  afterAll(() => service?.stop());
+  afterAll(() => services.forEach((s) => s.stop()));
 
   // One scenario takes well under a second, but Vitest's 5 s default is too short for it on a
   // machine busy with other builds.
@@ -490,12 +501,12 @@ describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
       { kind: "deliver", who: 1, nth: 0, lose: false },
       { kind: "deliver", who: 0, nth: 0, lose: false },
     ];
-    await runScenario(sendAs, { computers: 2, skews: [0, 0], steps });
+    await runScenario(sendAs(), { computers: 2, skews: [0, 0], steps });
   }, 60_000);
 
   it(`converges on the last edit of every record (${RUNS} runs)`, async () => {
     await fc.assert(
-      fc.asyncProperty(scenarioArb, (scenario) => runScenario(sendAs, scenario)),
+      fc.asyncProperty(scenarioArb, (scenario) => runScenario(sendAs(scenario.coarse), scenario)),
       { numRuns: RUNS, seed: SEED, endOnFailure: true },
     );
   }, 30 * 60_000);
