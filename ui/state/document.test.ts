@@ -70,6 +70,13 @@ describe("normalizeState", () => {
     expect(s.tasks[0]).toMatchObject({ groupId: null, subtasks: [], note: "", postponeCount: 0, spentMin: 0, status: "weird", priority: 9, custom: true });
   });
 
+  it("keeps a task's place when it is a number and drops a damaged one", () => {
+    const doc = normalizeState({ tasks: [{ id: "a", title: "A", order: "x" }, { id: "b", title: "B", order: 7 }, { id: "c", title: "C" }] });
+    expect(doc.tasks[0]).not.toHaveProperty("order");
+    expect(doc.tasks[1].order).toBe(7);
+    expect(doc.tasks[2]).not.toHaveProperty("order");
+  });
+
   it("gives stickies without times the load time for both", () => {
     const s = normalizeState({ stickies: [{ id: "st1", content: "hi" }, { id: "st2", content: "x", createdAt: 5, updatedAt: 6, color: "pink", pinned: true }] }, NOW);
     expect(s.stickies[0]).toMatchObject({ createdAt: NOW, updatedAt: NOW, color: "green", pinned: false });

@@ -34,6 +34,11 @@ export interface Task {
    * for now. Missing in older documents, which means none.
    */
   postponedTo?: string[];
+  /**
+   * The task's place in its board column and among the key tasks, once the user moved it
+   * (taskOrder.ts); missing: where it was created (`createdAt`).
+   */
+  order?: number;
   createdAt: number;
   updatedAt: number;
   doneAt: number | null;
@@ -278,6 +283,18 @@ const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
 /** The date keys of a stored or pulled list; anything else (a missing list, a damaged entry) is dropped. */
 export const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && DATE_KEY.test(x)) : []);
 
+function normalTask(r: Raw): Task {
+  return {
+    ...r,
+    groupId: or(r.groupId, null),
+    subtasks: or(r.subtasks, []),
+    note: or(r.note, ""),
+    postponeCount: or(r.postponeCount, 0),
+    postponedTo: dateKeys(r.postponedTo),
+    spentMin: or(r.spentMin, 0),
+  } as unknown as Task;
+}
+
 /**
  * Turns any parsed JSON value into a complete document. Fails on null and on `tasks`,
  * `projects`, `groups` or `stickies` present but not arrays; any other non-object value
@@ -289,15 +306,12 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
 
   const tasks = recordArray(raw, "tasks", true).map((t) => {
     const r = asRecord(t);
-    return {
-      ...r,
-      groupId: or(r.groupId, null),
-      subtasks: or(r.subtasks, []),
-      note: or(r.note, ""),
-      postponeCount: or(r.postponeCount, 0),
-      postponedTo: dateKeys(r.postponedTo),
-      spentMin: or(r.spentMin, 0),
-    } as unknown as Task;
+    // A damaged place reads as none: the task stands where it was created.
+    if ("order" in r && !(typeof r.order === "number" && Number.isFinite(r.order))) {
+      const { order: _damaged, ...rest } = r;
+      return normalTask(rest);
+    }
+    return normalTask(r);
   });
 
   const projects = recordArray(raw, "projects", true).map((p) => {

@@ -1,0 +1,169 @@
+/**
+ * Undo and redo as a change of the current document. A step of the history holds the document
+ * before and after it; going back (or forth) sets every part the step changed to its other
+ * version, record by record, where the part still stands as the step left it. A part changed
+ * since by something the history does not hold (a pulled record) keeps that newer change.
+ *
+ * The parts: each record of the record lists and of `logs` and `weeklyLogs` by its id or key,
+ * each setting, and every other key of the document as a whole. The sync book and the revision
+ * are not parts: they describe the document and go on as they are.
+ */
+
+import type { AppState } from "./document";
+import type { CloudEffect, RecordType } from "./operations";
+
+type Rec = { id?: unknown };
+
+const LISTS: readonly (readonly [keyof AppState, RecordType])[] = [
+  ["tasks", "task"], ["projects", "project"], ["groups", "group"], ["notes", "note"], ["stickies", "sticky"], ["sessions", "session"],
+];
+const NOT_PARTS = new Set<string>(["sync", "revision", "settings", "logs", "weeklyLogs", ...LISTS.map(([key]) => key)]);
+
+/** One version of a part, the same as another: the same object, or the same content. */
+function same(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * The version each part of `from` → `to` takes in `current`: undefined removes it. Parts that
+ * the step did not change, that changed since, or that already hold `to` are left out.
+ */
+function changedParts<T>(current: ReadonlyMap<string, T>, from: ReadonlyMap<string, T>, to: ReadonlyMap<string, T>): Map<string, T | undefined> {
+  const out = new Map<string, T | undefined>();
+  const consider = (key: string) => {
+    const was = from.get(key);
+    const becomes = to.get(key);
+    if (was === becomes || same(was, becomes)) return;
+    const now = current.get(key);
+    if (!same(now, was) || same(now, becomes)) return;
+    out.set(key, becomes);
+  };
+  for (const key of from.keys()) consider(key);
+  for (const key of to.keys()) if (!from.has(key)) consider(key);
+  return out;
+}
+
+const idOf = (r: Rec): string => String(r?.id ?? "");
+
+function byId<T extends Rec>(list: readonly T[]): Map<string, T> {
+  return new Map(list.map((r) => [idOf(r), r]));
+}
+
+/**
+ * The list with the changed records replaced in place, the removed ones left out and the ones
+ * coming back put after the record that stood before them in `to` (first when none does).
+ */
+function patchList<T extends Rec>(current: T[], from: T[], to: T[], type: RecordType, cloud: CloudEffect[]): T[] {
+  if (from === to) return current;
+  const parts = changedParts(byId(current), byId(from), byId(to));
+  if (parts.size === 0) return current;
+  const kept: T[] = [];
+  const present = new Set<string>();
+  for (const r of current) {
+    const id = idOf(r);
+    if (!parts.has(id)) {
+      kept.push(r);
+      present.add(id);
+      continue;
+    }
+    const next = parts.get(id);
+    if (next === undefined) {
+      cloud.push({ kind: "delete", type, id });
+      continue;
+    }
+    kept.push(next);
+    present.add(id);
+    cloud.push({ kind: "push", type, record: next });
+  }
+  // What comes back, grouped by the record it follows in `to` ("" for the front).
+  const after = new Map<string, T[]>();
+  let anchor = "";
+  for (const r of to) {
+    const id = idOf(r);
+    if (present.has(id)) {
+      anchor = id;
+      continue;
+    }
+    if (!parts.has(id) || parts.get(id) === undefined) continue;
+    const group = after.get(anchor) ?? [];
+    group.push(r);
+    after.set(anchor, group);
+    cloud.push({ kind: "push", type, record: r });
+  }
+  if (after.size === 0) return kept;
+  const out: T[] = [...(after.get("") ?? [])];
+  for (const r of kept) {
+    out.push(r);
+    const group = after.get(idOf(r));
+    if (group) out.push(...group);
+  }
+  return out;
+}
+
+const entries = <T>(o: Record<string, T> | undefined | null): Map<string, T> => new Map(Object.entries(o ?? {}));
+
+/** A keyed object (`logs`, `weeklyLogs`, `settings`) with its changed entries set or removed. */
+function patchEntries<T>(
+  current: Record<string, T>,
+  from: Record<string, T>,
+  to: Record<string, T>,
+  effect: (key: string, value: T | undefined) => CloudEffect | null,
+  cloud: CloudEffect[],
+): Record<string, T> {
+  if (from === to) return current;
+  const parts = changedParts(entries(current), entries(from), entries(to));
+  if (parts.size === 0) return current;
+  const out = { ...current };
+  for (const [key, value] of parts) {
+    if (value === undefined) delete out[key];
+    else out[key] = value;
+    const e = effect(key, value);
+    if (e) cloud.push(e);
+  }
+  return out;
+}
+
+/**
+ * `current` with the change `from` → `to` carried over part by part, and the cloud effects of
+ * the records it changed (each a new change of that record). The same document when nothing changes.
+ */
+export function patchDocument(current: AppState, from: AppState, to: AppState): { state: AppState; cloud: CloudEffect[] } {
+  const cloud: CloudEffect[] = [];
+  const next: Record<string, unknown> = { ...current };
+  let changed = false;
+  const put = (key: string, value: unknown) => {
+    if (value === next[key]) return;
+    next[key] = value;
+    changed = true;
+  };
+
+  for (const [key, type] of LISTS) {
+    put(key, patchList((current[key] ?? []) as Rec[], (from[key] ?? []) as Rec[], (to[key] ?? []) as Rec[], type, cloud));
+  }
+  put("logs", patchEntries(current.logs, from.logs, to.logs, (key, day) =>
+    day === undefined ? { kind: "delete", type: "log", id: `log_${key}` } : { kind: "push", type: "log", record: day }, cloud));
+  put("weeklyLogs", patchEntries(current.weeklyLogs, from.weeklyLogs, to.weeklyLogs, (key, content) =>
+    content === undefined ? { kind: "delete", type: "week", id: `week_${key}` } : { kind: "push", type: "week", record: { key, content } }, cloud));
+  put("settings", patchEntries(
+    current.settings as unknown as Record<string, unknown>, from.settings as unknown as Record<string, unknown>,
+    to.settings as unknown as Record<string, unknown>, () => null, cloud,
+  ));
+
+  // Every other key (`running`, `slices`, keys of later versions) as a whole.
+  const others = new Set([...Object.keys(from), ...Object.keys(to)].filter((k) => !NOT_PARTS.has(k)));
+  const c = current as unknown as Record<string, unknown>;
+  const f = from as unknown as Record<string, unknown>;
+  const t = to as unknown as Record<string, unknown>;
+  for (const key of others) {
+    if (same(f[key], t[key]) || !same(c[key], f[key])) continue;
+    if (t[key] === undefined) {
+      if (key in next) {
+        delete next[key];
+        changed = true;
+      }
+    } else put(key, t[key]);
+  }
+  return { state: changed ? (next as unknown as AppState) : current, cloud };
+}
