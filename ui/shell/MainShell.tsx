@@ -16,6 +16,7 @@ import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
 import { SaveProblemBanner } from "./SaveProblemBanner";
 import { useSaveProblem } from "./saveProblem";
+import { useUndo } from "./undo/UndoToast";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
 
@@ -38,7 +39,9 @@ export function MainShell() {
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
   const reminders = useReminderBanners({ state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
   const saving = useSaveProblem();
+  const undoToast = useUndo(store);
   const banners = [
+    ...(undoToast ? [undoToast] : []),
     ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
     ...reminders.banners.map((b) => (
       <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />

@@ -17,7 +17,7 @@ export function orderKey(t: Ordered): number {
 }
 
 /** The tasks by their place (stable: equal keys keep list order); the same array when already in order. */
-export function byOrder<T extends Ordered>(tasks: readonly T[]): readonly T[] {
+export function byOrder<T extends Ordered>(tasks: T[]): T[] {
   let sorted = true;
   for (let i = 1; i < tasks.length && sorted; i++) sorted = orderKey(tasks[i - 1]) <= orderKey(tasks[i]);
   if (sorted) return tasks;

@@ -4,6 +4,7 @@ import { memo, useState } from "react";
 import { Icon, type IconName } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { Project, Task } from "../state/document";
+import { moveKey } from "./boardOrder";
 import { DRAG_TYPE, cardFacts } from "./planRules";
 
 export interface BoardCardProps {
@@ -17,6 +18,8 @@ export interface BoardCardProps {
   onEdit: (task: Task) => void;
   onDragStart: (id: string) => void;
   onDragEnd: () => void;
+  /** Alt+↑ / Alt+↓ on the card: one place up or down in its column. */
+  onMove?: (id: string, delta: -1 | 1, card: HTMLElement) => void;
 }
 
 export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
@@ -38,6 +41,7 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
       draggable
       tabIndex={0}
       aria-label={t.title}
+      aria-keyshortcuts="Alt+ArrowUp Alt+ArrowDown"
       data-testid="board.card"
       data-task={t.id}
       onDragStart={(e) => {
@@ -49,6 +53,12 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
         // No pointer events reach the page during a drag, so the card never heard the pointer leave.
         setHovered(false);
         p.onDragEnd();
+      }}
+      onKeyDown={(e) => {
+        const delta = moveKey(e);
+        if (delta === null || !p.onMove) return;
+        e.preventDefault();
+        p.onMove(t.id, delta, e.currentTarget);
       }}
       onMouseOver={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}

@@ -1,10 +1,16 @@
-/** A small consent dialog for removing a project or a category; the safe choice has the focus, Escape and outside cancel. */
+/** A small consent dialog for what cannot be taken back lightly; the safe choice has the focus, Escape and outside cancel. */
 
 import { useEffect, useRef } from "react";
 import { OverWindow } from "./OverWindow";
 import "./editor.css";
 
-export function ConfirmDialog({ question, onConfirm, onCancel }: { question: string; onConfirm: () => void; onCancel: () => void }) {
+export function ConfirmDialog({ question, confirmText = "删除", onConfirm, onCancel }: {
+  question: string;
+  /** The confirming button's word. */
+  confirmText?: string;
+  onConfirm: () => void;
+  onCancel: () => void;
+}) {
   const cancel = useRef<HTMLButtonElement>(null);
   useEffect(() => cancel.current?.focus(), []);
   return (
@@ -27,7 +33,7 @@ export function ConfirmDialog({ question, onConfirm, onCancel }: { question: str
           <p>{question}</p>
           <div className="confirm-buttons">
             <button ref={cancel} type="button" className="btn btn-ghost" onClick={onCancel} data-testid="confirm.cancel">算了</button>
-            <button type="button" className="btn btn-danger" onClick={onConfirm} data-testid="confirm.ok">删除</button>
+            <button type="button" className="btn btn-danger" onClick={onConfirm} data-testid="confirm.ok">{confirmText}</button>
           </div>
         </div>
       </div>

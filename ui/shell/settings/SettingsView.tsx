@@ -7,14 +7,15 @@ import { useAppState, useStore } from "../../components/useStore";
 import type { Settings } from "../../state/document";
 import { host } from "../../state/host";
 import { WeatherCitySection } from "../../widgets/weather/CityPicker";
+import { ConfirmDialog } from "../../work/ConfirmDialog";
 import { useSaveFlush } from "../saveFlush";
 import { PetSection, StartupSection } from "./CompanionSections";
 import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
-import { DATA_TEXTS, exportBackup, importBackup, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
-import { toggleDeskCard } from "./settingsRules";
+import { DATA_TEXTS, exportBackup, importBackupText, quitApp, readAutostart, readBackup, switchAutostart, type ResultLine } from "./settingsActions";
+import { importQuestion, toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
 import "./settings.css";
 
@@ -39,6 +40,8 @@ export function SettingsView() {
   const [line, setLine] = useState<ResultLine | null>(null);
   const [autostart, setAutostart] = useState(false);
   const [location, setLocation] = useState("");
+  // A checked backup waiting for the user's yes: an import replaces everything.
+  const [backup, setBackup] = useState<{ name: string; content: string } | null>(null);
 
   useEffect(() => {
     void readAutostart(h).then((on) => alive.current && setAutostart(on));
@@ -95,7 +98,7 @@ export function SettingsView() {
           line={line}
           location={location}
           onExport={() => void exportBackup(h, store.state, Date.now()).then(show)}
-          onImport={(file) => void importBackup(file, (text) => store.ops.importState(text)).then(show)}
+          onImport={(file) => void readBackup(file).then((read) => ("refused" in read ? show(read.refused) : alive.current && setBackup({ name: file.name, content: read.content })))}
           onClear={() => {
             if (!window.confirm(DATA_TEXTS.clearAsk)) return;
             store.ops.reset();
@@ -105,6 +108,17 @@ export function SettingsView() {
         />
       </div>
       <SideColumn state={state} />
+      {backup && (
+        <ConfirmDialog
+          question={importQuestion(state, backup.name)}
+          confirmText="替换"
+          onCancel={() => setBackup(null)}
+          onConfirm={() => {
+            setBackup(null);
+            show(store.asStep("导入备份", () => importBackupText(backup.content, (text) => store.ops.importState(text))));
+          }}
+        />
+      )}
     </div>
   );
 }

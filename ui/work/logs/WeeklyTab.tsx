@@ -1,6 +1,7 @@
 /** 周报: one week's report, generated from the facts or written by hand, and the last five weeks. */
 
 import { useState } from "react";
+import { useStore } from "../../components/useStore";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
@@ -13,6 +14,14 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
   // The week being edited: its key names the heading, the export and where edits are saved.
   const [week, setWeek] = useState(thisWeek);
   const [text, setText] = useState(() => state.weeklyLogs[thisWeek] ?? "");
+  const store = useStore();
+  // The stored report changed by something else than this field (an undo): the field follows.
+  const stored = state.weeklyLogs[week];
+  const [seen, setSeen] = useState({ week, stored });
+  if (seen.week !== week || seen.stored !== stored) {
+    setSeen({ week, stored });
+    if (seen.week === week && (stored ?? "") !== text) setText(stored ?? "");
+  }
   const exporter = useExport();
   // The report's facts count today's sampled time too.
   const today = dateKey(now);
@@ -23,7 +32,11 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
     setText(value);
     ops.saveWeeklyLog(week, value);
   };
-  const generate = () => edit(weeklyReport(state, parseDateKey(week), todayUsage));
+  // Generating over a report the user wrote is a step of its own, offered for undo.
+  const generate = () => {
+    const fresh = weeklyReport(state, parseDateKey(week), todayUsage);
+    store.asStep(text.trim() !== "" && text !== fresh ? "重新生成周报" : null, () => edit(fresh));
+  };
   const choose = (key: string) => {
     setWeek(key);
     setText(chosenWeekText(state, key, todayUsage));
