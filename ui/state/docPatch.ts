@@ -7,9 +7,13 @@
  * The parts: each record of the record lists and of `logs` and `weeklyLogs` by its id or key,
  * each setting, and every other key of the document as a whole. The sync book and the revision
  * are not parts: they describe the document and go on as they are.
+ *
+ * A day record or a weekly report is never taken away: other computers do not take the
+ * deletion of one, so an undo that would remove it leaves it empty instead (an empty day, an
+ * empty report), which every computer then holds alike.
  */
 
-import type { AppState } from "./document";
+import { createDayLog, type AppState, type DayLog } from "./document";
 import type { CloudEffect, RecordType } from "./operations";
 
 type Rec = { id?: unknown };
@@ -30,14 +34,19 @@ function same(a: unknown, b: unknown): boolean {
  * The version each part of `from` → `to` takes in `current`: undefined removes it. Parts that
  * the step did not change, that changed since, or that already hold `to` are left out.
  */
-function changedParts<T>(current: ReadonlyMap<string, T>, from: ReadonlyMap<string, T>, to: ReadonlyMap<string, T>): Map<string, T | undefined> {
+function changedParts<T>(
+  current: ReadonlyMap<string, T>,
+  from: ReadonlyMap<string, T>,
+  to: ReadonlyMap<string, T>,
+  equal: (a: T | undefined, b: T | undefined) => boolean = same,
+): Map<string, T | undefined> {
   const out = new Map<string, T | undefined>();
   const consider = (key: string) => {
     const was = from.get(key);
     const becomes = to.get(key);
-    if (was === becomes || same(was, becomes)) return;
+    if (was === becomes || equal(was, becomes)) return;
     const now = current.get(key);
-    if (!same(now, was) || same(now, becomes)) return;
+    if (!equal(now, was) || equal(now, becomes)) return;
     out.set(key, becomes);
   };
   for (const key of from.keys()) consider(key);
@@ -104,26 +113,38 @@ function patchList<T extends Rec>(current: T[], from: T[], to: T[], type: Record
 
 const entries = <T>(o: Record<string, T> | undefined | null): Map<string, T> => new Map(Object.entries(o ?? {}));
 
+interface Entries<T> {
+  /** What stands for an entry taken away (an empty day record); without it the entry goes. */
+  empty?: (key: string) => T;
+  /** Whether the entry holds nothing, so that it counts as the same as none. */
+  isEmpty?: (value: T) => boolean;
+  /** The cloud's word of the entry's new version; null for none. */
+  effect: (key: string, value: T) => CloudEffect | null;
+}
+
 /** A keyed object (`logs`, `weeklyLogs`, `settings`) with its changed entries set or removed. */
-function patchEntries<T>(
-  current: Record<string, T>,
-  from: Record<string, T>,
-  to: Record<string, T>,
-  effect: (key: string, value: T | undefined) => CloudEffect | null,
-  cloud: CloudEffect[],
-): Record<string, T> {
+function patchEntries<T>(current: Record<string, T>, from: Record<string, T>, to: Record<string, T>, how: Entries<T>, cloud: CloudEffect[]): Record<string, T> {
   if (from === to) return current;
-  const parts = changedParts(entries(current), entries(from), entries(to));
+  const blank = (v: T | undefined) => v === undefined || (how.isEmpty?.(v) ?? false);
+  const equal = how.isEmpty ? (a: T | undefined, b: T | undefined) => (blank(a) && blank(b)) || same(a, b) : same;
+  const parts = changedParts(entries(current), entries(from), entries(to), equal);
   if (parts.size === 0) return current;
   const out = { ...current };
   for (const [key, value] of parts) {
-    if (value === undefined) delete out[key];
-    else out[key] = value;
-    const e = effect(key, value);
-    if (e) cloud.push(e);
+    const next = value === undefined ? how.empty?.(key) : value;
+    if (next === undefined) delete out[key];
+    else {
+      out[key] = next;
+      const e = how.effect(key, next);
+      if (e) cloud.push(e);
+    }
   }
   return out;
 }
+
+/** A day without anything the user made: no text, no clock-in or -out, no mood. */
+const emptyDay = (d: DayLog): boolean =>
+  !d.autoSummary && !d.finalSummary && !d.moodNote && !d.clockIn && !d.clockOut && !d.overtimeMin && (d.energy === null || d.energy === undefined);
 
 /**
  * `current` with the change `from` → `to` carried over part by part, and the cloud effects of
@@ -142,13 +163,19 @@ export function patchDocument(current: AppState, from: AppState, to: AppState): 
   for (const [key, type] of LISTS) {
     put(key, patchList((current[key] ?? []) as Rec[], (from[key] ?? []) as Rec[], (to[key] ?? []) as Rec[], type, cloud));
   }
-  put("logs", patchEntries(current.logs, from.logs, to.logs, (key, day) =>
-    day === undefined ? { kind: "delete", type: "log", id: `log_${key}` } : { kind: "push", type: "log", record: day }, cloud));
-  put("weeklyLogs", patchEntries(current.weeklyLogs, from.weeklyLogs, to.weeklyLogs, (key, content) =>
-    content === undefined ? { kind: "delete", type: "week", id: `week_${key}` } : { kind: "push", type: "week", record: { key, content } }, cloud));
+  put("logs", patchEntries(current.logs, from.logs, to.logs, {
+    empty: createDayLog,
+    isEmpty: emptyDay,
+    effect: (_key, day) => ({ kind: "push", type: "log", record: day }),
+  }, cloud));
+  put("weeklyLogs", patchEntries(current.weeklyLogs, from.weeklyLogs, to.weeklyLogs, {
+    empty: () => "",
+    isEmpty: (text) => text === "",
+    effect: (key, content) => ({ kind: "push", type: "week", record: { key, content } }),
+  }, cloud));
   put("settings", patchEntries(
     current.settings as unknown as Record<string, unknown>, from.settings as unknown as Record<string, unknown>,
-    to.settings as unknown as Record<string, unknown>, () => null, cloud,
+    to.settings as unknown as Record<string, unknown>, { effect: () => null }, cloud,
   ));
 
   // Every other key (`running`, `slices`, keys of later versions) as a whole.

@@ -22,9 +22,15 @@ let stepIds = 0;
 const step = (before: AppState, after: AppState, ops: OpName[] = ["updateTask"]): Step => ({ id: ++stepIds, before, after, ops, at: START });
 const recorded = (...pairs: [AppState, AppState][]): History => pairs.reduce((h, [b, a]) => addStep(h, step(b, a)), EMPTY_HISTORY);
 
-/** The records and settings of a document, keys sorted, without the sync book and the revision. */
+/**
+ * The records and settings of a document, keys sorted, without the sync book and the revision;
+ * an empty day record or weekly report is the same as none.
+ */
 function content(state: AppState): string {
   const { sync: _sync, revision: _revision, ...rest } = state;
+  const emptyDay = (d: AppState["logs"][string]) => !d.autoSummary && !d.finalSummary && !d.moodNote && !d.clockIn && !d.clockOut && !d.overtimeMin && d.energy == null;
+  rest.logs = Object.fromEntries(Object.entries(rest.logs).filter(([, d]) => !emptyDay(d)));
+  rest.weeklyLogs = Object.fromEntries(Object.entries(rest.weeklyLogs).filter(([, text]) => text !== ""));
   const sorted = (v: unknown): unknown =>
     Array.isArray(v) ? v.map(sorted) : v && typeof v === "object" ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, sorted((v as Record<string, unknown>)[k])])) : v;
   return JSON.stringify(sorted(rest));
@@ -79,8 +85,10 @@ describe("the history", () => {
 
   it.each<[string, (s: AppState) => AppState, (s: AppState) => AppState, object[]]>([
     ["an added task is deleted", same, (s) => op(s, "addTask", { title: "丁", planDate: TODAY }), [{ kind: "delete", type: "task" }]],
-    ["a new day record is deleted", same, (s) => op(s, "saveLog", "2026-03-06", { moodNote: "好" }), [{ kind: "delete", type: "log", id: "log_2026-03-06" }]],
-    ["a new weekly report is deleted", same, (s) => op(s, "saveWeeklyLog", "2026-03-02", "周报"), [{ kind: "delete", type: "week", id: "week_2026-03-02" }]],
+    // Other computers never take the deletion of a day record or a weekly report: it goes back to empty.
+    ["a new day record is emptied", same, (s) => op(s, "saveLog", "2026-03-06", { moodNote: "好" }),
+      [{ kind: "push", type: "log", record: { date: "2026-03-06", autoSummary: "", finalSummary: "", clockIn: null, clockOut: null, overtimeMin: 0, energy: null, moodNote: "" } }]],
+    ["a new weekly report is emptied", same, (s) => op(s, "saveWeeklyLog", "2026-03-02", "周报"), [{ kind: "push", type: "week", record: { key: "2026-03-02", content: "" } }]],
     ["a removed category comes back to its projects and tasks", withCategory, (s) => op(s, "removeGroup", s.groups[0].id),
       [{ kind: "push", type: "group" }, { kind: "push", type: "project" }, { kind: "push", type: "task" }]],
     ["a clock-out is taken back", same, (s) => op(s, "clockOut", TODAY), [{ kind: "push", type: "log" }]],
