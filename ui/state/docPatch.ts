@@ -60,54 +60,122 @@ function byId<T extends Rec>(list: readonly T[]): Map<string, T> {
   return new Map(list.map((r) => [idOf(r), r]));
 }
 
+/** Up to this many records, a list is searched record by record instead of indexed whole. */
+const FEW = 16;
+
+/**
+ * The records where `from` and `to` differ: the two lists without their common beginning and
+ * end, and of an equal middle only the places that differ. An operation changes a few records
+ * of a long list, so this is all that is looked at then.
+ */
+function differing<T>(from: readonly T[], to: readonly T[]): [T[], T[]] {
+  const n = Math.min(from.length, to.length);
+  let head = 0;
+  while (head < n && from[head] === to[head]) head++;
+  let tail = 0;
+  while (tail < n - head && from[from.length - 1 - tail] === to[to.length - 1 - tail]) tail++;
+  const a = from.slice(head, from.length - tail);
+  const b = to.slice(head, to.length - tail);
+  if (a.length !== b.length) return [a, b];
+  const keep = a.map((x, i) => x !== b[i]);
+  return [a.filter((_, i) => keep[i]), b.filter((_, i) => keep[i])];
+}
+
+/** Where each of `ids` stands in `list` (absent: not there); `hint` is the version likely there. */
+function locate<T extends Rec>(list: readonly T[], ids: ReadonlyMap<string, T | undefined>): Map<string, number> {
+  const at = new Map<string, number>();
+  if (ids.size > FEW) {
+    list.forEach((r, i) => {
+      const id = idOf(r);
+      if (ids.has(id)) at.set(id, i);
+    });
+    return at;
+  }
+  for (const [id, hint] of ids) {
+    let i = hint === undefined ? -1 : list.indexOf(hint);
+    if (i < 0) i = list.findIndex((r) => idOf(r) === id);
+    if (i >= 0) at.set(id, i);
+  }
+  return at;
+}
+
 /**
  * The list with the changed records replaced in place, the removed ones left out and the ones
- * coming back put after the record that stood before them in `to` (first when none does).
+ * coming back put after the record that stands before them in `to` (first when none does).
  */
 function patchList<T extends Rec>(current: T[], from: T[], to: T[], type: RecordType, cloud: CloudEffect[]): T[] {
   if (from === to) return current;
-  const parts = changedParts(byId(current), byId(from), byId(to));
+  const [fromPart, toPart] = differing(from, to);
+  const was = byId(fromPart);
+  const becomes = byId(toPart);
+  const touched = new Map<string, T | undefined>();
+  for (const [id, r] of was) if (!same(r, becomes.get(id))) touched.set(id, r);
+  for (const id of becomes.keys()) if (!was.has(id)) touched.set(id, undefined);
+  if (touched.size === 0) return current;
+
+  const at = locate(current, touched);
+  const parts = new Map<string, T | undefined>();
+  for (const [id, old] of touched) {
+    const now = at.has(id) ? current[at.get(id)!] : undefined;
+    if (same(now, old) && !same(now, becomes.get(id))) parts.set(id, becomes.get(id));
+  }
   if (parts.size === 0) return current;
-  const kept: T[] = [];
-  const present = new Set<string>();
-  for (const r of current) {
-    const id = idOf(r);
-    if (!parts.has(id)) {
-      kept.push(r);
-      present.add(id);
-      continue;
-    }
-    const next = parts.get(id);
+
+  const out = current.slice();
+  const gone = new Set<number>();
+  const back: T[] = [];
+  for (const [id, next] of parts) {
+    const i = at.get(id);
     if (next === undefined) {
+      if (i !== undefined) gone.add(i);
       cloud.push({ kind: "delete", type, id });
-      continue;
+    } else {
+      if (i !== undefined) out[i] = next;
+      else back.push(next);
+      cloud.push({ kind: "push", type, record: next });
     }
-    kept.push(next);
-    present.add(id);
-    cloud.push({ kind: "push", type, record: next });
   }
-  // What comes back, grouped by the record it follows in `to` ("" for the front).
-  const after = new Map<string, T[]>();
-  let anchor = "";
-  for (const r of to) {
-    const id = idOf(r);
-    if (present.has(id)) {
-      anchor = id;
-      continue;
+  const kept = gone.size ? out.filter((_, i) => !gone.has(i)) : out;
+  return back.length ? withReturned(kept, to, back) : kept;
+}
+
+/** How far back in `to` a few returning records look for the record they follow. */
+const LOOK_BACK = 8;
+
+/** `list` with the records of `back` put after the record that stands before each in `to`. */
+function withReturned<T extends Rec>(list: T[], to: readonly T[], back: T[]): T[] {
+  // What comes back, grouped by the index in `list` of the record it follows (-1: the front).
+  const after = new Map<number, T[]>();
+  const put = (i: number, r: T) => {
+    const group = after.get(i);
+    if (group) group.push(r);
+    else after.set(i, [r]);
+  };
+  if (back.length <= FEW) {
+    const inTo = back.map((r) => ({ r, j: to.indexOf(r) })).sort((a, b) => a.j - b.j);
+    for (const { r, j } of inTo) {
+      let i = -1;
+      for (let k = j - 1; k >= 0 && k >= j - LOOK_BACK && i < 0; k--) {
+        i = list.indexOf(to[k]);
+        if (i < 0) i = list.findIndex((x) => idOf(x) === idOf(to[k]));
+      }
+      put(i, r);
     }
-    if (!parts.has(id) || parts.get(id) === undefined) continue;
-    const group = after.get(anchor) ?? [];
-    group.push(r);
-    after.set(anchor, group);
-    cloud.push({ kind: "push", type, record: r });
+  } else {
+    const returning = new Set(back);
+    const where = new Map(list.map((r, i) => [idOf(r), i]));
+    let anchor = -1;
+    for (const r of to) {
+      if (returning.has(r)) put(anchor, r);
+      else anchor = where.get(idOf(r)) ?? anchor;
+    }
   }
-  if (after.size === 0) return kept;
-  const out: T[] = [...(after.get("") ?? [])];
-  for (const r of kept) {
+  const out: T[] = [...(after.get(-1) ?? [])];
+  list.forEach((r, i) => {
     out.push(r);
-    const group = after.get(idOf(r));
+    const group = after.get(i);
     if (group) out.push(...group);
-  }
+  });
   return out;
 }
 

@@ -125,6 +125,16 @@ describe("the history", () => {
     expect(redoStep(EMPTY_HISTORY, a)).toBeNull();
   });
 
+  it.each([3, 40])("puts %i tasks a reset took away back in their places, between the ones added since", (count) => {
+    let s = createDefaultState(START);
+    for (let i = 0; i < count; i++) s = op(s, "addTask", { title: `任务${i}`, planDate: TODAY });
+    const cleared = op(s, "reset");
+    // A pull brings a task of another computer after the reset: it stays, at the end.
+    const pulled = op(cleared, "addTask", { title: "别处的", planDate: TODAY });
+    const back = undoStep(recorded([s, cleared]), pulled)!;
+    expect(back.state.tasks.map((t) => t.title)).toEqual([...s.tasks.map((t) => t.title), "别处的"]);
+  });
+
   it("takes back an import whole: records, logs, reports and settings", () => {
     let s = withTasks();
     s = op(op(s, "saveWeeklyLog", "2026-03-02", "本周"), "saveLog", TODAY, { finalSummary: "今天" });
