@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@ class Served : public testing::ServedHmsync {
  public:
   explicit Served(const std::string& store) : ServedHmsync(HMSYNC_BINARY, store) {}
 };
+
+const std::string kApi = "/index.php/api/hm/";
 
 Json body_of(const httplib::Result& r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }
 
@@ -186,9 +189,80 @@ TEST_P(HmsyncProcessTest, PublishesAnInstallerThatTheManifestPointsAt) {
   EXPECT_EQ(wrong_name->status, 404);
 }
 
+TEST_P(HmsyncProcessTest, SignsWhatItPublishesWithTheKeyThatKeygenMade) {
+  const auto key = folder_.path() / "release.key";
+  auto made = testing::run_to_end(command({HMSYNC_BINARY, "keygen", "--out", key.string()}));
+  ASSERT_EQ(made.code, 0) << made.err;
+  const std::string public_hex = read_file(key.string() + ".pub").substr(0, 64);
+  EXPECT_NE(made.out.find("公钥：" + public_hex), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("-DHM_UPDATE_KEYS=" + public_hex), std::string::npos) << made.out;
+  EXPECT_EQ(made.out.find("PRIVATE"), std::string::npos) << "the private key is never shown";
+
+  const auto file = folder_.path() / "hemiao-setup.exe";
+  write_file(file, std::string(70'000, 'x'));
+  auto publish = [&](const std::string& version) {
+    return testing::run_to_end(
+        command({HMSYNC_BINARY, "publish", "--store", spec_, "--channel", "paid", "--version",
+                 version, "--file", file.string(), "--signing-key", key.string()}));
+  };
+  auto published = publish("2.0.0");
+  ASSERT_EQ(published.code, 0) << published.err;
+  EXPECT_NE(published.out.find("已签名（公钥 " + public_hex + "）"), std::string::npos)
+      << published.out;
+
+  // A key that others may read signs nothing, and nothing is published.
+  ASSERT_EQ(chmod(key.c_str(), 0644), 0);
+  auto refused = publish("2.0.1");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "hmsync: 签名私钥 " + key.string() + " 别人也能读，先 chmod 600 " +
+                             key.string() + "\n");
+
+  Served served(spec_);
+  auto manifest =
+      served.client().Get("/index.php/admin/license.api/ver?platform=windows&channel=paid");
+  const Json data = body_of(manifest)["data"];
+  EXPECT_EQ(data["version"], "2.0.0");
+  EXPECT_EQ(data["signature"].get<std::string>().size(), 128u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HmsyncProcessTest,
                          ::testing::Values(Dialect::kSqlite, Dialect::kPostgres),
                          testing::store_name);
+
+TEST(HmsyncProcess, CountsRegistrationsUnderTheClientThatOnlyATrustedProxyMayName) {
+  hm::testing::TestFolder folder;
+  testing::ServedHmsync served(HMSYNC_BINARY, "sqlite:" + (folder.path() / "proxied.db").string(),
+                               {"--registrations-per-hour", "1", "--trust-proxy", "127.0.0.2"});
+  struct Case {
+    const char* name;
+    const char* sender;     // the connection's own address
+    const char* forwarded;  // X-Forwarded-For, or none
+    int status;
+  };
+  // In this order: each address may register once.
+  const Case cases[] = {
+      {"a client of the proxy", "127.0.0.2", "203.0.113.1", 200},
+      {"the same client, with an address of its own choice before it", "127.0.0.2",
+       "198.51.100.7, 203.0.113.1", 429},
+      {"another client of the proxy", "127.0.0.2", "203.0.113.2", 200},
+      {"the proxy itself, naming nobody", "127.0.0.2", nullptr, 200},
+      {"a sender that is no proxy, naming an address", "127.0.0.3", "203.0.113.3", 200},
+      {"the same sender, naming another", "127.0.0.3", "203.0.113.4", 429},
+      {"the address that sender named, from the proxy", "127.0.0.2", "203.0.113.3", 200},
+  };
+  int phone = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = served.client();
+    client.set_interface(c.sender);
+    httplib::Headers headers;
+    if (c.forwarded) headers.emplace("X-Forwarded-For", c.forwarded);
+    const Json body = {{"phone", "1380000000" + std::to_string(phone++)}, {"password", "secret1"}};
+    auto registered = client.Post(kApi + "register", headers, body.dump(), "application/json");
+    ASSERT_TRUE(registered) << httplib::to_string(registered.error());
+    EXPECT_EQ(registered->status, c.status) << registered->body;
+  }
+}
 
 TEST(HmsyncProcess, EndsStartUpWithOneLineWhenItCannotServe) {
   hm::testing::TestFolder folder;

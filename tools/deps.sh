@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsimdjson-dev
-  libpq-dev postgresql
+  libpq-dev postgresql nginx openssl
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev libxrandr-dev
   libgdk-pixbuf-2.0-dev libxss-dev libwayland-dev libwayland-bin wayland-protocols libglib2.0-dev
@@ -15,6 +15,7 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl dbus-daemon libglib2.0-bin librsvg2-common libicu-dev
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev librsvg2-bin googletest
   sway weston
+  lintian appstream desktop-file-utils nsis zip unzip systemd
 )
 
 missing=()

@@ -6,7 +6,7 @@
 // folder, then draws into a jsdom page; the mirror write and the plan view are measured in
 // Debian's Chromium.
 
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -29,7 +29,11 @@ function bundle(dir, options) {
     logLevel: "error",
     mode: "production",
     plugins: [react()],
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    define: {
+      "process.env.NODE_ENV": JSON.stringify("production"),
+      // The version the UI shows, from the same file the UI's own build reads.
+      __HM_VERSION__: JSON.stringify(readFileSync(resolve(here, "../../VERSION"), "utf8").trim()),
+    },
     // The bench sits outside ui/, so its React imports are pointed at ui's copy.
     resolve: {
       alias: [

@@ -36,8 +36,14 @@ void add_command_rows(CommandTable& table) {
       {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
       {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
       {"update_current", {}},
+      {"build_info", {}},
       {"update_check", {{"channel", T::kOptionalText}}},
-      {"update_download", {{"url", T::kText}, {"sha256", T::kText}, {"version", T::kText}}},
+      // `signature` is what the update check gave; a program that trusts update keys needs it.
+      {"update_download",
+       {{"url", T::kText},
+        {"sha256", T::kText},
+        {"version", T::kText},
+        {"signature", T::kOptionalText}}},
       {"update_install", {{"path", T::kText}}},
       // `method` may be left out or null: the relay then sends POST.
       {"net_request",

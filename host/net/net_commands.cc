@@ -3,8 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/build_info.h"
 #include "core/utf8_path.h"
 #include "net/installer_script.h"
+#include "net/release_trust.h"
 #include "net/request_relay.h"
 #include "net/update_client.h"
 
@@ -21,6 +23,11 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
                           RestartPlan restart) {
   (void)table.set_handler("update_current",
                           [](const Args&) -> Result<Json> { return Json(kVersion); });
+  // The about page's line: version, build day and commit.
+  (void)table.set_handler("build_info", [](const Args&) -> Result<Json> {
+    const BuildInfo& info = build_info();
+    return Json{{"version", info.version}, {"date", info.date}, {"commit", info.commit}};
+  });
 
   (void)table.set_handler("update_check", [&config](const Args& args) -> Result<Json> {
     auto result =
@@ -32,6 +39,10 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
   (void)table.set_handler(
       "update_download", [&platform, &events](const Args& args) -> Result<Json> {
         net::DownloadRequest request{args.text("url"), args.text("sha256"), args.text("version")};
+        const std::string signature = args.optional_text("signature").value_or("");
+        auto trusted = net::check_release_trust(trusted_update_keys(), kVersion,
+                                                {request.version, request.sha256, signature});
+        if (!trusted) return Failure{trusted.error()};
         auto path = net::download_update(
             request, platform.paths.temp_dir(), platform.clock,
             [&events](const Json& payload) { events.broadcast("update-progress", payload); });

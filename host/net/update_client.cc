@@ -217,6 +217,7 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
     result["size"] = 0;
     result["force"] = false;
     result["channel"] = channel;
+    result["signature"] = "";
     return result;
   }
   std::string min_version = string_field(data, "min_version");
@@ -235,6 +236,8 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
   result["size"] = size;
   result["force"] = forced || (!min_version.empty() && is_newer_version(min_version, current));
   result["channel"] = string_field(data, "channel", std::string(channel));
+  // The installer's Ed25519 signature (release_trust.h), when the service signs its releases.
+  result["signature"] = string_field(data, "signature");
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <thread>
 
+#include "core/build_info.h"
 #include "desktop/desk_commands.h"
 #include "desktop/desk_windows.h"
 #include "platform/no_window_system.h"
@@ -23,6 +24,8 @@ Options parse_options(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
     } else if (arg == "--serve") {
       options.serve = true;
     } else if (arg == "--autostart") {
@@ -38,10 +41,16 @@ Options parse_options(int argc, char** argv) {
         options.port = static_cast<int>(port);
       }
     } else {
-      options.error = "未知参数：" + arg + "（可用：--serve [--port N]、--version、--autostart）";
+      options.error =
+          "未知参数：" + arg + "（可用：--serve [--port N]、--version、--help、--autostart）";
     }
   }
   return options;
+}
+
+std::string version_line() {
+  const BuildInfo& info = build_info();
+  return std::string("hmdesktop ") + info.version + " (" + info.date + ", " + info.commit + ")";
 }
 
 std::optional<int> answer_early_options(const Options& options) {
@@ -49,8 +58,12 @@ std::optional<int> answer_early_options(const Options& options) {
     std::cerr << "hmdesktop: " << options.error << "\n";
     return 2;
   }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (options.version) {
-    std::cout << kVersion << "\n";
+    std::cout << version_line() << "\n";
     return 0;
   }
   return std::nullopt;

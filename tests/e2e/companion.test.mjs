@@ -233,7 +233,7 @@ test("the card shows 3/3 and praise when today's plan is done", async () => {
   await card.getByTestId("card.tab.plan").click();
   await until(async () => (await card.getByTestId("card.tab.plan").innerText()) === "今日计划 3/3", { timeout: 4000, what: "3/3 on the card" });
   assert.equal(await card.getByTestId("card.plan.bar").getAttribute("data-percent"), "100");
-  assert.equal(await card.getByTestId("card.footer.line").innerText(), "全做完了，早点收工");
+  assert.equal(await card.getByTestId("card.footer.line").innerText(), "全做完了，真厉害！早点收工");
   assert.doesNotMatch(await card.getByTestId("card.plan").innerText(), /明天的事/);
   assert.equal(await card.evaluate(() => localStorage.getItem("hma.card.tab")), "plan");
   await card.close();

@@ -51,10 +51,13 @@ async function stopProcess(proc) {
 
 export async function startSyncService() {
   const folder = mkdtempSync(join(tmpdir(), "hm-sync-"));
+  const store = `sqlite:${join(folder, "sync.db")}`;
   let { proc, url } = await spawnService(folder, 0);
   const port = Number(new URL(url).port);
   return {
     url,
+    /** The store, for `hmsync publish`. */
+    store,
     /** One action as the program sends it. */
     async call(action, payload = {}, token = "") {
       const res = await fetch(`${url}/index.php/api/hm/${action}`, {

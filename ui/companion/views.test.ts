@@ -171,7 +171,9 @@ describe("the reminders view", () => {
     expect(timeOrDash(at(9, 5))).toBe("09:05");
     expect(timeOrDash(null)).toBe("—");
     expect(timeOrDash(undefined)).toBe("—");
-    expect(lastAndNext("上次喝水：", at(9, 5), 45)).toBe("上次喝水：09:05 · 下次大约 09:50");
+    expect(lastAndNext("上次喝水：", at(9, 5), at(9, 5), 45)).toBe("上次喝水：09:05 · 下次大约 09:50");
+    // An ignored reminder moves the next one, not the last cup.
+    expect(lastAndNext("上次喝水：", null, at(10, 0), 45)).toBe("上次喝水：— · 下次大约 10:45");
     expect([0, 4, 8, 12].map(goalPercent)).toEqual([0, 50, 100, 100]);
   });
 });
@@ -195,10 +197,10 @@ describe("the desktop card", () => {
 
   it("shows 3/3 and praise when today's tasks are all done, and never another day's tasks", () => {
     const plan = planSummary(withTasks([task("a", "done", "2026-03-05", 30), task("b", "done", "2026-03-05", 45), task("c", "done", "2026-03-05"), task("x", "todo", "2026-03-06")]), "2026-03-05");
-    expect(plan).toMatchObject({ done: 3, total: 3, percent: 100, spent: "1h15", allDone: true });
+    expect(plan).toMatchObject({ done: 3, total: 3, percent: 100, spent: "1 小时 15 分", allDone: true });
     expect(plan.groups.map((g) => g.label)).toEqual(["已完成 3"]);
     expect(tabLabels(plan, 0)).toEqual({ plan: "今日计划 3/3", sticky: "便利签" });
-    expect(cardFooter(plan)).toEqual({ mood: "happy", line: "全做完了，早点收工" });
+    expect(cardFooter(plan)).toEqual({ mood: "happy", line: "全做完了，真厉害！早点收工" });
   });
 
   it("groups in the order doing, todo, postponed, done and leaves out empty groups", () => {

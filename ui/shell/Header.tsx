@@ -1,4 +1,5 @@
 import { Icon } from "../components/icons";
+import { shortcutHint } from "../components/keys";
 import { useClockValue } from "../components/useClock";
 import type { AppState } from "../state/document";
 import { headerModel, type HeaderModel } from "./headerModel";
@@ -47,7 +48,7 @@ export function Header({ state, onQuickNote, onClockIn }: {
       <span className="header-right">
         <Countdown at={at} />
         <button type="button" className="btn btn-ghost" onClick={onQuickNote} data-testid="header.quickNote">
-          <Icon name="pen" />记一笔<span className="kbd">⌘K</span>
+          <Icon name="pen" />记一笔<span className="kbd">{shortcutHint("K")}</span>
         </button>
         {clockedInAt ? (
           <span className="badge-mint" data-testid="header.clockedIn">已打卡 {clockedInAt}</span>

@@ -6,7 +6,7 @@ import { parseDateKey, weekStart } from "../state/dates";
 import { useToday } from "../components/useClock";
 import { useStore } from "../components/useStore";
 import { CategoriesCard } from "./CategoriesCard";
-import { ConfirmDialog } from "./ConfirmDialog";
+import { ConfirmDialog } from "../components/ConfirmDialog";
 import { NewProjectCard } from "./NewProjectCard";
 import { ProjectCard } from "./ProjectCard";
 import { projectFigures } from "./projectRules";

@@ -2,6 +2,7 @@
 
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
+import { modifierEnterHint } from "../components/keys";
 import { useStore } from "../components/useStore";
 import type { AppState, Task } from "../state/document";
 import {
@@ -130,7 +131,7 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
           </div>
 
           <div className="editor-foot">
-            <span className="muted">⌘/Ctrl + Enter 保存</span>
+            <span className="muted">{modifierEnterHint()} 保存</span>
             <span className="grow" />
             {original && (
               <button

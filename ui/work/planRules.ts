@@ -117,7 +117,7 @@ export function cardFacts(task: Task, project: Project | undefined, liveMin: num
     projectName: project?.name ?? null,
     projectColor: project?.color ?? null,
     spent: liveMin > 0.5 ? formatDuration(liveMin) : null,
-    estimate: task.estimateMin !== null && task.estimateMin !== undefined ? `预计 ${task.estimateMin}m` : null,
+    estimate: task.estimateMin !== null && task.estimateMin !== undefined ? `预计 ${formatDuration(task.estimateMin)}` : null,
     high: task.priority === 1,
     postponed: task.postponeCount > 0 ? { text: `顺延${task.postponeCount}`, alert: task.postponeCount >= 3 } : null,
     steps: task.subtasks.length ? `${done}/${task.subtasks.length} 步` : null,

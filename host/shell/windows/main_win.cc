@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/build_info.h"
 #include "core/utf8_path.h"
 #include "platform/platform.h"
 #include "platform/this_process.h"

@@ -84,18 +84,19 @@ describe("today on the dashboard", () => {
     const stored = [slice("s1", 9, 60, "coding"), slice("s2", 9, 45, "coding", 4)];
     const usage = [slice("u1", 10, 59.6, "doc"), slice("u2", 14, 40, "chat"), slice("u3", 15, 20, "browse"), slice("u4", 16, 30, "idle")];
     const m = dashboardModel(doc({ slices: stored }), at(17), usage);
-    expect(m.summaryLine).toBe("深度 2 小时 0 分 · 沟通 40 分钟");
-    expect(m.footer.time).toBe("深度 2h · 沟通 40min · 其他 20min");
-    expect(m.week.total).toBe("累计 2h45");
+    expect(m.summaryLine).toBe("深度 2 小时 · 沟通 40 分钟");
+    expect(m.footer.time).toBe("深度 2 小时 · 沟通 40 分钟 · 其他 20 分钟");
+    expect(m.week.total).toBe("累计 2 小时 45 分");
   });
 });
 
 describe("今日小结 time line", () => {
   it.each([
-    [119.6, 40.4, "深度 2 小时 0 分 · 沟通 40 分钟"],
+    [119.6, 40.4, "深度 2 小时 · 沟通 40 分钟"],
     [119.4, 0.2, "深度 1 小时 59 分 · 沟通 0 分钟"],
-    [0, 0, "深度 0 小时 0 分 · 沟通 0 分钟"],
-    [185, 59.5, "深度 3 小时 5 分 · 沟通 60 分钟"],
+    [0, 0, "深度 0 分钟 · 沟通 0 分钟"],
+    [185, 59.5, "深度 3 小时 5 分 · 沟通 1 小时"],
+    [0, 125, "深度 0 分钟 · 沟通 2 小时 5 分"],
   ])("deep %s and comm %s", (deep, comm, line) => {
     expect(summaryTimeLine(deep, comm)).toBe(line);
   });

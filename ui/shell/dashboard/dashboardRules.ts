@@ -47,12 +47,11 @@ export function dateLine(now: number, c: TodayCounts): string {
 }
 
 /**
- * "深度 {h} 小时 {m} 分 · 沟通 {c} 分钟". The deep minutes are rounded before they are split into
- * hours, so 119.6 minutes read "2 小时 0 分" (as the footer's "2h") rather than "1 小时 60 分".
+ * "深度 2 小时 5 分 · 沟通 40 分钟": both written as the footer under it writes them, so the
+ * dashboard never shows "沟通 125 分钟" above "沟通 2 小时 5 分".
  */
 export function summaryTimeLine(deep: number, comm: number): string {
-  const d = Math.max(0, Math.round(deep));
-  return `深度 ${Math.floor(d / 60)} 小时 ${d % 60} 分 · 沟通 ${Math.max(0, Math.round(comm))} 分钟`;
+  return `深度 ${formatDuration(deep)} · 沟通 ${formatDuration(comm)}`;
 }
 
 export interface FocusToday {

@@ -18,8 +18,8 @@ export function PetSection({ settings: s, update }: { settings: Settings; update
           <p>它会蹲在窗口右下角，到点提醒你喝水、起来活动。</p>
           <p className="set-note">拖着能换位置，点它会说话。</p>
           <div className="set-moods" data-testid="settings.petMoods">
-            {MOOD_ROW.map((mood) => (
-              <span key={mood} title={mood}>
+            {MOOD_ROW.map(({ mood, label }) => (
+              <span key={mood} title={label}>
                 <PetFigure size={28} mood={mood} color={s.petColor} />
               </span>
             ))}

@@ -3,18 +3,20 @@
 import { useEffect, useRef, useState } from "react";
 import { openDeskCard, switchDeskPet } from "../../companion/deskWindows";
 import { localStore } from "../../companion/localStore";
+import { useConfirm } from "../../components/useConfirm";
 import { useAppState, useStore } from "../../components/useStore";
 import type { Settings } from "../../state/document";
 import { host } from "../../state/host";
 import { WeatherCitySection } from "../../widgets/weather/CityPicker";
-import { ConfirmDialog } from "../../work/ConfirmDialog";
 import { useSaveFlush } from "../saveFlush";
 import { PetSection, StartupSection } from "./CompanionSections";
 import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
-import { DATA_TEXTS, exportBackup, importBackupText, quitApp, readAutostart, readBackup, switchAutostart, type ResultLine } from "./settingsActions";
+import {
+  CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackupText, QUIT_QUESTION, quitApp, readAutostart, readBackup, switchAutostart, type ResultLine,
+} from "./settingsActions";
 import { importQuestion, toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
 import "./settings.css";
@@ -40,8 +42,7 @@ export function SettingsView() {
   const [line, setLine] = useState<ResultLine | null>(null);
   const [autostart, setAutostart] = useState(false);
   const [location, setLocation] = useState("");
-  // A checked backup waiting for the user's yes: an import replaces everything.
-  const [backup, setBackup] = useState<{ name: string; content: string } | null>(null);
+  const { ask, dialog } = useConfirm();
 
   useEffect(() => {
     void readAutostart(h).then((on) => alive.current && setAutostart(on));
@@ -71,7 +72,9 @@ export function SettingsView() {
           }
           onHide={() => send("hide_main")}
           onQuit={() => {
-            if (window.confirm(DATA_TEXTS.quitAsk)) void quitApp(h, flush);
+            void ask(QUIT_QUESTION).then((yes) => {
+              if (yes) void quitApp(h, flush);
+            });
           }}
         />
         <DeskSections
@@ -98,27 +101,24 @@ export function SettingsView() {
           line={line}
           location={location}
           onExport={() => void exportBackup(h, store.state, Date.now()).then(show)}
-          onImport={(file) => void readBackup(file).then((read) => ("refused" in read ? show(read.refused) : alive.current && setBackup({ name: file.name, content: read.content })))}
+          onImport={(file) => void readBackup(file).then(async (read) => {
+            if ("refused" in read) return show(read.refused);
+            // An import replaces everything: the user says yes to what it replaces, and may undo it.
+            if (!(await ask(importQuestion(store.state, file.name)))) return;
+            show(store.asStep("导入备份", () => importBackupText(read.content, (text) => store.ops.importState(text))));
+          })}
           onClear={() => {
-            if (!window.confirm(DATA_TEXTS.clearAsk)) return;
-            store.ops.reset();
-            show({ text: DATA_TEXTS.cleared });
+            void ask(CLEAR_QUESTION).then((yes) => {
+              if (!yes) return;
+              store.ops.reset();
+              show({ text: DATA_TEXTS.cleared });
+            });
           }}
           onOpenFolder={() => void h.openDir(location)}
         />
       </div>
       <SideColumn state={state} />
-      {backup && (
-        <ConfirmDialog
-          question={importQuestion(state, backup.name)}
-          confirmText="替换"
-          onCancel={() => setBackup(null)}
-          onConfirm={() => {
-            setBackup(null);
-            show(store.asStep("导入备份", () => importBackupText(backup.content, (text) => store.ops.importState(text))));
-          }}
-        />
-      )}
+      {dialog}
     </div>
   );
 }

@@ -89,7 +89,9 @@ describe("right column", () => {
 
   it("asks before an import, naming what it replaces", () => {
     const s = createDefaultState(NOW);
-    expect(importQuestion(s, "备份.json")).toBe("用「备份.json」替换现在的数据？现在的全部设置都会换成备份里的，导入后还能撤销。");
+    expect(importQuestion(s, "备份.json")).toEqual({
+      question: "用「备份.json」替换现在的数据？", detail: "现在的全部设置都会换成备份里的，导入后还能撤销。", confirmLabel: "替换", cancelLabel: "先不导",
+    });
     const held: AppState = {
       ...s,
       tasks: normalizeState({ tasks: [task(), task({ id: "t2" })] }).tasks,
@@ -97,7 +99,7 @@ describe("right column", () => {
       stickies: [{ id: "st1", content: "x", color: "green", pinned: false, createdAt: NOW, updatedAt: NOW }],
     };
     // Today's empty day record is no log of the user's.
-    expect(importQuestion(held, "备份.json")).toBe("用「备份.json」替换现在的数据？现在的 2 条任务、1 天日志、1 张便利签和全部设置都会换成备份里的，导入后还能撤销。");
+    expect(importQuestion(held, "备份.json").detail).toBe("现在的 2 条任务、1 天日志、1 张便利签和全部设置都会换成备份里的，导入后还能撤销。");
   });
 
   it("names the backup with the UTC date", () => {
@@ -167,7 +169,7 @@ describe("data actions", () => {
 
   it("refuses bad files without calling importState, naming why", async () => {
     const importState = vi.fn(() => true);
-    expect(await importBackup(file('{"projects":[]}'), importState)).toEqual({ text: "导入失败，文件格式不对", detail: "缺少任务列表（tasks）" });
+    expect(await importBackup(file('{"projects":[]}'), importState)).toEqual({ text: "导入失败，文件格式不对", detail: "缺少任务列表（tasks）", failed: true });
     const big = file("", 50 * 1048576);
     expect((await importBackup(big, importState)).text).toBe("导入失败，文件格式不对");
     expect(big.text).not.toHaveBeenCalled();

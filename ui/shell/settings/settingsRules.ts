@@ -1,5 +1,6 @@
 /** The settings view's rules: number fields, switches, the conversion and data summaries, backups. */
 
+import type { ConfirmOptions } from "../../components/ConfirmDialog";
 import type { AppState, Settings } from "../../state/document";
 import { serializeState } from "../../state/serialize";
 import { dailyPay, hourlyRate, hoursMakeSense, workHours } from "../../work/earnings/earnings";
@@ -70,7 +71,14 @@ export const PET_COLORS = [
   { value: "sky", label: "雾蓝" },
 ] as const;
 
-export const MOOD_ROW = ["idle", "happy", "thirsty", "tired", "sleepy"] as const;
+/** The settings' row of moods, each with the name its tooltip shows. */
+export const MOOD_ROW = [
+  { mood: "idle", label: "平常" },
+  { mood: "happy", label: "开心" },
+  { mood: "thirsty", label: "口渴" },
+  { mood: "tired", label: "累了" },
+  { mood: "sleepy", label: "犯困" },
+] as const;
 
 export type DeskCommand = "show_card_window" | "hide_card_window";
 
@@ -120,8 +128,8 @@ export function dataSummary(state: AppState): [string, string][] {
 const dayHasContent = (d: AppState["logs"][string]): boolean =>
   !!(d.finalSummary?.trim() || d.autoSummary?.trim() || d.moodNote?.trim() || d.clockIn || d.clockOut || d.energy);
 
-/** The question before an import: what of the current document it replaces. */
-export function importQuestion(state: AppState, fileName: string): string {
+/** The question before an import, naming what of the current document it replaces. */
+export function importQuestion(state: AppState, fileName: string): ConfirmOptions {
   const counts: [number, string][] = [
     [state.tasks.length, "条任务"],
     [state.projects.length, "个项目"],
@@ -132,7 +140,12 @@ export function importQuestion(state: AppState, fileName: string): string {
   ];
   const held = counts.filter(([n]) => n > 0).map(([n, what]) => `${n} ${what}`);
   const what = held.length ? `现在的 ${held.join("、")}和全部设置` : "现在的全部设置";
-  return `用「${fileName}」替换现在的数据？${what}都会换成备份里的，导入后还能撤销。`;
+  return {
+    question: `用「${fileName}」替换现在的数据？`,
+    detail: `${what}都会换成备份里的，导入后还能撤销。`,
+    confirmLabel: "替换",
+    cancelLabel: "先不导",
+  };
 }
 
 /** The export's file name carries the current UTC date. */

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
-import { checkForUpdate, downloadUpdate, installUpdate, openUpdateCard, type UpdateHost } from "./updateFlow";
+import { asCheckResult, checkForUpdate, downloadUpdate, installUpdate, openUpdateCard, type UpdateHost } from "./updateFlow";
 import { INITIAL_UPDATE_STATE, progressPercent, sizeText, updateCardModel, updateReducer, type CheckResult, type UpdateAction, type UpdateCardState } from "./updateRules";
 
 const run = (actions: UpdateAction[], from: UpdateCardState = INITIAL_UPDATE_STATE) => actions.reduce(updateReducer, from);
-const offer: CheckResult = { has: true, version: "1.2.0", size: 1572864, notes: "修了两处\n快了一点", force: false, url: "http://127.0.0.1/a.exe", sha256: "ab" };
+const offer: CheckResult = { has: true, version: "1.2.0", size: 1572864, notes: "修了两处\n快了一点", force: false, url: "http://127.0.0.1/a.exe", sha256: "ab", signature: "cd" };
 
 describe("size and percent", () => {
   it.each([
@@ -136,12 +136,12 @@ describe("card steps against the host", () => {
     expect(updateCardModel(c.state)).toMatchObject({ current: "—", message: null, chip: { text: "检查失败", title: "连不上更新服务器：refused" } });
   });
 
-  it("downloads with the offer's address, digest and version, then installs after the save flush", async () => {
+  it("downloads with the offer's address, digest, version and signature, then installs after the save flush", async () => {
     const { h, calls } = fakeHost({ update_download: "/tmp/hm-update/hemiao-1.2.0.exe" });
     const c = collect();
     await checkForUpdate({ ...h, update: (async () => offer) as never }, c.dispatch, false);
     await downloadUpdate(h, c.dispatch, c.state.result!);
-    expect(calls).toEqual([["update_download", { url: offer.url, sha256: offer.sha256, version: "1.2.0" }]]);
+    expect(calls).toEqual([["update_download", { url: offer.url, sha256: offer.sha256, version: "1.2.0", signature: "cd" }]]);
     expect(c.state).toMatchObject({ phase: "ready", path: "/tmp/hm-update/hemiao-1.2.0.exe" });
     const order: string[] = [];
     const watch = { later: () => {}, reload: () => {} };
@@ -212,5 +212,13 @@ describe("card steps against the host", () => {
     await installUpdate(h, c.dispatch, "p", async () => {});
     expect(c.state).toMatchObject({ phase: "ready", message: { text: "请在桌面客户端里更新" } });
     expect(calls).toEqual([]);
+  });
+});
+
+describe("the check result", () => {
+  it("carries the release's signature to the download, and an empty one when there is none", () => {
+    expect(asCheckResult({ has: true, version: "1.2.0", signature: "ab12" })?.signature).toBe("ab12");
+    expect(asCheckResult({ has: true, version: "1.2.0", signature: 7 })?.signature).toBe("");
+    expect(asCheckResult({ has: true, version: "1.2.0" })?.signature).toBe("");
   });
 });

@@ -22,6 +22,7 @@ export function asCheckResult(v: unknown): CheckResult | null {
     force: r.force === true,
     url: str(r.url),
     sha256: str(r.sha256),
+    signature: str(r.signature),
   };
 }
 
@@ -58,7 +59,12 @@ export async function downloadUpdate(h: UpdateHost, dispatch: Dispatch, result: 
     return;
   }
   try {
-    const path = await h.update<string>("update_download", { url: result.url ?? "", sha256: result.sha256 ?? "", version: result.version });
+    const path = await h.update<string>("update_download", {
+      url: result.url ?? "",
+      sha256: result.sha256 ?? "",
+      version: result.version,
+      signature: result.signature ?? "",
+    });
     dispatch({ type: "downloaded", path: String(path ?? "") });
   } catch (e) {
     dispatch({ type: "downloadFailed", error: errorText(e) });

@@ -99,7 +99,7 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
         <section className="eod-section">
           <div className="eod-section-head">
             <h3>③ 今日日志（顺手改两句）</h3>
-            <span className="muted">任务 + 时间轴 + 随手记</span>
+            <span className="muted">按今天的任务写好了</span>
           </div>
           {changed && (
             <div className="eod-changed" role="status" data-testid="endOfDay.logChanged">

@@ -26,7 +26,7 @@ export interface EndOfDayModel {
   tomorrow: string;
   /** "排在下个工作日 3月9日 周一" when that is not the calendar's tomorrow. */
   tomorrowNote: string | null;
-  /** "今日完成 3 项 · 深度 2h05 · 沟通 40min" */
+  /** "今日完成 3 项 · 深度 2 小时 5 分 · 沟通 40 分钟" */
   header: string;
   /** Today's tasks still to settle, in list order (postponed ones stay, and so does work postponed to today). */
   unfinished: Task[];

@@ -79,7 +79,7 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
             <span className="logs-day-label">{w.key}</span>
           </button>
         ))}
-        <p className="muted logs-note">周报只统计任务、时长、顺延次数这些事实，不编内容。</p>
+        <p className="muted logs-note">周报只写这周的任务、完成数和深度、沟通时长这些事实，不编内容。</p>
       </aside>
     </div>
   );
