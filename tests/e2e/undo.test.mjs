@@ -53,7 +53,7 @@ test("a deleted task comes back with its minutes from the toast, and Ctrl+Z / Ct
   await page.clock.fastForward(25 * 60_000);
   await page.clock.resume();
   await pressOnCard(page, "整理会议纪要", "暂停计时");
-  await card(page, "整理会议纪要").getByTestId("board.card.spent").getByText("25min").waitFor();
+  await card(page, "整理会议纪要").getByTestId("board.card.spent").getByText("25 分钟").waitFor();
 
   await pressOnCard(page, "整理会议纪要", "删除");
   await card(page, "整理会议纪要").getByRole("group", { name: "删除这条？" }).getByRole("button", { name: "删除" }).click();
@@ -63,7 +63,7 @@ test("a deleted task comes back with its minutes from the toast, and Ctrl+Z / Ct
   await storedWhen(host, (d) => !taskNamed(d, "整理会议纪要"), "the deletion in the database");
 
   await toast(page).getByRole("button", { name: "撤销" }).click();
-  await card(page, "整理会议纪要").getByTestId("board.card.spent").getByText("25min").waitFor();
+  await card(page, "整理会议纪要").getByTestId("board.card.spent").getByText("25 分钟").waitFor();
   assert.equal(await toastText(page), "已撤销「删除任务」");
   const back = await storedWhen(host, (d) => taskNamed(d, "整理会议纪要"), "the task back in the database");
   assert.ok(Math.abs(taskNamed(back, "整理会议纪要").spentMin - 25) < 0.1);
