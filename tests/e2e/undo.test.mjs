@@ -118,6 +118,29 @@ test("算了 in the end-of-day list deletes the task, and the toast over the dia
   await page.close();
 });
 
+test("a report generated over the user's own text, and 现在就收工, offer their undo", async () => {
+  const page = await freshPage();
+  await openSection(page, "logs");
+  await page.getByTestId("logs.tab.weekly").click();
+  const editor = page.getByTestId("logs.weekEditor");
+  await editor.fill("本周：我自己写的总结");
+  await page.getByTestId("logs.generateWeek").click();
+  assert.equal(await toastText(page), "已重新生成周报");
+  assert.notEqual(await editor.inputValue(), "本周：我自己写的总结");
+  await toast(page).getByRole("button", { name: "撤销" }).click();
+  // The field follows the report the undo put back.
+  await until(page, async () => (await editor.inputValue()) === "本周：我自己写的总结", "the report back in the field");
+
+  await openSection(page, "remind");
+  await page.getByRole("button", { name: "现在就收工" }).click();
+  assert.equal(await toastText(page), "已收工");
+  assert.equal(typeof (await documentOf(page)).logs[TODAY].clockOut, "number");
+  await toast(page).getByRole("button", { name: "撤销" }).click();
+  await page.getByRole("button", { name: "现在就收工" }).waitFor();
+  assert.equal((await documentOf(page)).logs[TODAY].clockOut, null);
+  await page.close();
+});
+
 test("an import asks first and can be undone whole, settings included", async () => {
   const page = await freshPage();
   await page.evaluate(() => {
