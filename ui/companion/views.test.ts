@@ -3,7 +3,7 @@ import { colorFilter, markBox, moodLook } from "../components/petLook";
 import { createDefaultState, type AppState, type Sticky, type Task } from "../state/document";
 import { cardDate, cardFooter, cardOpacity, cardTime, planSummary, readCardPos, readTab, tabLabels } from "./cardRules";
 import { openDeskCard, seedDeskWindows, switchDeskPet, SEEDED_KEY } from "./deskWindows";
-import { displayOrder, newestNotes, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
+import { displayOrder, newestNotes, recentNotesWith, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
 import { bubbleAlign, bubbleButtons, bubbleSide, clampPetPlace, defaultPetPlace, isMove, panelLines, petPlace, pressStartsDrag } from "./petRules";
 import { freshRecord } from "./reminderRecord";
 import { goalPercent, lastAndNext, readInterval, timeOrDash } from "./remindRules";
@@ -56,6 +56,24 @@ describe("the pet views", () => {
     expect(petPlace({ x: 40, y: 50 }, 1080, 700)).toEqual({ x: 40, y: 50 });
     expect(clampPetPlace({ x: -30, y: 5000 }, 1080, 700)).toEqual({ x: 18, y: 604 });
     expect(clampPetPlace({ x: 2000, y: 0 }, 1080, 700)).toEqual({ x: 984, y: 18 });
+  });
+
+  it("stands in its corner above the footer and the banners' shelf, never on them", () => {
+    // The dashboard's 48 px footer and a 130 px shelf of banners below the pet.
+    expect(defaultPetPlace(1080, 700, 48)).toEqual({ x: 978, y: 554 });
+    expect(petPlace({ x: null, y: null }, 1080, 700, 48 + 130)).toEqual({ x: 978, y: 424 });
+  });
+
+  it("keeps a moved pet near the edges it was put by when the window changes size, and inside it", () => {
+    const put = { x: 960, y: 580, inWidth: 1080, inHeight: 700 };
+    expect(petPlace(put, 1920, 1080)).toEqual({ x: 1800, y: 960 });
+    expect(petPlace({ ...put, x: 60, y: 80 }, 1920, 1080)).toEqual({ x: 60, y: 80 });
+    // Put in a big window, the pet comes back inside a small one.
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 1080, 700)).toEqual({ x: 960, y: 580 });
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 400, 300)).toEqual({ x: 280, y: 180 });
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 120, 100)).toEqual({ x: 18, y: 18 });
+    // An older record without the window's size keeps its corner, clamped.
+    expect(petPlace({ x: 1800, y: 960 }, 1080, 700)).toEqual({ x: 984, y: 604 });
   });
 
   it("counts a drag of 2 px or less as a click", () => {
@@ -158,6 +176,15 @@ describe("sticky notes and jotted notes", () => {
   it("lists the five newest jotted notes", () => {
     const notes = Array.from({ length: 7 }, (_, i) => ({ id: `n${i}`, content: "x", taskId: null, createdAt: i }));
     expect(newestNotes(notes).map((n) => n.id)).toEqual(["n6", "n5", "n4", "n3", "n2"]);
+  });
+
+  it("lists an older note the search found after the five newest, and nothing twice", () => {
+    const notes = Array.from({ length: 7 }, (_, i) => ({ id: `n${i}`, content: "x", taskId: null, createdAt: i }));
+    const ids = (id: string | null) => recentNotesWith(notes, id).map((n) => n.id).join(" ");
+    expect(ids("n0")).toBe("n6 n5 n4 n3 n2 n0");
+    expect(ids("n4")).toBe("n6 n5 n4 n3 n2");
+    expect(ids("gone")).toBe("n6 n5 n4 n3 n2");
+    expect(ids(null)).toBe("n6 n5 n4 n3 n2");
   });
 });
 

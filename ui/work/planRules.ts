@@ -4,6 +4,7 @@ import type { AppState, Project, Task, TaskStatus } from "../state/document";
 import { formatDuration } from "../state/dates";
 import type { NewTaskFields } from "../state/operations";
 import { tasksOfDay } from "../state/planDays";
+import { planTasks } from "../state/repeat";
 import { byOrder } from "../state/taskOrder";
 import { STATUSES } from "./taskLook";
 
@@ -33,7 +34,7 @@ export function liveFilter(filter: ProjectFilter, projects: readonly Project[]):
 export function visibleTasks(state: Pick<AppState, "tasks" | "projects">, scope: Scope, filter: ProjectFilter, today: string): Task[] {
   const f = liveFilter(filter, state.projects);
   const projectIds = new Set(state.projects.map((p) => p.id));
-  return (scope === "today" ? tasksOfDay(state.tasks, today) : state.tasks).filter((t) => {
+  return (scope === "today" ? tasksOfDay(state.tasks, today) : planTasks(state.tasks)).filter((t) => {
     if (f.kind === "unfiled") return !inProject(t, projectIds);
     if (f.kind === "project") return t.projectId === f.id;
     return true;
@@ -88,6 +89,14 @@ export function keyTaskChoices(tasks: readonly Task[], today: string): Task[] {
 export function withKeyTask(shown: readonly Task[], picked: string): string[] {
   const ids = shown.map((t) => t.id);
   return ids.length < KEY_SLOTS && !ids.includes(picked) ? [...ids, picked] : ids;
+}
+
+/**
+ * The ids `setTop3` gets when a key task is taken out of the slots: every other key task of the
+ * day stays marked, those past the third too (one of them then moves up into the free slot).
+ */
+export function withoutKeyTask(tasks: readonly Task[], today: string, id: string): string[] {
+  return tasksOfDay(tasks, today).filter((t) => t.isTop3 && t.id !== id).map((t) => t.id);
 }
 
 export function emptySlotText(index: number): string {

@@ -1,19 +1,24 @@
 /** 周报: one week's report, generated from the facts or written by hand, and the last five weeks. */
 
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { revealField, type TextRange } from "../../components/revealField";
 import { useStore } from "../../components/useStore";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
-import { useUsageSlices } from "../useUsageSlices";
+import { useSampledSlices } from "../useUsageSlices";
 import { chosenWeekText, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
 import { useExport } from "./useExport";
 
-export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps; now: number }) {
+export function WeeklyTab({ state, ops, now, open }: { state: AppState; ops: StoreOps; now: number; open?: { key: string; range: TextRange | null } }) {
   const thisWeek = dateKey(weekStart(now));
   // The week being edited: its key names the heading, the export and where edits are saved.
-  const [week, setWeek] = useState(thisWeek);
-  const [text, setText] = useState(() => state.weeklyLogs[thisWeek] ?? "");
+  const [week, setWeek] = useState(open?.key ?? thisWeek);
+  const [text, setText] = useState(() => state.weeklyLogs[open?.key ?? thisWeek] ?? "");
+  const editor = useRef<HTMLTextAreaElement>(null);
+  useEffect(() => {
+    if (open) revealField(editor.current, open.range);
+  }, [open]);
   const store = useStore();
   // The stored report changed by something else than this field (an undo): the field follows.
   const stored = state.weeklyLogs[week];
@@ -23,9 +28,9 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
     if (seen.week === week && (stored ?? "") !== text) setText(stored ?? "");
   }
   const exporter = useExport();
-  // The report's facts count today's sampled time too.
+  // The report's facts count the sampled time of the days the host still holds too.
   const today = dateKey(now);
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   const todayUsage = { key: today, slices: usage.slices };
 
   const edit = (value: string) => {
@@ -53,6 +58,7 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
           </div>
         </div>
         <textarea
+          ref={editor}
           className="logs-editor"
           rows={12}
           value={text}
