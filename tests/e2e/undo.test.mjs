@@ -89,6 +89,21 @@ test("a deleted task comes back with its minutes from the toast, and Ctrl+Z / Ct
   await page.close();
 });
 
+test("the header's 撤销 names the step it takes back, and takes back a status change", async () => {
+  const page = await freshPage();
+  await openSection(page, "plan");
+  await quickAdd(page, "回复邮件");
+  await pressOnCard(page, "回复邮件", "标记完成");
+  const button = page.getByTestId("header.undo");
+  await until(page, async () => (await button.getAttribute("title")) === "撤销「改状态」（Ctrl Z）", "the hint of the status change");
+  await button.click();
+  await until(page, async () => (await titles(page, "todo")).includes("回复邮件"), "the card back in 待完成");
+  assert.equal((await documentOf(page)).tasks.find((t) => t.title === "回复邮件").doneAt, null);
+  assert.equal(await toastText(page), "已撤销「改状态」");
+  assert.equal(await button.getAttribute("title"), "撤销「新建任务」（Ctrl Z）");
+  await page.close();
+});
+
 /** Waits in page time: the page clock may be installed. */
 async function until(page, check, what) {
   for (let i = 0; i < 100; i++) {
@@ -138,6 +153,33 @@ test("a report generated over the user's own text, and 现在就收工, offer th
   await toast(page).getByRole("button", { name: "撤销" }).click();
   await page.getByRole("button", { name: "现在就收工" }).waitFor();
   assert.equal((await documentOf(page)).logs[TODAY].clockOut, null);
+  await page.close();
+});
+
+test("删掉 on a sticky offers its undo, and the sticky comes back with its text, colour and pin", async () => {
+  const page = await freshPage();
+  await page.evaluate(() => {
+    const ops = window.__HM_STORE__.ops;
+    const id = ops.addSticky("周五前交报销单", "pink");
+    ops.updateSticky(id, { pinned: true });
+    ops.addSticky("另一张", "green");
+  });
+  await openSection(page, "sticky");
+  const note = page.getByTestId("sticky.note").first();
+  assert.equal(await note.getByTestId("sticky.text").inputValue(), "周五前交报销单");
+  await note.hover();
+  await note.getByTestId("sticky.delete").click();
+  assert.equal(await toastText(page), "已删除");
+  assert.deepEqual((await documentOf(page)).stickies.map((s) => s.content), ["另一张"]);
+  await storedWhen(host, (d) => d.stickies.length === 1, "the deletion in the database");
+  await toast(page).getByRole("button", { name: "撤销" }).click();
+  await until(page, async () => (await page.getByTestId("sticky.note").count()) === 2, "the sticky back");
+  assert.deepEqual(await page.getByTestId("sticky.text").evaluateAll((els) => els.map((e) => e.value)), ["周五前交报销单", "另一张"]);
+  // Back at its place in the list, newest first; the pinned one is drawn first.
+  assert.deepEqual((await documentOf(page)).stickies.map(({ content, color, pinned }) => ({ content, color, pinned })), [
+    { content: "另一张", color: "green", pinned: false },
+    { content: "周五前交报销单", color: "pink", pinned: true },
+  ]);
   await page.close();
 });
 

@@ -53,9 +53,8 @@ export function MainShell() {
   });
   useRepeatingTasks(store, state.tasks);
   const saving = useSaveProblem();
-  const undoToast = useUndo(store);
+  const undo = useUndo(store);
   const banners = [
-    ...(undoToast ? [undoToast] : []),
     ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
     ...reminders.banners.map((b) => (
       <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
@@ -131,6 +130,8 @@ export function MainShell() {
       quickNoteOpen={quickNoteOpen}
       endOfDayOpen={endOfDayOpen}
       banners={banners}
+      toast={undo.toast}
+      undo={undo.button}
       update={update}
       onSelect={select}
       onQuickNote={(open) => {

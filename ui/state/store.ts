@@ -109,6 +109,11 @@ export class Store {
     return this.history.undone.length > 0;
   }
 
+  /** The step an undo takes back first, or null. */
+  get lastStep(): Step | null {
+    return this.history.done[this.history.done.length - 1] ?? null;
+  }
+
   /**
    * Undoes the last step: its records go back to how they were, as a new change of each (so
    * the sync sends them, newer than the change undone). Returns the step, or null.

@@ -6,14 +6,31 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Icon } from "../../components/icons";
 import type { Store } from "../../state/store";
-import { UNDO_TOAST_MS, takesTyping, toastFor, undoKey, type UndoToast } from "./undoRules";
+import { shortcutHint } from "../../components/keys";
+import { UNDO_TOAST_MS, takesTyping, toastFor, undoButtonHint, undoKey, type UndoToast } from "./undoRules";
 import "../../companion/banners.css";
 import "./undo.css";
 
-/** Listens to the keys and the store's history; returns the toast to show among the banners, or null. */
-export function useUndo(store: Store, win: Window = window): ReactNode {
+export interface UndoView {
+  /** The toast to show among the banners, or null. */
+  toast: ReactNode;
+  /** The header's 撤销 button: its hint (null while there is nothing to undo) and its press. */
+  button: { hint: string | null; undo: () => void };
+}
+
+const undoHint = (store: Store) => undoButtonHint(store.lastStep, shortcutHint("Z"));
+
+/** Listens to the keys and the store's history; gives the toast and the header's button. */
+export function useUndo(store: Store, win: Window = window): UndoView {
   const [toast, setToast] = useState<UndoToast | null>(null);
-  useEffect(() => store.onHistory((event) => setToast(toastFor(event))), [store]);
+  const [hint, setHint] = useState(() => undoHint(store));
+  useEffect(() => {
+    setHint(undoHint(store));
+    return store.onHistory((event) => {
+      setToast(toastFor(event));
+      setHint(undoHint(store));
+    });
+  }, [store]);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const action = undoKey(e);
@@ -27,15 +44,19 @@ export function useUndo(store: Store, win: Window = window): ReactNode {
     win.addEventListener("keydown", onKey);
     return () => win.removeEventListener("keydown", onKey);
   }, [store, win]);
-  if (!toast) return null;
-  return (
-    <UndoToastView
-      key={toast.seq}
-      toast={toast}
-      onAct={() => (toast.action === "undo" ? store.undo() : store.redo())}
-      onClose={() => setToast((t) => (t === toast ? null : t))}
-    />
-  );
+  const button = { hint, undo: () => void store.undo() };
+  if (!toast) return { toast: null, button };
+  return {
+    toast: (
+      <UndoToastView
+        key={toast.seq}
+        toast={toast}
+        onAct={() => (toast.action === "undo" ? store.undo() : store.redo())}
+        onClose={() => setToast((t) => (t === toast ? null : t))}
+      />
+    ),
+    button,
+  };
 }
 
 function UndoToastView({ toast, onAct, onClose }: { toast: UndoToast; onAct: () => void; onClose: () => void }) {

@@ -50,6 +50,11 @@ export function toastFor(event: HistoryEvent): UndoToast | null {
   return step.ops.some((op) => DELETES.has(op)) ? of("已删除", "undo") : null;
 }
 
+/** The header's 撤销 button: its hint names the step it takes back; null when there is none. */
+export function undoButtonHint(last: Pick<Step, "ops" | "label"> | null, keyHint: string): string | null {
+  return last ? `撤销「${stepWord(last)}」（${keyHint}）` : null;
+}
+
 type Keys = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">;
 
 /** Ctrl+Z (⌘+Z) undoes; Ctrl+Shift+Z (⌘+Shift+Z) and Ctrl+Y redo. */
