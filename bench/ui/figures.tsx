@@ -85,6 +85,13 @@ export function runFigures(container: HTMLElement, quick = false) {
     s.ops.updateTask(ids[Math.abs(i) % ids.length], { note: "x" });
   }));
 
+  // Undo and redo on the large document: the patch of the whole document, the sync marks and the write.
+  store.ops.removeTask(ids[0]);
+  figures.push(measure("undo / redo of a deletion + writeState", runs(40), (i) => void (i % 2 ? store.redo() : store.undo()), 16));
+  const replaced = new Store({ initial: store.state, write: (s) => persistence.writeState(s), clock: () => (now += 1000) });
+  replaced.ops.importState(JSON.stringify({ tasks: [{ id: "t_new", title: "备份里的", status: "todo", priority: 2 }] }));
+  figures.push(measure("undo / redo of an import (every record back) + writeState", runs(10), (i) => void (i % 2 ? replaced.redo() : replaced.undo())));
+
   // The dashboard as the shell draws it each second: the large document with 200 tasks planned
   // today and a month of stored slices.
   const busy = new Store({ initial: withMonthOfSlices(withTodayTasks(store.state, end, today), end), clock: () => now });

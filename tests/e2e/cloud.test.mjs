@@ -134,6 +134,49 @@ test("a change made while the service is down waits, and goes up by itself once 
   await page.close();
 });
 
+test("a card's place and an undone deletion reach the other computer", async () => {
+  const [a, b] = [await openWindow(hosts[0]), await openWindow(hosts[1])];
+  const token = await a.evaluate(() => localStorage.getItem("hmc.token"));
+  const served = async () => (await sync.call("pull", { since: 0 }, token)).data.data.tasks;
+  await a.evaluate(() => {
+    for (const title of ["排序甲", "排序乙", "排序丙"]) window.__HM_STORE__.ops.addTask({ title, planDate: "2026-04-01", status: "doing" });
+  });
+  const doing = (page) => page.getByTestId("board.col.doing").getByTestId("board.card.title").allInnerTexts();
+  const cardOf = (page, title) => page.getByTestId("board.card").filter({ hasText: title });
+  for (const page of [a, b]) {
+    await byTestId(page, "nav.plan").click();
+    await byTestId(page, "plan.scope.all").click();
+  }
+  await until(async () => (await doing(a)).length === 3, { what: "the cards" });
+  await cardOf(a, "排序丙").dragTo(cardOf(a, "排序甲"), { targetPosition: { x: 30, y: 4 } });
+  await until(async () => (await doing(a))[0] === "排序丙", { what: "the drop" });
+
+  // A deletion goes up, and its undo sends the task again.
+  const removed = await a.evaluate(() => {
+    const s = window.__HM_STORE__;
+    const id = s.state.tasks.find((t) => t.title === "排序乙").id;
+    s.ops.removeTask(id);
+    return id;
+  });
+  await until(async () => (await served()).some((t) => t.id === removed && t.deleted), { what: "the deletion on the service" });
+  await byTestId(a, "section.title").click();
+  await a.keyboard.press("Control+z");
+  await until(async () => (await served()).some((t) => t.id === removed && !t.deleted), { what: "the undone deletion on the service" });
+
+  await byTestId(b, "nav.my").click();
+  await byTestId(b, "account.pull").click();
+  await until(async () => (await byTestId(b, "account.message").textContent()).startsWith("从云端更新了"), { what: "the pull" });
+  await byTestId(b, "nav.plan").click();
+  await byTestId(b, "plan.scope.all").click();
+  assert.deepEqual(await doing(b), ["排序丙", "排序甲", "排序乙"]);
+  await b.reload();
+  await waitForShell(b);
+  await byTestId(b, "nav.plan").click();
+  await byTestId(b, "plan.scope.all").click();
+  assert.deepEqual(await doing(b), ["排序丙", "排序甲", "排序乙"]);
+  await Promise.all([a.close(), b.close()]);
+});
+
 test("a 401 from the service signs the window out, and its data stays", async () => {
   const page = await openWindow(hosts[1]);
   await byTestId(page, "nav.my").click();

@@ -192,7 +192,18 @@ test("export then import of the file brings the settings back; the data box show
 
   await ops(page, "updateSettings", { ownerName: "别人", monthlySalary: 100, theme: "light", cityName: "北京" });
   await ops(page, "addTask", { title: "另一件事", planDate: "2026-03-05" });
-  await page.getByTestId("settings.importFile").setInputFiles(text.replace("已导出到：", ""));
+  // The import asks first, naming what it replaces; 算了 leaves everything as it is.
+  const chooseBackup = async () => {
+    await page.getByTestId("settings.importFile").setInputFiles(text.replace("已导出到：", ""));
+    await page.getByTestId("confirm").waitFor();
+    return page.getByTestId("confirm").locator("p").allInnerTexts();
+  };
+  assert.deepEqual(await chooseBackup(), [`用「${name}」替换现在的数据？`, "现在的 2 条任务和全部设置都会换成备份里的，导入后还能撤销。"]);
+  await page.getByTestId("confirm.cancel").click();
+  assert.equal((await settings(page)).ownerName, "别人");
+  await chooseBackup();
+  assert.equal(await page.getByTestId("confirm.ok").innerText(), "替换");
+  await page.getByTestId("confirm.ok").click();
   await page.getByText("导入成功，数据已替换").waitFor();
   assert.equal(await page.getByTestId("settings.importFile").inputValue(), "", "the chooser is emptied");
   assert.deepEqual(await settings(page), JSON.parse(exported).settings);

@@ -53,6 +53,16 @@ describe("the days a task was postponed to", () => {
   });
 });
 
+describe("a task's place in its column", () => {
+  it("travels with a moved task only, and comes back as sent", () => {
+    const moved: Task = { ...task, order: 1772700000512.5 };
+    expect(toCloud("task", moved)).toMatchObject({ sort: 1772700000512.5 });
+    expect(toCloud("task", task)).not.toHaveProperty("sort");
+    expect(fromCloud("task", { ...toCloud("task", moved), create_time: 10, update_time: 20 }).order).toBe(1772700000512.5);
+    expect(fromCloud("task", { id: "t_5", sort: "下面" })).not.toHaveProperty("order");
+  });
+});
+
 describe("a task's due, a series' rule and an occurrence's series", () => {
   it("travel only where set and come back as sent, damaged values dropped", () => {
     const rule = { kind: "weekly", weekdays: [0, 3], monthDay: 1, every: 1, start: "2026-03-02", skipHolidays: true } as const;

@@ -104,6 +104,8 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
         subtasks: t.subtasks ?? [],
         // Sent only for a postponed task, so the records of every other task stay as they were.
         ...(t.postponedTo?.length ? { postponed_to: t.postponedTo } : {}),
+        // Sent only for a task the user moved within its column, for the same reason.
+        ...(typeof t.order === "number" && Number.isFinite(t.order) ? { sort: t.order } : {}),
         // Likewise only where set: a due, a series' rule, an occurrence's series and day.
         ...(t.due ? { due: t.due } : {}),
         ...(t.repeat ? { repeat: t.repeat } : {}),
@@ -216,6 +218,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
     case "task": {
       const priority = numberOf(c.priority);
       const knownPriority = priority === 1 || priority === 2 || priority === 3;
+      const order = numberOf(c.sort);
       return {
         id,
         projectId: idOrNull(c.project_id),
@@ -235,6 +238,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         updatedAt: numberOr0(c.update_time),
         doneAt: numberOrNull(c.done_at),
         subtasks: subtasksOf(c.subtasks),
+        ...(order === null ? {} : { order }),
         ...optionalTaskFields(c),
       };
     }

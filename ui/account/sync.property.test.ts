@@ -285,6 +285,10 @@ const EDITS: Edit[] = [
   (s, _p, t) => void s.ops.addSeries({ title: `每天${t}`, planDate: "" }, { kind: "interval", weekdays: [], monthDay: 1, every: 1, start: DAY, skipHolidays: false }),
   (s) => s.ops.repeatTasks(),
   (s, p, t) => { const x = nth(s.state.tasks.filter((y) => y.repeat), p); if (x) s.ops.updateSeries(x.id, { title: t }); },
+  (s, p) => { const x = task(s, p); if (x) s.ops.moveTask(x.id, [x.id, ...s.state.tasks.map((y) => y.id).filter((y) => y !== x.id)]); },
+  // Undo and redo are new changes of the records they put back.
+  (s) => void s.undo(),
+  (s) => void s.redo(),
 ];
 
 /** Every record of the document by its mark key, as its canonical cloud content. */
@@ -324,7 +328,7 @@ type Step =
   | { kind: "deliver"; who: number; nth: number; lose: boolean };
 
 /** Changes of records that exist come three times as often as new records. */
-const CHANGES_OF_RECORDS_HELD = new Set([1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22, 25, 26]);
+const CHANGES_OF_RECORDS_HELD = new Set([1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22, 25, 26, 27, 28, 29]);
 const editArb = fc.oneof(
   { weight: 3, arbitrary: fc.constantFrom(...[...CHANGES_OF_RECORDS_HELD]) },
   { weight: 1, arbitrary: fc.nat({ max: EDITS.length - 1 }) },

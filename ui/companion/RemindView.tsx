@@ -170,7 +170,11 @@ export function RemindView() {
             </div>
             <div>状态：{clock.outText}</div>
             {!clock.clockedOut && (
-              <button type="button" className="btn btn-ghost" onClick={() => { store.ops.clockOut(today); say("收工了，早点回家"); }}>现在就收工</button>
+              <button type="button" className="btn btn-ghost" onClick={() => {
+                // A clock-out straight from here skips the end-of-day list: it is offered for undo.
+                store.asStep("收工", () => store.ops.clockOut(today));
+                say("收工了，早点回家");
+              }}>现在就收工</button>
             )}
           </div>
         </div>

@@ -19,12 +19,14 @@ function Countdown({ at }: { at: At }) {
   return <span className={overrun ? "ticking countdown overrun" : "ticking countdown"} data-testid="header.countdown">{text}</span>;
 }
 
-export function Header({ state, onQuickNote, onClockIn, onSearch }: {
+export function Header({ state, onQuickNote, onClockIn, onSearch, undo }: {
   state: AppState;
   onQuickNote: () => void;
   onClockIn: () => void;
   /** Opens the search; without it the header has no search button. */
   onSearch?: () => void;
+  /** Takes back the last step (its hint null while there is none); without it the header has no 撤销. */
+  undo?: { hint: string | null; undo: () => void };
 }) {
   const at: At = (now) => headerModel(state, now);
   const runningTitle = useClockValue((now) => at(now).running?.title ?? null);
@@ -49,6 +51,19 @@ export function Header({ state, onQuickNote, onClockIn, onSearch }: {
       )}
       <span className="header-right">
         <Countdown at={at} />
+        {undo && (
+          <button
+            type="button"
+            className="icon-btn header-undo"
+            aria-label="撤销"
+            title={undo.hint ?? "还没有可以撤销的操作"}
+            disabled={undo.hint === null}
+            onClick={undo.undo}
+            data-testid="header.undo"
+          >
+            <Icon name="undo" />
+          </button>
+        )}
         {onSearch && (
           <button type="button" className="btn btn-ghost header-search" aria-label="搜索" title="搜索任务、日志、便利签…（Ctrl+F）" onClick={onSearch} data-testid="header.search">
             <Icon name="search" /><span className="wide-only">搜索<span className="kbd">⌘F</span></span>

@@ -20,6 +20,7 @@ import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
 import { SaveProblemBanner } from "./SaveProblemBanner";
 import { useSaveProblem } from "./saveProblem";
+import { useUndo } from "./undo/UndoToast";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
 
@@ -52,6 +53,7 @@ export function MainShell() {
   });
   useRepeatingTasks(store, state.tasks);
   const saving = useSaveProblem();
+  const undo = useUndo(store);
   const banners = [
     ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
     ...reminders.banners.map((b) => (
@@ -128,6 +130,8 @@ export function MainShell() {
       quickNoteOpen={quickNoteOpen}
       endOfDayOpen={endOfDayOpen}
       banners={banners}
+      toast={undo.toast}
+      undo={undo.button}
       update={update}
       onSelect={select}
       onQuickNote={(open) => {

@@ -67,6 +67,10 @@ export interface ShellFrameProps {
   reveal?: Reveal | null;
   /** A jotted note the quick note shows among its recent ones (one found by the search). */
   quickNoteShown?: string | null;
+  /** The undo toast: among the banners, or above an open dialog (a deletion made inside one). */
+  toast?: ReactNode;
+  /** The header's 撤销 button; without it the header has none. */
+  undo?: { hint: string | null; undo: () => void };
 }
 
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
@@ -114,6 +118,7 @@ export function ShellFrame(p: ShellFrameProps) {
   const section = SECTIONS.find((s) => s.key === p.active) ?? SECTIONS[0];
   const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
   const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
+  const dialogOpen = p.endOfDayOpen || p.quickNoteOpen || (!!p.searchOpen && !!p.onFound);
   // What stands at the bottom of the main column (the banners' shelf and the footer): the pet
   // in its corner stands on it. See components/floatLayout.ts for the whole rule.
   const [bottomRef, bottom] = useHeight<HTMLDivElement>();
@@ -123,7 +128,7 @@ export function ShellFrame(p: ShellFrameProps) {
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
       <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
       <div className="main-column" style={reserve}>
-        <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} onSearch={p.onSearch && (() => p.onSearch?.(true))} />
+        <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} onSearch={p.onSearch && (() => p.onSearch?.(true))} undo={p.undo} />
         <main className="content" data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
@@ -136,6 +141,7 @@ export function ShellFrame(p: ShellFrameProps) {
         <div className="main-bottom" ref={bottomRef}>
           {/* The corner shelf: banners take their own room here rather than lie over the content. */}
           <div className="corner-shelf" data-testid="layer.banners">
+            {!dialogOpen && p.toast}
             {p.banners}
             {p.update && (
               <div className="update-banner card" data-testid="layer.update">
@@ -157,6 +163,7 @@ export function ShellFrame(p: ShellFrameProps) {
         {p.endOfDayOpen && <EndOfDayDialog onClose={() => p.onEndOfDay(false)} />}
         {p.quickNoteOpen && <QuickNote shown={p.quickNoteShown ?? null} onClose={() => p.onQuickNote(false)} />}
         {p.searchOpen && p.onFound && <SearchPanel state={p.state} onOpen={p.onFound} onClose={() => p.onSearch?.(false)} />}
+        {dialogOpen && p.toast && <div className="dialog-toast">{p.toast}</div>}
       </div>
       {showInWindowPet && (
         <div className="pet-slot" data-testid="layer.pet">

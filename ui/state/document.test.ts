@@ -89,6 +89,11 @@ describe("normalizeState", () => {
     expect(s.tasks[0]).toMatchObject({ groupId: null, subtasks: [], note: "", postponeCount: 0, spentMin: 0, status: "weird", priority: 9, custom: true });
   });
 
+  it("keeps a task's place when it is a number and fills a missing or damaged one with none", () => {
+    const doc = normalizeState({ tasks: [{ id: "a", title: "A", order: "x" }, { id: "b", title: "B", order: 7 }, { id: "c", title: "C" }, { id: "d", title: "D", order: Infinity }] });
+    expect(doc.tasks.map((t) => t.order)).toEqual([null, 7, null, null]);
+  });
+
   it("gives stickies without times the load time for both", () => {
     const s = normalizeState({ stickies: [{ id: "st1", content: "hi" }, { id: "st2", content: "x", createdAt: 5, updatedAt: 6, color: "pink", pinned: true }] }, NOW);
     expect(s.stickies[0]).toMatchObject({ createdAt: NOW, updatedAt: NOW, color: "green", pinned: false });

@@ -36,6 +36,11 @@ export interface Task {
    * for now. Missing in older documents, which means none.
    */
   postponedTo?: string[];
+  /**
+   * The task's place in its board column and among the key tasks, once the user moved it
+   * (taskOrder.ts); null (or missing): where it was created (`createdAt`).
+   */
+  order?: number | null;
   /** The task's timer sessions and the sessions added by hand; missing in older documents. */
   entries?: TimeEntry[];
   createdAt: number;
@@ -351,6 +356,24 @@ const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
 /** The date keys of a stored or pulled list; anything else (a missing list, a damaged entry) is dropped. */
 export const dateKeys = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string" && DATE_KEY.test(x)) : []);
 
+function normalTask(r: Raw): Task {
+  return {
+    ...r,
+    groupId: or(r.groupId, null),
+    subtasks: or(r.subtasks, []),
+    note: or(r.note, ""),
+    postponeCount: or(r.postponeCount, 0),
+    postponedTo: dateKeys(r.postponedTo),
+    entries: timeEntries(r.entries),
+    spentMin: or(r.spentMin, 0),
+    due: asDue(r.due),
+    repeat: asRepeatRule(r.repeat),
+    series: asSeriesLink(r.series),
+    // A damaged place reads as none: the task stands where it was created.
+    order: typeof r.order === "number" && Number.isFinite(r.order) ? r.order : null,
+  } as unknown as Task;
+}
+
 /**
  * Turns any parsed JSON value into a complete document. Fails on null and on `tasks`,
  * `projects`, `groups` or `stickies` present but not arrays; any other non-object value
@@ -362,19 +385,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
 
   const tasks = recordArray(raw, "tasks", true).map((t) => {
     const r = asRecord(t);
-    return {
-      ...r,
-      groupId: or(r.groupId, null),
-      subtasks: or(r.subtasks, []),
-      note: or(r.note, ""),
-      postponeCount: or(r.postponeCount, 0),
-      postponedTo: dateKeys(r.postponedTo),
-      entries: timeEntries(r.entries),
-      spentMin: or(r.spentMin, 0),
-      due: asDue(r.due),
-      repeat: asRepeatRule(r.repeat),
-      series: asSeriesLink(r.series),
-    } as unknown as Task;
+    return normalTask(r);
   });
 
   const projects = recordArray(raw, "projects", true).map((p) => {

@@ -18,6 +18,7 @@ import { repeatOperations } from "./repeatOps";
 import { correctPiece, cutSlice, type SampledSlice } from "./sliceEdits";
 import { dayEntries, entryProblem, placeEntry, splitEntry, withDayEntries, withTimerStretch, type DayEntry, type EntryDraft } from "./timeEntries";
 import { carryBook } from "./syncBook";
+import { orderChanges } from "./taskOrder";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
@@ -295,6 +296,24 @@ export const operations = {
     const tasks = s.tasks.map((t) => {
       if (!isOnDay(t, key) || t.isTop3 === ids.includes(t.id)) return t;
       const next = { ...t, isTop3: !t.isTop3, updatedAt: c.now };
+      cloud.push(push("task", next));
+      return next;
+    });
+    return cloud.length ? { state: { ...s, tasks }, result: undefined, cloud } : same(s, undefined);
+  },
+
+  /**
+   * Puts the task where it stands in `ids`, a board column or the key tasks in their new order
+   * as the view shows them (taskOrder.ts); only the tasks whose place changes are changed records.
+   */
+  moveTask(s: AppState, c: OpContext, id: string, ids: string[]): OpOutcome {
+    const changes = orderChanges(s.tasks, ids, id);
+    if (changes.size === 0) return same(s, undefined);
+    const cloud: CloudEffect[] = [];
+    const tasks = s.tasks.map((t) => {
+      const order = changes.get(t.id);
+      if (order === undefined || t.order === order) return t;
+      const next = { ...t, order, updatedAt: c.now };
       cloud.push(push("task", next));
       return next;
     });

@@ -165,6 +165,30 @@ describe("tasks and the timer", () => {
   });
 });
 
+describe("the order of tasks", () => {
+  it("moveTask places the task between its new neighbours and sends only the tasks whose place changed", () => {
+    const [a, b, c] = ["A", "B", "C"].map((title) => {
+      now += MIN;
+      return store.ops.addTask({ title, planDate: TODAY });
+    });
+    sync.push.mockClear();
+    now += MIN;
+    store.ops.moveTask(c, [a, c, b]);
+    expect(task(c)).toMatchObject({ order: START + 1.5 * MIN, updatedAt: now });
+    expect(task(a).order).toBe(START + MIN);
+    expect(task(b).order).toBe(START + 2 * MIN);
+    expect(sync.push).toHaveBeenCalledTimes(3);
+    // Once pinned, the next move changes the moved task alone.
+    sync.push.mockClear();
+    store.ops.moveTask(a, [c, a, b]);
+    expect(sync.push.mock.calls).toEqual([["task", task(a)]]);
+    // A move to where the task already stands changes nothing.
+    const before = store.state;
+    store.ops.moveTask(a, [c, a, b]);
+    expect(store.state).toBe(before);
+  });
+});
+
 describe("day records", () => {
   it("clockIn twice keeps the first time", () => {
     store.ops.clockIn(TODAY);

@@ -1,10 +1,14 @@
-/** The four-state board: a column per status, cards dragged between them, the quick input under 待完成. */
+/**
+ * The four-state board: a column per status, cards dragged between columns and to their place
+ * within one (Alt+↑/↓ moves a focused card), the quick input under 待完成.
+ */
 
 import { memo, useCallback, useMemo, useState, type DragEvent } from "react";
 import { Icon } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { Project, Running, Task, TaskStatus } from "../state/document";
 import { BoardCard } from "./BoardCard";
+import { dropIndex, dropped, stepped } from "./boardOrder";
 import { cardDay, dayOpen, doneByDay } from "./boardDays";
 import { DRAG_TYPE, boardColumns, quickTask, type BoardColumn, type ProjectFilter } from "./planRules";
 import { liveSpentMin } from "./timer";
@@ -35,6 +39,8 @@ export function Board(p: BoardProps) {
   const store = useStore();
   const [dragging, setDragging] = useState<string | null>(null);
   const [over, setOver] = useState<TaskStatus | null>(null);
+  // Where the dragged card would land: the line drawn between two cards of the column.
+  const [line, setLine] = useState<{ status: TaskStatus; top: number } | null>(null);
   const columns = useMemo(() => boardColumns(p.tasks), [p.tasks]);
   const projectOf = useMemo(() => new Map(p.projects.map((x) => [x.id, x])), [p.projects]);
   const doneTasks = columns.find((c) => c.status === "done")?.tasks;
@@ -54,14 +60,35 @@ export function Board(p: BoardProps) {
   const onDragEnd = useCallback(() => {
     setDragging(null);
     setOver(null);
+    setLine(null);
   }, []);
-  const onDrop = (status: TaskStatus, e: DragEvent) => {
+  const onDrop = (status: TaskStatus, e: DragEvent<HTMLElement>) => {
     e.preventDefault();
     const id = e.dataTransfer.getData(DRAG_TYPE);
+    const spot = dropSpot(e.currentTarget, id, e.clientY);
     setDragging(null);
     setOver(null);
-    if (p.tasks.some((t) => t.id === id)) store.ops.setStatus(id, status);
+    setLine(null);
+    const task = p.tasks.find((t) => t.id === id);
+    if (!task) return;
+    const { ids, moved } = dropped(spot.shown, id, spot.index);
+    // Within its own column the card goes to its new place; dropped where it stood, or on
+    // another column, it takes the column's status (and there the place it was dropped at).
+    if (task.status === status && moved) {
+      store.ops.moveTask(id, ids);
+      return;
+    }
+    store.ops.setStatus(id, status);
+    if (task.status !== status && ids.length > 1) store.ops.moveTask(id, ids);
   };
+  const onMove = useCallback((id: string, delta: -1 | 1, card: HTMLElement) => {
+    // Among the cards of its own list: the column, or the day it was done under 全部任务.
+    const ids = stepped(dropSpot(card.closest(".board-day, section"), null, 0).shown, id, delta);
+    if (!ids) return;
+    store.ops.moveTask(id, ids);
+    // The card keeps the focus at its new place.
+    requestAnimationFrame(() => card.focus());
+  }, [store]);
 
   const card = (t: Task) => (
     <BoardCard
@@ -78,12 +105,13 @@ export function Board(p: BoardProps) {
       onTag={p.onTag}
       onDragStart={onDragStart}
       onDragEnd={onDragEnd}
+      onMove={onMove}
     />
   );
 
   return (
     <div className="card board" data-testid="board">
-      <div className="card-head"><h3>四态看板</h3><span className="hint">拖动卡片换状态</span></div>
+      <div className="card-head"><h3>四态看板</h3><span className="hint" title="Alt + ↑ / ↓ 也能调顺序">拖动卡片换状态、排先后</span></div>
       <div className="board-cols">
         {columns.map((col) => (
           <section
@@ -95,13 +123,18 @@ export function Board(p: BoardProps) {
               e.preventDefault();
               e.dataTransfer.dropEffect = "move";
               setOver(col.status);
+              const top = dropSpot(e.currentTarget, dragging, e.clientY).line;
+              setLine((l) => (l?.status === col.status && l.top === top ? l : top === null ? null : { status: col.status, top }));
             }}
             onDragLeave={(e) => {
-              if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setOver((o) => (o === col.status ? null : o));
+              if (e.currentTarget.contains(e.relatedTarget as Node | null)) return;
+              setOver((o) => (o === col.status ? null : o));
+              setLine((l) => (l?.status === col.status ? null : l));
             }}
             onDrop={(e) => onDrop(col.status, e)}
           >
             <ColumnHead column={col} onNew={p.onNew} />
+            {line?.status === col.status && <div className="board-drop-line" style={{ top: line.top }} aria-hidden="true" />}
             <div className="board-list">
               {col.tasks.length === 0 && <div className="board-empty">{over === col.status ? "放这里" : "空空的，挺好"}</div>}
               {col.status === "done" && doneDays
@@ -126,6 +159,20 @@ export function Board(p: BoardProps) {
       </div>
     </div>
   );
+}
+
+/**
+ * The cards of a column as drawn (the dragged one left out), where a card dropped at `y` goes
+ * among them, and the height in the column of the line that shows it.
+ */
+function dropSpot(column: Element | null, dragged: string | null, y: number): { shown: string[]; index: number; line: number | null } {
+  const all = [...(column?.querySelectorAll<HTMLElement>("[data-task]") ?? [])];
+  const cards = all.filter((el) => el.dataset.task !== dragged);
+  const rects = cards.map((el) => el.getBoundingClientRect());
+  const index = dropIndex(rects.map((r) => r.top + r.height / 2), y);
+  const top = column?.getBoundingClientRect().top ?? 0;
+  const edge = index < rects.length ? rects[index].top - 5 : rects.length ? rects[rects.length - 1].bottom + 3 : null;
+  return { shown: all.map((el) => el.dataset.task!), index, line: edge === null ? null : edge - top };
 }
 
 const ColumnHead = memo(function ColumnHead({ column, onNew }: { column: BoardColumn; onNew: (status: TaskStatus) => void }) {

@@ -5,6 +5,7 @@ import { Icon, type IconName } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { Project, Task } from "../state/document";
 import { tagsOf, titleWithoutTags } from "../state/tags";
+import { moveKey } from "./boardOrder";
 import { DRAG_TYPE, cardFacts } from "./planRules";
 import { TaskMarks } from "./TaskMarks";
 
@@ -22,6 +23,8 @@ export interface BoardCardProps {
   onTag?: (tag: string) => void;
   onDragStart: (id: string) => void;
   onDragEnd: () => void;
+  /** Alt+↑ / Alt+↓ on the card: one place up or down in its column. */
+  onMove?: (id: string, delta: -1 | 1, card: HTMLElement) => void;
 }
 
 export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
@@ -44,6 +47,7 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
       draggable
       tabIndex={0}
       aria-label={t.title}
+      aria-keyshortcuts="Alt+ArrowUp Alt+ArrowDown"
       data-testid="board.card"
       data-task={t.id}
       onDragStart={(e) => {
@@ -59,9 +63,16 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
       onMouseOver={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       onFocus={() => setFocused(true)}
-      // Enter on the card itself opens it, as a click on its title does; Enter on one of its
-      // buttons stays that button's.
+      // Alt+↑ / Alt+↓ move the card within its column. Enter on the card itself opens it, as a
+      // click on its title does; Enter on one of its buttons stays that button's.
       onKeyDown={(e) => {
+        const delta = moveKey(e);
+        if (delta !== null) {
+          if (!p.onMove) return;
+          e.preventDefault();
+          p.onMove(t.id, delta, e.currentTarget);
+          return;
+        }
         if (e.key !== "Enter" || e.target !== e.currentTarget || e.nativeEvent.isComposing) return;
         e.preventDefault();
         p.onEdit(t);

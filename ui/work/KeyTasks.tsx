@@ -1,4 +1,7 @@
-/** 今日三件要事: three slots for today's key tasks, and the picker that fills an empty one. */
+/**
+ * 今日三件要事: three slots for today's key tasks, and the picker that fills an empty one. A key
+ * task is dragged onto another slot, or moved with Alt+←/→, to change their order.
+ */
 
 import { useState } from "react";
 import { Icon } from "../components/icons";
@@ -6,7 +9,9 @@ import { useStore } from "../components/useStore";
 import type { Running, Task } from "../state/document";
 import { formatDuration } from "../state/dates";
 import { titleWithoutTags } from "../state/tags";
-import { KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask, withoutKeyTask } from "./planRules";
+import { movedIds } from "../state/taskOrder";
+import { moveKey, stepped } from "./boardOrder";
+import { KEY_DRAG_TYPE, KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask, withoutKeyTask } from "./planRules";
 import { liveSpentMin } from "./timer";
 
 export interface KeyTasksProps {
@@ -22,7 +27,13 @@ export interface KeyTasksProps {
 export function KeyTasks(p: KeyTasksProps) {
   const store = useStore();
   const [picking, setPicking] = useState(false);
+  const [dragged, setDragged] = useState<string | null>(null);
+  const [over, setOver] = useState<string | null>(null);
   const shown = keyTasks(p.tasks, p.today);
+  const shownIds = shown.map((t) => t.id);
+  const move = (id: string, ids: string[] | null) => {
+    if (ids) store.ops.moveTask(id, ids);
+  };
   const choices = picking ? keyTaskChoices(p.tasks, p.today) : [];
 
   return (
@@ -42,7 +53,46 @@ export function KeyTasks(p: KeyTasksProps) {
           const runs = p.running?.taskId === t.id;
           const again = postponedTimes(t);
           return (
-            <div key={t.id} className={["key-slot", done && "done", p.celebrating.has(t.id) && "celebrate"].filter(Boolean).join(" ")} data-testid="plan.keyTasks.slot">
+            <div
+              key={t.id}
+              className={["key-slot", done && "done", p.celebrating.has(t.id) && "celebrate", over === t.id && "over", dragged === t.id && "dragging"].filter(Boolean).join(" ")}
+              data-testid="plan.keyTasks.slot"
+              data-key-task={t.id}
+              draggable
+              aria-keyshortcuts="Alt+ArrowLeft Alt+ArrowRight"
+              onDragStart={(e) => {
+                e.dataTransfer.setData(KEY_DRAG_TYPE, t.id);
+                e.dataTransfer.effectAllowed = "move";
+                setDragged(t.id);
+              }}
+              onDragEnd={() => {
+                setDragged(null);
+                setOver(null);
+              }}
+              onDragOver={(e) => {
+                if (dragged === null || dragged === t.id) return;
+                e.preventDefault();
+                setOver(t.id);
+              }}
+              onDragLeave={(e) => {
+                if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setOver((o) => (o === t.id ? null : o));
+              }}
+              onDrop={(e) => {
+                e.preventDefault();
+                const id = e.dataTransfer.getData(KEY_DRAG_TYPE);
+                setDragged(null);
+                setOver(null);
+                if (shownIds.includes(id) && id !== t.id) move(id, movedIds(shownIds, id, i));
+              }}
+              onKeyDown={(e) => {
+                const delta = moveKey(e, true);
+                if (delta === null) return;
+                e.preventDefault();
+                const focused = document.activeElement as HTMLElement | null;
+                move(t.id, stepped(shownIds, t.id, delta));
+                requestAnimationFrame(() => focused?.focus());
+              }}
+            >
               <button
                 type="button"
                 className={done ? "tick big on" : "tick big"}

@@ -56,12 +56,22 @@ describe("scope and project filter", () => {
       ["待完成", ["y", "z"]], ["进行中", []], ["已完成", ["x", "v"]], ["已顺延", ["w"]],
     ]);
   });
+
+  it("columns put a moved card at its place among the others, which stand by creation", () => {
+    const tasks = [task("a", { createdAt: 100 }), task("b", { createdAt: 300 }), task("c", { createdAt: 500, order: 200 }), task("d", { createdAt: 50, status: "done" })];
+    expect(boardColumns(tasks).map((c) => c.tasks.map((t) => t.id))).toEqual([["a", "c", "b"], [], ["d"], []]);
+  });
 });
 
 describe("key tasks", () => {
   it("fill three slots in list order; a fourth stays marked but is not shown", () => {
     const tasks = [task("a", { isTop3: true }), task("old", { isTop3: true, planDate: "2026-03-04" }), task("b", { isTop3: true, status: "done" }), task("c", { isTop3: true }), task("d", { isTop3: true })];
     expect(keyTasks(tasks, TODAY).map((t) => t.id)).toEqual(["a", "b", "c"]);
+  });
+
+  it("are shown in the order the user gave them", () => {
+    const tasks = [task("a", { isTop3: true, order: 30 }), task("b", { isTop3: true, order: 10 }), task("c", { isTop3: true, order: 20 })];
+    expect(keyTasks(tasks, TODAY).map((t) => t.id)).toEqual(["b", "c", "a"]);
   });
 
   it("keep the slots for the day's own key tasks before a key task postponed to it", () => {

@@ -5,6 +5,7 @@ import { formatDuration } from "../state/dates";
 import type { NewTaskFields } from "../state/operations";
 import { tasksOfDay } from "../state/planDays";
 import { planTasks } from "../state/repeat";
+import { byOrder } from "../state/taskOrder";
 import { STATUSES } from "./taskLook";
 
 export type Scope = "today" | "all";
@@ -15,6 +16,8 @@ export const KEY_SLOTS = 3;
 export const PICKER_LIMIT = 8;
 /** A dragged card carries its task id as plain text. */
 export const DRAG_TYPE = "text/plain";
+/** A dragged key task carries its id under a type of its own, so the board does not take it. */
+export const KEY_DRAG_TYPE = "application/x-hm-key-task";
 
 /** True when the task is in one of the projects that exist; others count as 未归类. */
 function inProject(task: Task, projectIds: ReadonlySet<string>): boolean {
@@ -53,12 +56,13 @@ export interface BoardColumn {
   tasks: Task[];
 }
 
-/** Four columns in status order; each keeps the list order of its tasks. */
+/** Four columns in status order; each in the order the user gave its cards (else creation order). */
 export function boardColumns(tasks: readonly Task[]): BoardColumn[] {
   const columns = STATUSES.map((s) => ({ status: s.status, label: s.label, color: s.color, tasks: [] as Task[] }));
   const byStatus = new Map(columns.map((c) => [c.status as string, c]));
   // A status outside the four is drawn under 待完成, so no stored task becomes invisible.
   for (const t of tasks) (byStatus.get(t.status) ?? columns[0]).tasks.push(t);
+  for (const c of columns) c.tasks = byOrder(c.tasks);
   return columns;
 }
 
@@ -68,12 +72,12 @@ export function showsKeyTasks(scope: Scope, filter: ProjectFilter): boolean {
 }
 
 /**
- * Today's key tasks in list order, those planned for today before those postponed to it (the
- * three things named for the day keep their slots); only the first three fill the slots.
+ * Today's key tasks: the first three, those planned for today before those postponed to it
+ * (the three things named for the day keep their slots), shown in the order the user gave them.
  */
 export function keyTasks(tasks: readonly Task[], today: string): Task[] {
-  const key = tasksOfDay(tasks, today).filter((t) => t.isTop3);
-  return [...key.filter((t) => t.planDate === today), ...key.filter((t) => t.planDate !== today)].slice(0, KEY_SLOTS);
+  const key = byOrder(tasksOfDay(tasks, today).filter((t) => t.isTop3));
+  return byOrder([...key.filter((t) => t.planDate === today), ...key.filter((t) => t.planDate !== today)].slice(0, KEY_SLOTS));
 }
 
 /** The picker's choices: today's tasks that are neither key tasks nor done, at most eight. */

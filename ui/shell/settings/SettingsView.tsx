@@ -15,8 +15,10 @@ import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
 import { RulesSection } from "./RulesSection";
-import { CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackup, QUIT_QUESTION, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
-import { toggleDeskCard } from "./settingsRules";
+import {
+  CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackupText, QUIT_QUESTION, quitApp, readAutostart, readBackup, switchAutostart, type ResultLine,
+} from "./settingsActions";
+import { importQuestion, toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
 import "./settings.css";
 
@@ -104,7 +106,12 @@ export function SettingsView() {
           line={line}
           location={location}
           onExport={() => void exportBackup(h, store.state, Date.now()).then(show)}
-          onImport={(file) => void importBackup(file, (text) => store.ops.importState(text)).then(show)}
+          onImport={(file) => void readBackup(file).then(async (read) => {
+            if ("refused" in read) return show(read.refused);
+            // An import replaces everything: the user says yes to what it replaces, and may undo it.
+            if (!(await ask(importQuestion(store.state, file.name)))) return;
+            show(store.asStep("导入备份", () => importBackupText(read.content, (text) => store.ops.importState(text))));
+          })}
           onClear={() => {
             void ask(CLEAR_QUESTION).then((yes) => {
               if (!yes) return;

@@ -3,7 +3,7 @@ import { createDefaultState, normalizeState, NEW_SETTINGS, type AppState } from 
 import { operations } from "../../state/operations";
 import { checkBackupSize, checkBackupText, MAX_BACKUP_BYTES } from "./backupCheck";
 import { exportBackup, importBackup, quitApp, readAutostart, switchAutostart } from "./settingsActions";
-import { backupName, closeTexts, dataSummary, numberFieldValue, payConversion, toggleDeskCard, workHoursChange, type NumberKey } from "./settingsRules";
+import { backupName, closeTexts, dataSummary, importQuestion, numberFieldValue, payConversion, toggleDeskCard, workHoursChange, type NumberKey } from "./settingsRules";
 
 const NOW = new Date(2026, 2, 5, 9, 0).getTime();
 
@@ -85,6 +85,21 @@ describe("right column", () => {
     const rows = Object.fromEntries(dataSummary(state));
     expect(rows).toMatchObject({ 任务: "0 条", 项目: "0 个", 日志: "2 天", 随手记: "1 条", 番茄: "0 个" });
     expect(rows["体积"]).toBe(`${(JSON.stringify(state).length / 1024).toFixed(1)} KB`);
+  });
+
+  it("asks before an import, naming what it replaces", () => {
+    const s = createDefaultState(NOW);
+    expect(importQuestion(s, "备份.json")).toEqual({
+      question: "用「备份.json」替换现在的数据？", detail: "现在的全部设置都会换成备份里的，导入后还能撤销。", confirmLabel: "替换", cancelLabel: "先不导",
+    });
+    const held: AppState = {
+      ...s,
+      tasks: normalizeState({ tasks: [task(), task({ id: "t2" })] }).tasks,
+      logs: { ...s.logs, "2026-03-04": { ...s.logs["2026-03-05"], date: "2026-03-04", finalSummary: "写了" } },
+      stickies: [{ id: "st1", content: "x", color: "green", pinned: false, createdAt: NOW, updatedAt: NOW }],
+    };
+    // Today's empty day record is no log of the user's.
+    expect(importQuestion(held, "备份.json").detail).toBe("现在的 2 条任务、1 天日志、1 张便利签和全部设置都会换成备份里的，导入后还能撤销。");
   });
 
   it("names the backup with the UTC date", () => {

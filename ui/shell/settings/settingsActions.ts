@@ -59,12 +59,12 @@ export async function exportBackup(h: Pick<Host, "exportFile">, state: AppState,
 }
 
 /**
- * Reads a chosen file and hands it to `importState`. Files too large to be a backup, text that
- * is not JSON, JSON without a task list and records the load cannot repair are refused before
- * the document is touched.
+ * Reads a chosen backup file. Files too large to be a backup, text that is not JSON, JSON
+ * without a task list and records the load cannot repair are refused before the document is
+ * touched, with the line that says why.
  */
-export async function importBackup(file: Pick<Blob, "size" | "text">, importState: (text: string) => boolean): Promise<ResultLine> {
-  const refused = (detail: string): ResultLine => ({ text: DATA_TEXTS.importFailed, detail, failed: true });
+export async function readBackup(file: Pick<Blob, "size" | "text">): Promise<{ content: string } | { refused: ResultLine }> {
+  const refused = (detail: string) => ({ refused: { text: DATA_TEXTS.importFailed, detail, failed: true } });
   const size = checkBackupSize(file.size);
   if (!size.ok) return refused(size.reason);
   let content: string;
@@ -75,8 +75,18 @@ export async function importBackup(file: Pick<Blob, "size" | "text">, importStat
     return refused("文件读不出来");
   }
   const check = checkBackupText(content);
-  if (!check.ok) return refused(check.reason);
-  return importState(content) ? { text: DATA_TEXTS.imported } : refused("文件内容读不出来");
+  return check.ok ? { content } : refused(check.reason);
+}
+
+/** Hands a backup's checked text to `importState`; the line to show. */
+export function importBackupText(content: string, importState: (text: string) => boolean): ResultLine {
+  return importState(content) ? { text: DATA_TEXTS.imported } : { text: DATA_TEXTS.importFailed, detail: "文件内容读不出来", failed: true };
+}
+
+/** Reads a chosen file and hands it to `importState` (readBackup, then importBackupText). */
+export async function importBackup(file: Pick<Blob, "size" | "text">, importState: (text: string) => boolean): Promise<ResultLine> {
+  const read = await readBackup(file);
+  return "refused" in read ? read.refused : importBackupText(read.content, importState);
 }
 
 /** Sends the pending save, then ends the program. */

@@ -1,5 +1,6 @@
 /** The settings view's rules: number fields, switches, the conversion and data summaries, backups. */
 
+import type { ConfirmOptions } from "../../components/ConfirmDialog";
 import type { AppState, Settings } from "../../state/document";
 import { serializeState } from "../../state/serialize";
 import { dailyPay, hourlyRate, hoursMakeSense, workHours } from "../../work/earnings/earnings";
@@ -142,6 +143,30 @@ export function dataSummary(state: AppState): [string, string][] {
     ["番茄", `${state.sessions.length} 个`],
     ["体积", `${(serializeState(state).length / 1024).toFixed(1)} KB`],
   ];
+}
+
+/** A day record that holds anything the user made (not the empty record of a new day). */
+const dayHasContent = (d: AppState["logs"][string]): boolean =>
+  !!(d.finalSummary?.trim() || d.autoSummary?.trim() || d.moodNote?.trim() || d.clockIn || d.clockOut || d.energy);
+
+/** The question before an import, naming what of the current document it replaces. */
+export function importQuestion(state: AppState, fileName: string): ConfirmOptions {
+  const counts: [number, string][] = [
+    [state.tasks.length, "条任务"],
+    [state.projects.length, "个项目"],
+    [Object.values(state.logs).filter(dayHasContent).length, "天日志"],
+    [Object.keys(state.weeklyLogs).length, "份周报"],
+    [state.stickies.length, "张便利签"],
+    [state.notes.length, "条随手记"],
+  ];
+  const held = counts.filter(([n]) => n > 0).map(([n, what]) => `${n} ${what}`);
+  const what = held.length ? `现在的 ${held.join("、")}和全部设置` : "现在的全部设置";
+  return {
+    question: `用「${fileName}」替换现在的数据？`,
+    detail: `${what}都会换成备份里的，导入后还能撤销。`,
+    confirmLabel: "替换",
+    cancelLabel: "先不导",
+  };
 }
 
 /** The export's file name carries the current UTC date. */

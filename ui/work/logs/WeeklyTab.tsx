@@ -2,6 +2,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { revealField, type TextRange } from "../../components/revealField";
+import { useStore } from "../../components/useStore";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
@@ -18,6 +19,14 @@ export function WeeklyTab({ state, ops, now, open }: { state: AppState; ops: Sto
   useEffect(() => {
     if (open) revealField(editor.current, open.range);
   }, [open]);
+  const store = useStore();
+  // The stored report changed by something else than this field (an undo): the field follows.
+  const stored = state.weeklyLogs[week];
+  const [seen, setSeen] = useState({ week, stored });
+  if (seen.week !== week || seen.stored !== stored) {
+    setSeen({ week, stored });
+    if (seen.week === week && (stored ?? "") !== text) setText(stored ?? "");
+  }
   const exporter = useExport();
   // The report's facts count the sampled time of the days the host still holds too.
   const today = dateKey(now);
@@ -28,7 +37,11 @@ export function WeeklyTab({ state, ops, now, open }: { state: AppState; ops: Sto
     setText(value);
     ops.saveWeeklyLog(week, value);
   };
-  const generate = () => edit(weeklyReport(state, parseDateKey(week), todayUsage));
+  // Generating over a report the user wrote is a step of its own, offered for undo.
+  const generate = () => {
+    const fresh = weeklyReport(state, parseDateKey(week), todayUsage);
+    store.asStep(text.trim() !== "" && text !== fresh ? "重新生成周报" : null, () => edit(fresh));
+  };
   const choose = (key: string) => {
     setWeek(key);
     setText(chosenWeekText(state, key, todayUsage));
