@@ -66,7 +66,7 @@ export function Header({ state, onQuickNote, onClockIn, onSearch, undo }: {
         )}
         {onSearch && (
           <button type="button" className="btn btn-ghost header-search" aria-label="搜索" title="搜索任务、日志、便利签…（Ctrl+F）" onClick={onSearch} data-testid="header.search">
-            <Icon name="search" /><span className="wide-only">搜索<span className="kbd">⌘F</span></span>
+            <Icon name="search" /><span className="wide-only">搜索<span className="kbd">{shortcutHint("F")}</span></span>
           </button>
         )}
         <button type="button" className="btn btn-ghost" onClick={onQuickNote} data-testid="header.quickNote">
