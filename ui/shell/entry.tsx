@@ -6,6 +6,7 @@ import { createRoot } from "react-dom/client";
 import { cloudAccount } from "../account/cloudAccount";
 import { cloudSyncHook } from "../account/cloudSync";
 import { installMotion } from "../components/motion";
+import { installPresence } from "../components/presence";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
 import { afterPaintWhenIdle } from "../state/afterPaint";
@@ -44,6 +45,7 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
   win.document.title = windowTitle(kind);
+  installPresence(win, h.present ? { label, ask: () => h.presence(), on: (handler) => h.on("presence", handler) } : null);
   // Each window loads the code of its own view only: the pet and the card, which share the
   // main window's process, do not parse and hold the main window's sections. The loading starts
   // here, beside the database's.

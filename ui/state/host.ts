@@ -145,6 +145,11 @@ export class Host {
     return "";
   }
 
+  /** What the desktop host tells of the user's presence ({present, front}); null elsewhere. */
+  async presence(): Promise<unknown> {
+    return this.transport?.mode === "desktop" ? this.bridge("presence") : null;
+  }
+
   async autostartGet(): Promise<boolean> {
     return (await this.bridge<boolean>("autostart_get", {}, "autostart")) === true;
   }

@@ -23,6 +23,7 @@
 #include "shell/desktop/desktop_rules.h"
 #include "shell/desktop/lifecycle.h"
 #include "shell/desktop/tray.h"
+#include "shell/desktop/window_presence.h"
 #include "shell/desktop/window_table.h"
 #include "shell/diagnostic_log.h"
 #include "shell/embedded_assets.h"
@@ -157,7 +158,8 @@ class DesktopShell final : public ShellWindows {
             [](std::chrono::milliseconds delay, std::function<void()> task) {
               post_to_main(std::move(task), static_cast<guint>(delay.count()));
             },
-            [this](std::string_view message) { log(message); }) {
+            [this](std::string_view message) { log(message); }),
+        presence_(app.platform().idle, app.platform().clock, app.events()) {
     // Developer aids: serve the pages from a folder (files missing there come from the embedded
     // UI), and copy the pages' console to standard output.
     if (const char* dir = std::getenv("HM_ASSET_DIR"); dir != nullptr && *dir != '\0') {
@@ -250,6 +252,7 @@ class DesktopShell final : public ShellWindows {
   BridgeOps& bridge_;
   DeskHost desk_host_;
   Lifecycle lifecycle_;
+  WindowPresence presence_;
   std::optional<std::filesystem::path> asset_dir_;
   bool web_console_ = false;
   std::unique_ptr<WebKitFeature, decltype(&webkit_feature_unref)> hidden_timer_throttling_{
@@ -370,6 +373,12 @@ void DesktopShell::finish_set_up(GtkApplication* gtk_app) {
   gdk_display_sync(gdk_display_get_default());
   app_.run_storage_setup();
   desk_host_.start();
+  for (const auto& w : windows_) {
+    if (w->spec->label != "splash" && w->window != nullptr && w->view != nullptr) {
+      presence_.follow(w->window, GTK_WIDGET(w->view), std::string(w->spec->label));
+    }
+  }
+  presence_.start();
   if (!build_tray()) {
     exit_status_ = 1;
     g_application_quit(G_APPLICATION(gtk_app));
@@ -663,6 +672,7 @@ void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
 Result<Json> DesktopShell::bridge_operation(const ShellWindow& window, const std::string& name,
                                             const Json& args) {
   if (name == "window_label") return Json(std::string(window.spec->label));
+  if (name == "presence") return Json(presence_json(presence_.state()));
   return bridge_.call(name, args);
 }
 
