@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type Poin
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
+import { pulseTrack, useStepped } from "../components/useStepped";
 import type { Settings } from "../state/document";
 import { pickLine } from "./lines";
 import {
@@ -140,6 +141,8 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
   const align = bubbleAlign(place.x);
   const side = bubbleSide(place.y);
   const muted = isMuted(voice.record, now);
+  // The dot pulses while a bubble shows, as the pet breathes: while someone is at the computer.
+  const dot = useStepped<HTMLSpanElement>(pulseTrack, voice.bubble !== null, "present");
   const weather = voice.bubble || panelOpen ? null : readCachedWeather(storage);
   const [line1, line2] = panelLines(voice.record, settings, now);
   const edge = align === "left" ? { left: 0 } : { right: 0 };
@@ -192,7 +195,7 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
       {weather && (
         <span className="pet-weather" data-testid="inpet.weather">{weatherEmoji(weather.code)} {weather.temp}°</span>
       )}
-      <span className={voice.bubble ? "pet-dot speaking" : muted ? "pet-dot muted" : "pet-dot"} data-testid="inpet.dot" />
+      <span className={voice.bubble ? "pet-dot speaking" : muted ? "pet-dot muted" : "pet-dot"} ref={dot} data-testid="inpet.dot" />
     </div>
   );
 }
