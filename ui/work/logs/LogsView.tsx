@@ -14,7 +14,7 @@ const minuteOf = (now: number) => now - (now % 60_000);
 
 export function LogsView() {
   const today = useToday();
-  const minute = useClockValue(minuteOf);
+  const minute = useClockValue(minuteOf, "minute");
   const store = useStore();
   const state = useAppState();
   const [tab, setTab] = useState<Tab>("daily");

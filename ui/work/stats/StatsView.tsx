@@ -118,7 +118,7 @@ export function StatsView({ state }: { state: AppState }) {
   const today = useToday();
   const usage = useUsageSlices(parseDateKey(today).getTime());
   // Redrawn when the document, the sampled slices or the minute changes (the earnings go by the minute).
-  const minute = useClockValue(minuteOf);
+  const minute = useClockValue(minuteOf, "minute");
   const m = useMemo(() => statsModel(state, minute, { key: today, slices: usage.slices }), [state, minute, today, usage.slices]);
   return useMemo(() => (
     <div className="section-body stats" data-testid="stats">
