@@ -1,6 +1,6 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import { lazy, Suspense, type ReactNode } from "react";
+import { lazy, Suspense, useRef, type ReactNode } from "react";
 import type { AppState, PetColor } from "../state/document";
 import { parseDateKey } from "../state/dates";
 import { useToday } from "../components/useClock";
@@ -11,6 +11,7 @@ import { QuickNote } from "../companion/QuickNote";
 import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
+import { ScrollThumb } from "../components/ScrollThumb";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
@@ -88,13 +89,16 @@ export function ShellFrame(p: ShellFrameProps) {
   const section = SECTIONS.find((s) => s.key === p.active) ?? SECTIONS[0];
   const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
   const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
+  const sidebar = useRef<HTMLElement>(null);
+  const content = useRef<HTMLElement>(null);
   return (
     <div className="app" data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
-      <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
+      <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} scrollRef={sidebar} />
+      <ScrollThumb target={sidebar} testId="sidebar.thumb" />
       <div className="main-column">
         <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
-        <main className="content" data-testid={`section.${section.key}`}>
+        <main className="content" ref={content} data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
             <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
@@ -103,6 +107,7 @@ export function ShellFrame(p: ShellFrameProps) {
           </div>
           <SectionBody active={section.key} state={p.state} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
+        <ScrollThumb target={content} testId="content.thumb" />
         {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
       </div>
 
