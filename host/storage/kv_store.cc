@@ -14,6 +14,8 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v TEXT NOT NULL, updated_at INTEGER NOT "
     "NULL)";
 constexpr const char* kSelect = "SELECT v FROM kv WHERE k = ?1";
+constexpr const char* kSelectRevision =
+    "SELECT updated_at, length(CAST(v AS BLOB)) FROM kv WHERE k = ?1";
 constexpr const char* kUpsert =
     "INSERT INTO kv (k, v, updated_at) VALUES (?1, ?2, ?3)\n"
     "         ON CONFLICT(k) DO UPDATE SET v = ?2, updated_at = ?3";
@@ -76,6 +78,21 @@ Result<std::optional<std::string>> kv_load(const std::filesystem::path& database
   int size = sqlite3_column_bytes(s, 0);
   if (text == nullptr) return std::optional<std::string>(std::string());
   return std::optional<std::string>(std::string(text, static_cast<std::size_t>(size)));
+}
+
+Result<std::optional<std::string>> kv_revision(const std::filesystem::path& database,
+                                               const std::string& key) {
+  auto db = open_database(database);
+  if (!db) return Failure{db.error()};
+  auto statement = prepare(db.value().get(), kSelectRevision);
+  if (!statement) return Failure{statement.error()};
+  sqlite3_stmt* s = statement.value().get();
+  if (!bind_text(s, 1, key)) return library_error(db.value().get());
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return std::optional<std::string>();
+  if (rc != SQLITE_ROW) return library_error(db.value().get());
+  return std::optional<std::string>(std::to_string(sqlite3_column_int64(s, 0)) + ":" +
+                                    std::to_string(sqlite3_column_int64(s, 1)));
 }
 
 Result<void> kv_save(const std::filesystem::path& database, const std::string& key,

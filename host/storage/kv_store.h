@@ -13,6 +13,10 @@ namespace hm::storage {
 // 5000 ms), makes sure the table exists, runs one statement and closes again.
 Result<std::optional<std::string>> kv_load(const std::filesystem::path& database,
                                            const std::string& key);
+// The stored row's revision: "UPDATED_AT:BYTES" (its save time and its length), which changes
+// with every save; nothing when the key is missing. Reads neither the text nor more than one row.
+Result<std::optional<std::string>> kv_revision(const std::filesystem::path& database,
+                                               const std::string& key);
 Result<void> kv_save(const std::filesystem::path& database, const std::string& key,
                      const std::string& value, std::int64_t now_ms);
 

@@ -1,9 +1,11 @@
 #include "storage/storage_commands.h"
 
+#include <memory>
 #include <system_error>
 
 #include "core/utf8_path.h"
 #include "storage/data_directory.h"
+#include "storage/database_location.h"
 #include "storage/export_file.h"
 #include "storage/kv_store.h"
 
@@ -24,8 +26,10 @@ std::string path_text(const fs::path& path) {
 }  // namespace
 
 void install_storage_commands(CommandTable& table, Platform& platform) {
-  (void)table.set_handler("state_load", [&platform](const Args& args) -> Result<Json> {
-    auto database = resolve_database_path(platform.paths);
+  auto location = std::make_shared<DatabaseLocation>(platform.paths, platform.clock);
+
+  (void)table.set_handler("state_load", [location](const Args& args) -> Result<Json> {
+    auto database = location->for_reading();
     if (!database) return Failure{kNoConfigDir};
     auto value = kv_load(*database, args.text("key"));
     if (!value) return Failure{value.error()};
@@ -33,10 +37,28 @@ void install_storage_commands(CommandTable& table, Platform& platform) {
     return Json(std::move(*value.value()));
   });
 
-  (void)table.set_handler("state_save", [&platform](const Args& args) -> Result<Json> {
-    auto database = resolve_database_path(platform.paths);
+  // What the desktop card asks every few seconds before it loads the whole text.
+  (void)table.set_handler("state_revision", [location](const Args& args) -> Result<Json> {
+    auto database = location->for_reading();
     if (!database) return Failure{kNoConfigDir};
-    auto saved = kv_save(*database, args.text("key"), args.text("value"), platform.clock.now_ms());
+    auto revision = kv_revision(*database, args.text("key"));
+    if (!revision) return Failure{revision.error()};
+    if (!revision.value()) return Json(nullptr);
+    return Json(std::move(*revision.value()));
+  });
+
+  (void)table.set_handler("state_save", [location, &platform](const Args& args) -> Result<Json> {
+    auto database = location->for_writing();
+    if (!database) return Failure{kNoConfigDir};
+    auto save = [&](const std::filesystem::path& into) {
+      return kv_save(into, args.text("key"), args.text("value"), platform.clock.now_ms());
+    };
+    auto saved = save(*database);
+    if (!saved) {
+      // The folder may have stopped taking writes: resolved again, a new place is tried once.
+      auto again = location->after_failed_write();
+      if (again && *again != *database) saved = save(*again);
+    }
     if (!saved) return Failure{saved.error()};
     return Json(nullptr);
   });

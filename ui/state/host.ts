@@ -69,6 +69,11 @@ export class Host {
     return this.command<string>("state_load", { key }, "db");
   }
 
+  /** Changes with every save of `key`; null when nothing is stored (or the host cannot tell). */
+  stateRevision(key: string): Promise<string | null> {
+    return this.command<string>("state_revision", { key }, "db");
+  }
+
   stateSave(key: string, value: string): Promise<null> {
     return this.command<null>("state_save", { key, value }, "db").then(() => null);
   }

@@ -258,4 +258,27 @@ describe("window sync", () => {
     expect(apply.mock.calls[0][0].tasks[0].id).toBe("new");
     stop();
   });
+
+  it("with a host that tells the stored revision, the poll loads the text only when it changed", async () => {
+    const host = fakeHost(true, { [DB_KEY]: JSON.stringify({ tasks: [] }) });
+    let revision = 1;
+    const withRevision = { ...host, stateRevision: vi.fn(async () => `${revision}:1`) };
+    const p = new Persistence({ host: withRevision, storage, clock: () => Date.now(), log: { warn } });
+    await p.initDb();
+    const apply = vi.fn();
+    const stop = pollDatabase(p, apply);
+    // The first poll learns the revision with the text; the next ones ask only for the revision.
+    await vi.advanceTimersByTimeAsync(3 * 2500);
+    expect(withRevision.stateRevision).toHaveBeenCalledTimes(3);
+    expect(host.stateLoad).toHaveBeenCalledTimes(2);
+    expect(apply).not.toHaveBeenCalled();
+    host.db[DB_KEY] = JSON.stringify({ tasks: [{ id: "new" }] });
+    revision = 2;
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(host.stateLoad).toHaveBeenCalledTimes(3);
+    expect(apply).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(host.stateLoad).toHaveBeenCalledTimes(3);
+    stop();
+  });
 });
