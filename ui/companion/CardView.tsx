@@ -67,7 +67,7 @@ export function CardView() {
   const time = useClockValue((now) => cardTime(now, state.running !== null), "minute");
   const [tab, setTab] = useState<CardTab>(() => readTab(storage));
   useThemeAttribute(state.settings.theme);
-  useCardPosition(storage);
+  useCardPosition(storage, h.mode === "desktop");
   useEffect(() => document.body.classList.add("widget-page"), []);
 
   const plan = planSummary(state, today);
