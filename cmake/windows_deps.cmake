@@ -57,3 +57,31 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 foreach(library gtest gtest_main gmock gmock_main)
   target_compile_options(${library} PRIVATE -w)
 endforeach()
+
+# Ed25519 for the update signatures: libsodium's reference code, as Debian's source package carries
+# it, built as a C library of its own (its version header made here, as its configure would).
+set(HM_SODIUM ${HM_THIRD_PARTY}/libsodium)
+file(READ ${HM_SODIUM}/include/sodium/version.h.in HM_SODIUM_VERSION_H)
+string(REPLACE "@VERSION@" "1.0.18" HM_SODIUM_VERSION_H "${HM_SODIUM_VERSION_H}")
+string(REPLACE "@SODIUM_LIBRARY_VERSION_MAJOR@" "10" HM_SODIUM_VERSION_H "${HM_SODIUM_VERSION_H}")
+string(REPLACE "@SODIUM_LIBRARY_VERSION_MINOR@" "3" HM_SODIUM_VERSION_H "${HM_SODIUM_VERSION_H}")
+string(REPLACE "@SODIUM_LIBRARY_MINIMAL_DEF@" "" HM_SODIUM_VERSION_H "${HM_SODIUM_VERSION_H}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sodium-include/sodium/version.h
+  CONTENT "${HM_SODIUM_VERSION_H}" @ONLY)
+add_library(hm_ed25519 STATIC
+  ${HM_SODIUM}/crypto_sign/ed25519/ref10/open.c
+  ${HM_SODIUM}/crypto_sign/ed25519/ref10/sign.c
+  ${HM_SODIUM}/crypto_sign/ed25519/ref10/keypair.c
+  ${HM_SODIUM}/crypto_core/ed25519/ref10/ed25519_ref10.c
+  ${HM_SODIUM}/crypto_hash/sha512/cp/hash_sha512_cp.c
+  ${HM_SODIUM}/crypto_verify/sodium/verify.c
+  ${HM_SODIUM}/sodium/utils.c
+  ${CMAKE_SOURCE_DIR}/host/net/ed25519_sodium_support.c)
+target_include_directories(hm_ed25519 SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/sodium-include
+  ${HM_SODIUM}/include)
+target_include_directories(hm_ed25519 SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/sodium-include/sodium
+  ${HM_SODIUM}/include/sodium)
+# What libsodium's configure finds for x86-64 with GCC: little-endian, 128-bit integers.
+target_compile_definitions(hm_ed25519 PRIVATE CONFIGURED=1 NATIVE_LITTLE_ENDIAN=1 HAVE_TI_MODE=1)
+target_compile_options(hm_ed25519 PRIVATE -w -O2)
+target_link_libraries(hm_ed25519 PRIVATE bcrypt)

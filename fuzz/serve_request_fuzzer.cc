@@ -31,11 +31,13 @@ namespace {
 // Starts nothing and remembers nothing, however long the run.
 class NoLauncher final : public hm::ProcessLauncher {
  public:
-  bool launch_detached(const std::vector<std::string>&) override { return true; }
   std::optional<hm::ProcessOutcome> run(const std::vector<std::string>&,
                                         std::chrono::milliseconds) override {
     return std::nullopt;
   }
+
+ protected:
+  bool detach(const std::vector<std::string>&, const hm::DetachedLaunch&) override { return true; }
 };
 
 struct Fixture {

@@ -1,5 +1,5 @@
 // The update-manifest reader. Input: the update service's reply body. A reply it accepts
-// becomes the check result with its nine keys in order and their types; one it refuses gives a
+// becomes the check result with its ten keys in order and their types; one it refuses gives a
 // failure text.
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +12,9 @@ namespace {
 using hm::net::Json;
 
 bool well_formed(const Json& result) {
-  static constexpr std::string_view kKeys[] = {"has",    "version", "current", "notes",  "url",
-                                               "sha256", "size",    "force",   "channel"};
+  static constexpr std::string_view kKeys[] = {"has",     "version",  "current", "notes",
+                                               "url",     "sha256",   "size",    "force",
+                                               "channel", "signature"};
   if (!result.is_object() || result.size() != std::size(kKeys)) return false;
   std::size_t i = 0;
   for (const auto& [key, value] : result.items()) {

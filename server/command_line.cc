@@ -82,6 +82,8 @@ Result<Command> parse_publish(Arguments& args) {
     if (name == "--notes") target = &r.notes;
     if (name == "--min-version") target = &r.min_version;
     if (name == "--platform") target = &r.platform;
+    std::string key;
+    if (name == "--signing-key") target = &key;
     std::string file;
     if (name == "--file") target = &file, has_file = true;
     if (!target) return Failure{"publish 不认识参数 " + std::string(name)};
@@ -89,6 +91,7 @@ Result<Command> parse_publish(Arguments& args) {
     if (!value) return Failure{value.error()};
     *target = value.value();
     if (name == "--file") r.file = file;
+    if (name == "--signing-key") publish.signing_key = key;
   }
   if (!has_channel) return Failure{"publish 需要 --channel"};
   if (!has_version) return Failure{"publish 需要 --version"};
@@ -96,15 +99,29 @@ Result<Command> parse_publish(Arguments& args) {
   return Command(std::move(publish));
 }
 
+Result<Command> parse_keygen(Arguments& args) {
+  KeygenCommand keygen;
+  while (!args.done()) {
+    std::string_view name = args.next();
+    if (name != "--out") return Failure{"keygen 不认识参数 " + std::string(name)};
+    auto value = args.value_of(name);
+    if (!value) return Failure{value.error()};
+    keygen.out = value.value();
+  }
+  if (keygen.out.empty()) return Failure{"keygen 需要 --out KEYFILE"};
+  return Command(std::move(keygen));
+}
+
 }  // namespace
 
 Result<Command> parse_command_line(std::span<const std::string_view> all) {
-  if (all.empty()) return Failure{"要写 serve 或 publish"};
+  if (all.empty()) return Failure{"要写 serve、publish 或 keygen"};
   Arguments args(all.subspan(1));
   if (all[0] == "serve") return parse_serve(args);
   if (all[0] == "publish") return parse_publish(args);
+  if (all[0] == "keygen") return parse_keygen(args);
   if (all[0] == "--help" || all[0] == "-h" || all[0] == "help") return Command(HelpCommand{});
-  return Failure{"不认识的命令 " + std::string(all[0]) + "（要写 serve 或 publish）"};
+  return Failure{"不认识的命令 " + std::string(all[0]) + "（要写 serve、publish 或 keygen）"};
 }
 
 std::string printable_url(const std::string& listen, int port) {

@@ -3,9 +3,11 @@
 // hmsync's command line:
 //   hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]
 //   hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER
-//                  [--force] [--min-version V] [--platform P]
+//                  [--force] [--min-version V] [--platform P] [--signing-key KEYFILE]
+//   hmsync keygen --out KEYFILE
 // STORE is sqlite:PATH (default sqlite:hmsync.db in the working folder) or postgresql:CONNINFO.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,11 +33,16 @@ struct ServeCommand {
 struct PublishCommand {
   std::string store = kDefaultStore;
   PublishRequest request;
+  std::filesystem::path signing_key;  // empty: published unsigned
+};
+
+struct KeygenCommand {
+  std::filesystem::path out;
 };
 
 struct HelpCommand {};
 
-using Command = std::variant<ServeCommand, PublishCommand, HelpCommand>;
+using Command = std::variant<ServeCommand, PublishCommand, KeygenCommand, HelpCommand>;
 
 // The arguments after the program name. Fails with one line that says what is wrong.
 Result<Command> parse_command_line(std::span<const std::string_view> args);
@@ -47,8 +54,11 @@ inline constexpr const char* kUsage =
     "用法：\n"
     "  hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]\n"
     "  hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER\n"
-    "                 [--force] [--min-version V] [--platform P]\n"
+    "                 [--force] [--min-version V] [--platform P] [--signing-key KEYFILE]\n"
+    "  hmsync keygen --out KEYFILE\n"
     "STORE：sqlite:PATH（默认 sqlite:hmsync.db）或 postgresql:CONNINFO\n"
-    "--registrations-per-hour：每个来源地址每小时最多注册几次（默认 10）\n";
+    "--registrations-per-hour：每个来源地址每小时最多注册几次（默认 10）\n"
+    "keygen 生成发布签名用的密钥对：私钥写进 KEYFILE（只有自己能读），公钥写进 KEYFILE.pub；\n"
+    "publish --signing-key KEYFILE 用它给安装包签名，程序构建时用 -DHM_UPDATE_KEYS=公钥 信任它。\n";
 
 }  // namespace hm::sync

@@ -29,9 +29,9 @@ TEST(CommandLine, ReadsServeWithItsDefaults) {
 }
 
 TEST(CommandLine, ReadsPublish) {
-  auto parsed =
-      parse({"publish", "--store", "sqlite:/srv/s.db", "--channel", "paid", "--version", "1.2.0",
-             "--notes", "修好了", "--file", "/tmp/setup.exe", "--force", "--min-version", "1.1"});
+  auto parsed = parse({"publish", "--store", "sqlite:/srv/s.db", "--channel", "paid", "--version",
+                       "1.2.0", "--notes", "修好了", "--file", "/tmp/setup.exe", "--force",
+                       "--min-version", "1.1", "--signing-key", "/etc/hmsync/release.key"});
   ASSERT_TRUE(parsed.ok()) << parsed.error();
   const auto& publish = std::get<PublishCommand>(parsed.value());
   EXPECT_EQ(publish.store, "sqlite:/srv/s.db");
@@ -42,12 +42,28 @@ TEST(CommandLine, ReadsPublish) {
   EXPECT_EQ(publish.request.file, "/tmp/setup.exe");
   EXPECT_TRUE(publish.request.force);
   EXPECT_EQ(publish.request.min_version, "1.1");
+  EXPECT_EQ(publish.signing_key, "/etc/hmsync/release.key");
+
+  auto unsigned_publish = parse({"publish", "--channel", "paid", "--version", "1", "--file", "a"});
+  ASSERT_TRUE(unsigned_publish.ok()) << unsigned_publish.error();
+  EXPECT_TRUE(std::get<PublishCommand>(unsigned_publish.value()).signing_key.empty());
+}
+
+TEST(CommandLine, ReadsKeygen) {
+  auto parsed = parse({"keygen", "--out", "/root/release.key"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(std::get<KeygenCommand>(parsed.value()).out, "/root/release.key");
 }
 
 TEST(CommandLine, SaysWhatIsWrong) {
   const std::pair<std::vector<std::string_view>, const char*> cases[] = {
-      {{}, "要写 serve 或 publish"},
-      {{"start"}, "不认识的命令 start（要写 serve 或 publish）"},
+      {{}, "要写 serve、publish 或 keygen"},
+      {{"start"}, "不认识的命令 start（要写 serve、publish 或 keygen）"},
+      {{"keygen"}, "keygen 需要 --out KEYFILE"},
+      {{"keygen", "--out"}, "--out 后面要跟一个值"},
+      {{"keygen", "--force"}, "keygen 不认识参数 --force"},
+      {{"publish", "--channel", "paid", "--version", "1", "--file", "a", "--signing-key"},
+       "--signing-key 后面要跟一个值"},
       {{"serve", "--port"}, "--port 后面要跟一个值"},
       {{"serve", "--port", "http"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},
       {{"serve", "--port", "70000"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},

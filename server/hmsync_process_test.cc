@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +185,42 @@ TEST_P(HmsyncProcessTest, PublishesAnInstallerThatTheManifestPointsAt) {
   auto wrong_name = served.client().Get("/installers/1/other.exe");
   ASSERT_TRUE(wrong_name);
   EXPECT_EQ(wrong_name->status, 404);
+}
+
+TEST_P(HmsyncProcessTest, SignsWhatItPublishesWithTheKeyThatKeygenMade) {
+  const auto key = folder_.path() / "release.key";
+  auto made = testing::run_to_end(command({HMSYNC_BINARY, "keygen", "--out", key.string()}));
+  ASSERT_EQ(made.code, 0) << made.err;
+  const std::string public_hex = read_file(key.string() + ".pub").substr(0, 64);
+  EXPECT_NE(made.out.find("公钥：" + public_hex), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("-DHM_UPDATE_KEYS=" + public_hex), std::string::npos) << made.out;
+  EXPECT_EQ(made.out.find("PRIVATE"), std::string::npos) << "the private key is never shown";
+
+  const auto file = folder_.path() / "hemiao-setup.exe";
+  write_file(file, std::string(70'000, 'x'));
+  auto publish = [&](const std::string& version) {
+    return testing::run_to_end(
+        command({HMSYNC_BINARY, "publish", "--store", spec_, "--channel", "paid", "--version",
+                 version, "--file", file.string(), "--signing-key", key.string()}));
+  };
+  auto published = publish("2.0.0");
+  ASSERT_EQ(published.code, 0) << published.err;
+  EXPECT_NE(published.out.find("已签名（公钥 " + public_hex + "）"), std::string::npos)
+      << published.out;
+
+  // A key that others may read signs nothing, and nothing is published.
+  ASSERT_EQ(chmod(key.c_str(), 0644), 0);
+  auto refused = publish("2.0.1");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "hmsync: 签名私钥 " + key.string() + " 别人也能读，先 chmod 600 " +
+                             key.string() + "\n");
+
+  Served served(spec_);
+  auto manifest =
+      served.client().Get("/index.php/admin/license.api/ver?platform=windows&channel=paid");
+  const Json data = body_of(manifest)["data"];
+  EXPECT_EQ(data["version"], "2.0.0");
+  EXPECT_EQ(data["signature"].get<std::string>().size(), 128u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HmsyncProcessTest,

@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "server/command_line.h"
 #include "server/http_server.h"
+#include "server/release_signing.h"
 #include "server/releases.h"
 #include "server/sync_service.h"
 #include "server/sync_store.h"
@@ -72,19 +74,46 @@ int serve(const ServeCommand& command) {
 }
 
 int publish(const PublishCommand& command) {
+  // The key first: a publish that cannot sign stores nothing.
+  std::optional<SigningKey> signer;
+  if (!command.signing_key.empty()) {
+    auto key = SigningKey::load(command.signing_key);
+    if (!key) {
+      std::cerr << "hmsync: " << key.error() << std::endl;
+      return 1;
+    }
+    signer = std::move(key).value();
+  }
   auto store = open_store(command.store);
   if (!store) {
     std::cerr << "hmsync: " << store.error() << std::endl;
     return 1;
   }
-  auto release = publish_release(*store.value(), command.request, now_ms());
+  auto release =
+      publish_release(*store.value(), command.request, now_ms(), signer ? &*signer : nullptr);
   if (!release) {
     std::cerr << "hmsync: " << release.error() << std::endl;
     return 1;
   }
   const Release& r = release.value();
   std::cout << "已发布 " << r.platform << "/" << r.channel << " " << r.version << "：" << r.size
-            << " 字节，sha256 " << r.sha256 << "，下载地址 " << installer_path(r) << std::endl;
+            << " 字节，sha256 " << r.sha256 << "，下载地址 " << installer_path(r)
+            << (signer ? "，已签名（公钥 " + signer->public_hex() + "）"
+                       : std::string("，没有签名"))
+            << std::endl;
+  return 0;
+}
+
+int keygen(const KeygenCommand& command) {
+  auto public_key = generate_signing_key(command.out);
+  if (!public_key) {
+    std::cerr << "hmsync: " << public_key.error() << std::endl;
+    return 1;
+  }
+  std::cout << "私钥：" << command.out.string() << "（只有你能读；别放进代码库，丢了就换新的）\n"
+            << "公钥：" << public_key.value() << "\n"
+            << "构建信任它的程序：cmake -DHM_UPDATE_KEYS=" << public_key.value() << " …"
+            << std::endl;
   return 0;
 }
 
@@ -102,5 +131,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (auto* s = std::get_if<ServeCommand>(&command.value())) return serve(*s);
+  if (auto* k = std::get_if<KeygenCommand>(&command.value())) return keygen(*k);
   return publish(std::get<PublishCommand>(command.value()));
 }

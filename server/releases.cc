@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 
+#include "core/release_statement.h"
+#include "server/release_signing.h"
 #include "server/secrets.h"
 
 namespace hm::sync {
@@ -80,7 +82,8 @@ std::string installer_path(const Release& release) {
   return "/installers/" + std::to_string(release.id) + "/" + release.file_name;
 }
 
-Result<Release> publish_release(SyncStore& store, const PublishRequest& request, std::int64_t now) {
+Result<Release> publish_release(SyncStore& store, const PublishRequest& request, std::int64_t now,
+                                const SigningKey* signer) {
   if (!valid_label(request.platform)) return Failure{"--platform 只能用字母、数字和 .-+_"};
   if (!valid_label(request.channel)) return Failure{"--channel 只能用字母、数字和 .-+_"};
   if (!valid_label(request.version)) return Failure{"--version 只能用字母、数字和 .-+_"};
@@ -108,6 +111,11 @@ Result<Release> publish_release(SyncStore& store, const PublishRequest& request,
   release.size = first.size();
   release.file_name = download_name(request.file);
   release.create_time = now;
+  if (signer) {
+    auto signature = signer->sign_hex(release_statement(release.version, release.sha256));
+    if (!signature) return Failure{signature.error()};
+    release.signature = signature.value();
+  }
 
   // Second pass: the bytes, checked against the first pass before the transaction commits.
   HashingReader second(request.file);
@@ -138,6 +146,7 @@ Reply manifest_reply(SyncStore& store, std::string_view platform, std::string_vi
   data["sha256"] = r.sha256;
   data["size"] = r.size;
   data["channel"] = r.channel;
+  if (!r.signature.empty()) data["signature"] = r.signature;
   return success(std::move(data));
 }
 

@@ -24,10 +24,14 @@ struct PublishRequest {
   std::filesystem::path file;
 };
 
+class SigningKey;
+
 // Stores the installer in pieces with its size and SHA-256, as the newest release of its platform
-// and channel. Fails with a line for the operator when the file cannot be read or changes while
-// it is read.
-Result<Release> publish_release(SyncStore& store, const PublishRequest& request, std::int64_t now);
+// and channel; with a `signer`, also the Ed25519 signature of release_statement(version,
+// SHA-256), which the manifest carries as "signature". Fails with a line for the operator when
+// the file cannot be read or changes while it is read.
+Result<Release> publish_release(SyncStore& store, const PublishRequest& request, std::int64_t now,
+                                const SigningKey* signer = nullptr);
 
 // The manifest reply: the newest release of the platform and channel, or data without a version
 // when there is none.

@@ -299,9 +299,11 @@ Reply SyncService::save(const Context& c) {
   record.erase("create_time");
   record.erase("update_time");
   record.erase("deleted");
-  if (auto r = store_.save_record(c.account->id, type, id, record.dump(), now()); !r)
+  const std::int64_t at = now();
+  if (auto r = store_.save_record(c.account->id, type, id, record.dump(), at); !r)
     return trouble(r.error());
-  return success();
+  // The time the version is stored under, which a later pull shows as its `update_time`.
+  return success(Json{{"update_time", at}});
 }
 
 Reply SyncService::remove(const Context& c) {
@@ -310,8 +312,19 @@ Reply SyncService::remove(const Context& c) {
   if (!known_type(type)) return bad_request("未知的数据类型：" + type.substr(0, kMaxActionShown));
   if (auto bad = read_text(c.body, "id", id)) return *bad;
   if (auto bad = check_record_id(id)) return *bad;
-  if (auto r = store_.delete_record(c.account->id, type, id, now()); !r) return trouble(r.error());
-  return success();
+  // When the client deleted the record (its own field, on this server's clock): kept with the
+  // tombstone, so clients can tell a deletion from an edit made after it.
+  Json tombstone = Json::object();
+  if (auto edit = c.body.find("edit_time"); edit != c.body.end() && !edit->is_null()) {
+    if (!edit->is_number()) return bad_request("参数类型不对：edit_time 应为数字");
+    tombstone["edit_time"] = *edit;
+  }
+  const std::int64_t at = now();
+  if (auto r = store_.delete_record(c.account->id, type, id,
+                                    tombstone.empty() ? "" : tombstone.dump(), at);
+      !r)
+    return trouble(r.error());
+  return success(Json{{"update_time", at}});
 }
 
 Reply SyncService::pull(const Context& c) {
@@ -333,10 +346,16 @@ Reply SyncService::pull(const Context& c) {
   for (const auto& [type, key] : kTypes) result[std::string(key)] = Json::array();
   for (const auto& stored : records.value()) {
     Json record = Json::object();
-    if (!stored.deleted) {
-      // Written by save from a body the reader took, so within its depth.
+    // Written by save and del from bodies the reader took, so within its depth. A tombstone
+    // shows only when its record was deleted.
+    if (!stored.data.empty()) {
       auto data = read_json(stored.data);
-      if (data && data.value().is_object()) record = std::move(data).value();
+      if (data && data.value().is_object() && !stored.deleted) {
+        record = std::move(data).value();
+      } else if (data && data.value().is_object()) {
+        if (auto edit = data.value().find("edit_time"); edit != data.value().end())
+          record["edit_time"] = *edit;
+      }
     }
     record["id"] = stored.id;
     record["create_time"] = stored.create_time;

@@ -194,6 +194,32 @@ TEST_P(SyncServiceTest, SetsTheTimesItselfAndKeepsDeletionsAsTombstones) {
   EXPECT_EQ(revived[0]["content"], "第二版");
 }
 
+TEST_P(SyncServiceTest, AnswersTheStoredTimeAndKeepsTheClientsDeletionTime) {
+  const std::string token = sign_up("13300000001");
+  now_ = kStart + 1000;
+  auto saved = call(
+      "save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"edit_time", kStart + 900}}}}, token);
+  EXPECT_EQ(saved.body["data"], Json({{"update_time", kStart + 1000}}));
+  EXPECT_EQ(pulled(token)["tasks"][0]["edit_time"], kStart + 900)
+      << "a field the client added is kept";
+
+  now_ = kStart + 2000;
+  auto deleted =
+      call("del", {{"type", "task"}, {"id", "t_1"}, {"edit_time", kStart + 1500}}, token);
+  EXPECT_EQ(deleted.body["data"], Json({{"update_time", kStart + 2000}}));
+  call("del", {{"type", "note"}, {"id", "n_1"}}, token);
+  Json all = pulled(token);
+  const Json tombstone = all["tasks"][0];
+  EXPECT_EQ(tombstone["edit_time"], kStart + 1500);
+  EXPECT_EQ(tombstone["update_time"], kStart + 2000);
+  EXPECT_EQ(tombstone["deleted"], true);
+  EXPECT_EQ(tombstone.size(), 5u) << "id, the times and the mark, nothing of the record";
+  EXPECT_FALSE(all["notes"][0].contains("edit_time")) << "a deletion without a time has none";
+
+  auto bad = call("del", {{"type", "task"}, {"id", "t_1"}, {"edit_time", "soon"}}, token);
+  EXPECT_EQ(bad.body["msg"], "参数类型不对：edit_time 应为数字");
+}
+
 TEST_P(SyncServiceTest, AnswersBadInputWithAClearFailureAndKeepsServing) {
   const std::string token = sign_up("13200000000");
   struct Case {

@@ -48,13 +48,27 @@ CREATE TABLE IF NOT EXISTS releases (
   sha256 TEXT NOT NULL,
   size {integer} NOT NULL,
   file_name TEXT NOT NULL,
-  create_time {integer} NOT NULL);
+  create_time {integer} NOT NULL,
+  signature TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS installer_pieces (
   release_id {integer} NOT NULL REFERENCES releases(id),
   idx {integer} NOT NULL,
   bytes {bytes} NOT NULL,
   PRIMARY KEY (release_id, idx));
 )sql";
+
+// Columns added since the tables were first made, for stores made before them.
+constexpr std::string_view kPostgresUpgrade =
+    "ALTER TABLE releases ADD COLUMN IF NOT EXISTS signature TEXT NOT NULL DEFAULT '';";
+
+Result<void> upgrade_sqlite(SqlConnection& db) {
+  auto found = db.run("SELECT 1 FROM pragma_table_info('releases') WHERE name = 'signature'");
+  if (!found) return Failure{found.error()};
+  if (!found.value().empty()) return {};
+  auto added = db.run("ALTER TABLE releases ADD COLUMN signature TEXT NOT NULL DEFAULT ''");
+  if (!added) return Failure{added.error()};
+  return {};
+}
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -74,14 +88,15 @@ std::string schema_for(Dialect dialect) {
   sql = replace_all(std::move(sql), "{integer}", "BIGINT");
   sql = replace_all(std::move(sql), "{bytes}", "BYTEA");
   // The advisory lock keeps several servers that start at once from racing on the tables.
-  return "BEGIN; SELECT pg_advisory_xact_lock(7265737963);" + sql + "COMMIT;";
+  return "BEGIN; SELECT pg_advisory_xact_lock(7265737963);" + sql + std::string(kPostgresUpgrade) +
+         "COMMIT;";
 }
 
 constexpr std::size_t kIdleConnections = 32;
 
 constexpr std::string_view kReleaseColumns =
     "id, platform, channel, version, min_version, notes, forced, sha256, size, file_name, "
-    "create_time";
+    "create_time, signature";
 
 Release release_of(const SqlRow& row) {
   Release r;
@@ -96,6 +111,7 @@ Release release_of(const SqlRow& row) {
   r.size = integer_cell(row[8]);
   r.file_name = row[9].value_or("");
   r.create_time = integer_cell(row[10]);
+  r.signature = row[11].value_or("");
   return r;
 }
 
@@ -122,6 +138,10 @@ Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec) {
   if (!connection) return Failure{connection.error()};
   auto schema = connection.value()->run_script(schema_for(dialect));
   if (!schema) return Failure{schema.error()};
+  if (dialect == Dialect::kSqlite) {
+    if (auto upgraded = upgrade_sqlite(*connection.value()); !upgraded)
+      return Failure{upgraded.error()};
+  }
   return store;
 }
 
@@ -293,13 +313,14 @@ Result<void> SyncStore::save_record(std::int64_t account, const std::string& typ
 }
 
 Result<void> SyncStore::delete_record(std::int64_t account, const std::string& type,
-                                      const std::string& id, std::int64_t now) {
+                                      const std::string& id, const std::string& data,
+                                      std::int64_t now) {
   auto rows = write(
       "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
-      "VALUES ($1, $2, $3, '', 1, $4, $4) "
-      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = '', deleted = 1, "
+      "VALUES ($1, $2, $3, $4, 1, $5, $5) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = excluded.data, deleted = 1, "
       "update_time = excluded.update_time",
-      {account, type, id, now});
+      {account, type, id, data, now});
   if (!rows) return Failure{rows.error()};
   return {};
 }
@@ -328,11 +349,11 @@ Result<std::int64_t> SyncStore::add_release(
     const SqlValue fields[] = {release.platform,    release.channel, release.version,
                                release.min_version, release.notes,   std::int64_t{release.force},
                                release.sha256,      release.size,    release.file_name,
-                               release.create_time};
+                               release.create_time, release.signature};
     auto inserted = db.run(
         "INSERT INTO releases (platform, channel, version, min_version, notes, forced, sha256, "
-        "size, file_name, create_time) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
-        "RETURNING id",
+        "size, file_name, create_time, signature) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+        "$10, $11) RETURNING id",
         fields);
     if (!inserted) return Failure{inserted.error()};
     id = integer_cell(inserted.value().at(0).at(0));

@@ -26,7 +26,7 @@ struct Account {
 struct StoredRecord {
   std::string type;
   std::string id;
-  std::string data;  // the record's JSON text as saved; empty for a tombstone
+  std::string data;  // the record's JSON text as saved; for a tombstone what it keeps, or empty
   bool deleted = false;
   std::int64_t create_time = 0;
   std::int64_t update_time = 0;
@@ -51,6 +51,7 @@ struct Release {
   std::int64_t size = 0;
   std::string file_name;
   std::int64_t create_time = 0;
+  std::string signature;  // Ed25519, 128 hexadecimal digits; empty when published unsigned
 };
 
 // Installers are kept in the database in pieces of this size, so a download never holds one whole.
@@ -91,8 +92,9 @@ class SyncStore {
   // update time; deleting leaves a tombstone that a later save revives.
   Result<void> save_record(std::int64_t account, const std::string& type, const std::string& id,
                            const std::string& data, std::int64_t now);
+  // `data` is what the tombstone keeps (the client's deletion time), empty for nothing.
   Result<void> delete_record(std::int64_t account, const std::string& type, const std::string& id,
-                             std::int64_t now);
+                             const std::string& data, std::int64_t now);
   // Records (tombstones included) changed after `since`, oldest change first.
   Result<std::vector<StoredRecord>> records_since(std::int64_t account, std::int64_t since);
 

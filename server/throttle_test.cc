@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <latch>
 #include <thread>
 
@@ -145,28 +146,34 @@ TEST_P(ThrottleTest, ManyAddressesTogetherMeetACeilingThatNeverHoldsTheOwnerLong
 }
 
 TEST_P(ThrottleTest, UnknownPhonesTakeAsLongToRefuseAsKnownOnes) {
-  // A cost high enough that hashing is all the time a sign-in takes.
+  // A cost high enough that hashing is all the work a sign-in does. The call runs on this thread,
+  // so its CPU time is the work done, whatever else the machine runs; the two kinds of phone take
+  // turns so that a slow stretch of the machine falls on both.
   ServiceOptions costly = options();
   costly.scrypt = ScryptCost{1u << 14, 8, 1};
   service_ = std::make_unique<SyncService>(*store_, costly);
   sign_up(kOwner);
-  auto median_ms = [&](const std::string& phone) {
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-      now_ += 3600 * 1000;  // past any wait
-      const auto started = std::chrono::steady_clock::now();
-      const Reply reply = sign_in("wrong", "198.51.100.7", phone);
-      times.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-              .count());
-      EXPECT_EQ(reply.status, 403);
-      EXPECT_EQ(reply.body["msg"], "手机号或密码不对");
-    }
-    std::sort(times.begin(), times.end());
-    return times[2];
+  auto cpu_ms = [&](const std::string& phone) {
+    now_ += 3600 * 1000;  // past any wait
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    const Reply reply = sign_in("wrong", "198.51.100.7", phone);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    EXPECT_EQ(reply.status, 403);
+    EXPECT_EQ(reply.body["msg"], "手机号或密码不对");
+    return (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
   };
-  const double known = median_ms(kOwner);
-  const double unknown = median_ms("13900000000");
+  std::vector<double> known_times, unknown_times;
+  for (int i = 0; i < 7; ++i) {
+    known_times.push_back(cpu_ms(kOwner));
+    unknown_times.push_back(cpu_ms("13900000000"));
+  }
+  auto median = [](std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  const double known = median(known_times);
+  const double unknown = median(unknown_times);
   EXPECT_LT(known, 2 * unknown) << known << " ms against " << unknown << " ms";
   EXPECT_LT(unknown, 2 * known) << unknown << " ms against " << known << " ms";
 }

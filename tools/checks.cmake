@@ -2,7 +2,8 @@
 # everything through the main tree's CTest.
 #
 # HM_SANITIZE ("address,undefined" or "thread") makes this a sanitizer tree: the host suites
-# (address) or the core suite with the command runner and event bus (thread) are built with
+# (address) or the core suite with the command runner and event bus, and the runner with the GLib
+# main loop and the storage commands (thread) are built with
 # the sanitizers, collected in the target hm_checks, and listed in <tree>/checks.cmake as CTest
 # tests named asan.SUITE or tsan.SUITE.
 # HM_FUZZ (clang, with address) adds the libFuzzer targets of fuzz/, each listed as a test
@@ -49,7 +50,7 @@ function(hm_check_suite name)
     return()
   endif()
   if(HM_CHECK_PREFIX STREQUAL "tsan")
-    if(NOT name STREQUAL "hm_core_tests")
+    if(NOT name STREQUAL "hm_core_tests" AND NOT name STREQUAL "hm_glib_main_loop_tests")
       return()
     endif()
   elseif(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(host|tests/host)(/|$)")

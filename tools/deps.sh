@@ -15,6 +15,7 @@ packages=(
   xvfb openbox xdotool x11-utils wmctrl dbus-daemon libglib2.0-bin librsvg2-common libicu-dev
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev librsvg2-bin googletest
   sway weston
+  lintian appstream desktop-file-utils nsis zip unzip systemd
 )
 
 missing=()

@@ -36,14 +36,10 @@ fetch_sqlite() {
   rm -rf "$work"
 }
 
-# apt-get source with a source list of its own, so the machine's apt set-up stays as it is. apt
-# checks the list's signature and the files' hashes.
-fetch_httplib() {
-  [[ -f "$out/cpp-httplib/httplib.h" ]] && return 0
-  local version
-  version=$(dpkg-query -W -f='${source:Version}' libcpp-httplib-dev)
-  local work
-  work=$(mktemp -d "$out/.httplib.XXXXXX")
+# apt-get source PACKAGE[=VERSION] into the folder WORK, with a source list of its own, so the
+# machine's apt set-up stays as it is. apt checks the list's signature and the files' hashes.
+debian_source() {
+  local package=$1 work=$2
   mkdir -p "$work/parts" "$work/lists/partial" "$work/cache/archives/partial"
   # The machine's own Debian sources, each turned into its source-package twin.
   local list
@@ -57,7 +53,16 @@ fetch_httplib() {
   local options=(-o "Dir::Etc::sourcelist=$work/empty.list" -o "Dir::Etc::sourceparts=$work/parts"
     -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=root")
   apt-get "${options[@]}" -qq update
-  (cd "$work" && apt-get "${options[@]}" -qq source "cpp-httplib=$version" >/dev/null)
+  (cd "$work" && apt-get "${options[@]}" -qq source "$package" >/dev/null)
+}
+
+fetch_httplib() {
+  [[ -f "$out/cpp-httplib/httplib.h" ]] && return 0
+  local version
+  version=$(dpkg-query -W -f='${source:Version}' libcpp-httplib-dev)
+  local work
+  work=$(mktemp -d "$out/.httplib.XXXXXX")
+  debian_source "cpp-httplib=$version" "$work"
   local tree
   tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'cpp-httplib-*' | head -n 1)
   if [[ -z "$tree" || ! -f "$tree/httplib.h" ]]; then
@@ -71,5 +76,36 @@ fetch_httplib() {
   rm -rf "$work"
 }
 
+# The files of libsodium's Ed25519 verification and signing (the reference code with its SHA-512)
+# and the headers they include, from Debian's current source package with Debian's patches.
+sodium_files=(
+  crypto_sign/ed25519/ref10/open.c crypto_sign/ed25519/ref10/sign.c
+  crypto_sign/ed25519/ref10/keypair.c crypto_sign/ed25519/ref10/sign_ed25519_ref10.h
+  crypto_core/ed25519/ref10/ed25519_ref10.c crypto_core/ed25519/ref10/fe_51
+  crypto_core/ed25519/ref10/fe_25_5 crypto_hash/sha512/cp/hash_sha512_cp.c
+  crypto_verify/sodium/verify.c sodium/utils.c include
+)
+
+fetch_sodium() {
+  [[ -f "$out/libsodium/VERSION" ]] && return 0
+  local work
+  work=$(mktemp -d "$out/.sodium.XXXXXX")
+  debian_source libsodium "$work"
+  local tree
+  tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsodium-*' | head -n 1)
+  if [[ -z "$tree" || ! -f "$tree/src/libsodium/crypto_sign/ed25519/ref10/open.c" ]]; then
+    echo "fetch-windows-deps: Debian's libsodium source has no Ed25519 reference code" >&2
+    rm -rf "$work"
+    return 1
+  fi
+  rm -rf "$out/libsodium"
+  mkdir -p "$out/libsodium"
+  (cd "$tree/src/libsodium" && cp -r --parents "${sodium_files[@]}" "$out/libsodium/")
+  cp "$tree/LICENSE" "$out/libsodium/"
+  basename "$(ls "$work"/libsodium_*.dsc)" .dsc | sed 's/^libsodium_//' >"$out/libsodium/VERSION"
+  rm -rf "$work"
+}
+
 fetch_sqlite
 fetch_httplib
+fetch_sodium

@@ -21,7 +21,11 @@ const earlyTheme = {
 
 // The pages live in assets/; the build puts index.html and splash.html at the root of dist/,
 // which the host embeds and serves at "/".
+// The version comes from one place, the VERSION file at the top of the tree, as the host's does.
+const version = readFileSync(`${here}../VERSION`, "utf8").trim();
+
 export default defineConfig({
+  define: { __HM_VERSION__: JSON.stringify(version) },
   root: `${here}assets`,
   base: "./",
   plugins: [earlyTheme, react()],

@@ -37,7 +37,7 @@ measure "main window shown, pet and card open"
 
 main=$(bench_window_id "禾苗桌面助手")
 wmctrl -i -c "$main"  # the close button: hides main to the tray
-while bench_mapped "禾苗桌面助手"; do sleep 0.05; done
+bench_until 30 bench_unmapped "禾苗桌面助手"
 sleep 5
 measure "main window in the tray, pet and card open"
 bench_stop_host

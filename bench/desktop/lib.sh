@@ -26,8 +26,10 @@ bench_start_display() {
   export DISPLAY=":$number" DBUS_SESSION_BUS_ADDRESS= WAYLAND_DISPLAY=
   openbox --sm-disable >/dev/null 2>&1 &
   bench_pids+=($!)
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
+  bench_until 30 bench_window_manager_runs
 }
+
+bench_window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 bench_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -76,9 +78,26 @@ bench_mapped() {
   xwininfo -id "$id" 2>/dev/null | grep -q IsViewable
 }
 
-# Waits until the window titled $1 is mapped and prints the epoch ms when it was seen.
+# Runs the command until it succeeds, at most $1 seconds (then says so and fails).
+bench_until() {
+  local limit=$1 deadline
+  shift
+  deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ((SECONDS > deadline)); then
+      echo "gave up after ${limit} s waiting for: $*" >&2
+      return 1
+    fi
+    sleep 0.01
+  done
+}
+
+bench_unmapped() { ! bench_mapped "$1"; }
+
+# Waits (at most a minute) until the window titled $1 is mapped and prints the epoch ms when it
+# was seen.
 bench_wait_mapped() {
-  until bench_mapped "$1"; do sleep 0.01; done
+  bench_until 60 bench_mapped "$1"
   bench_now_ms
 }
 

@@ -15,6 +15,8 @@ floor="$build/bench/desktop/hm_webkit_floor"
 source "$(dirname "$0")/lib.sh"
 hz=$(getconf CLK_TCK)
 
+floor_shown() { xdotool search --name '^floor-main$' >/dev/null 2>&1; }
+
 cpu_seconds() {
   local before after
   before=$(bench_cpu_ticks | awk '{t += $3} END {print t + 0}')
@@ -30,7 +32,7 @@ for mode in still main card pet; do
   "$floor" "$arg" "$mode" >/dev/null 2>&1 &
   bench_host=$!
   bench_pids+=("$bench_host")
-  until xdotool search --name '^floor-main$' >/dev/null 2>&1; do sleep 0.05; done
+  bench_until 60 floor_shown
   sleep "$settle"
   if [[ "$mode" == still ]]; then bench_print_memory "WebKitGTK alone, settled ${settle} s:"; fi
   used=$(cpu_seconds)

@@ -1,11 +1,16 @@
 // Figures for the usage store: usage_list over a full seven-day store, and the sampler's CPU time
-// for one hour of steps (360 samples, saves included).
+// for one hour of steps (360 samples, saves included). The samples carry their own times (from
+// March 2024), so the figures do not depend on the day they are taken.
+//
+//   ./build/bench/sampler/hm_sampler_bench [--quick] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "../quick_run.h"
 #include "core/command_rows.h"
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_commands.h"
@@ -27,10 +32,13 @@ ForegroundSample sample_at(std::int64_t now) {
                                 "哔哩哔哩 (゜-゜)つロ 干杯~ — Mozilla Firefox"};
 }
 
-// Seven days of samples every ten seconds; returns the time of the next sample.
-std::int64_t fill_seven_days(UsageStore& store) {
+// How much the store holds: seven days, or one hour in a quick run.
+std::int64_t g_filled_ms = kKeepMs;
+
+// The store's days of samples every ten seconds; returns the time of the next sample.
+std::int64_t fill_store(UsageStore& store) {
   std::int64_t now = kStart;
-  for (; now < kStart + kKeepMs; now += kStepMs) {
+  for (; now < kStart + g_filled_ms; now += kStepMs) {
     (void)sampling_step(now, sample_at(now), 1, store);
   }
   return now;
@@ -38,7 +46,7 @@ std::int64_t fill_seven_days(UsageStore& store) {
 
 void BM_UsageListFullStore(benchmark::State& state) {
   UsageStore store;  // in memory: the steps that fill it write nothing
-  (void)fill_seven_days(store);
+  (void)fill_store(store);
   CommandTable table;
   add_command_rows(table);
   fake::FakeIdleMonitor monitor;
@@ -54,12 +62,11 @@ void BM_UsageListFullStore(benchmark::State& state) {
   state.counters["slices"] = static_cast<double>(store.slices().size());
   state.counters["answer_bytes"] = static_cast<double>(answer_bytes);
 }
-BENCHMARK(BM_UsageListFullStore)->Unit(benchmark::kMillisecond);
 
 // The same, plus the reply as a transport would send it (the text escaped once more as JSON).
 void BM_UsageListFullStoreAsReply(benchmark::State& state) {
   UsageStore store;
-  (void)fill_seven_days(store);
+  (void)fill_store(store);
   CommandTable table;
   add_command_rows(table);
   fake::FakeIdleMonitor monitor;
@@ -75,7 +82,6 @@ void BM_UsageListFullStoreAsReply(benchmark::State& state) {
   }
   state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
 }
-BENCHMARK(BM_UsageListFullStoreAsReply)->Unit(benchmark::kMillisecond);
 
 // One hour of sampling (360 steps) on a full store; with_file: the saves every 30 s write
 // "usage.json" to a temporary folder.
@@ -85,10 +91,10 @@ void BM_SamplerHourOnFullStore(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("hm-sampler-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   UsageStore store;
-  std::int64_t now = fill_seven_days(store);
+  std::int64_t now = fill_store(store);
   if (with_file) store.open(folder / "usage.json", 0);
-  // open() read no file; put the seven days back without saving.
-  if (with_file) now = fill_seven_days(store);
+  // open() read no file; put the samples back without saving.
+  if (with_file) now = fill_store(store);
   for (auto _ : state) {
     for (int step = 0; step < 360; ++step, now += kStepMs) {
       (void)sampling_step(now, sample_at(now), 1, store);
@@ -97,13 +103,27 @@ void BM_SamplerHourOnFullStore(benchmark::State& state) {
   state.counters["slices"] = static_cast<double>(store.slices().size());
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_SamplerHourOnFullStore)
-    ->ArgName("with_file")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace hm::desktop
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace hm::desktop;
+  const bool quick = take_quick_flag(argc, argv);
+  if (quick) g_filled_ms = 3'600'000;
+  std::vector<benchmark::internal::Benchmark*> cases = {
+      benchmark::RegisterBenchmark("BM_UsageListFullStore", BM_UsageListFullStore),
+      benchmark::RegisterBenchmark("BM_UsageListFullStoreAsReply", BM_UsageListFullStoreAsReply),
+      benchmark::RegisterBenchmark("BM_SamplerHourOnFullStore", BM_SamplerHourOnFullStore)
+          ->ArgName("with_file")
+          ->Arg(0)
+          ->Arg(1),
+  };
+  for (auto* bench : cases) {
+    bench->Unit(benchmark::kMillisecond);
+    if (quick) bench->Iterations(1);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,7 +3,10 @@
 // Every request goes to 127.0.0.1; the load is bounded in count and in time (each store's save
 // phase stops after kSaveBudget whatever it reached). Prints figures only.
 //
-//   ./build/bench/sync/hmsync_bench [--accounts N] [--records N] [--threads N]
+//   ./build/bench/sync/hmsync_bench [--accounts N] [--records N] [--threads N] [--pull N]
+//   ./build/bench/sync/hmsync_bench --quick   (a few of everything: only whether it still works)
+//
+// It ends with code 1 when a request failed, so a broken service or bench does not pass unseen.
 #include <httplib.h>
 
 #include <algorithm>
@@ -29,12 +32,12 @@ using hm::sync::testing::PostgresCluster;
 using Json = nlohmann::json;
 
 constexpr auto kSaveBudget = seconds(90);
-constexpr int kPullRecords = 10'000;
 
 struct Options {
   int accounts = 100;
   int records = 1000;
   int threads = 8;
+  int pull = 10'000;  // records of the account pulled whole
 };
 
 const std::string kApi = "/index.php/api/hm/";
@@ -94,7 +97,8 @@ double percentile(std::vector<double>& sorted, double p) {
   return sorted[at];
 }
 
-void run_store(const char* name, const std::string& store, const Options& o) {
+// Answers whether every request was answered as it should be.
+bool run_store(const char* name, const std::string& store, const Options& o) {
   Service service = start_service(store);
 
   // Accounts, registered in parallel (each registration hashes a password with scrypt).
@@ -156,8 +160,10 @@ void run_store(const char* name, const std::string& store, const Options& o) {
   client.set_read_timeout(60, 0);
   const std::string puller = sign_up(client, "13799999999");
   httplib::Headers headers = {{"X-Token", puller}};
-  for (int i = 0; i < kPullRecords; ++i)
-    (void)client.Post(kApi + "save", headers, task_record(-1, i), "application/json");
+  for (int i = 0; i < o.pull; ++i) {
+    auto r = client.Post(kApi + "save", headers, task_record(-1, i), "application/json");
+    if (!r || r->status != 200) ++failed;
+  }
   auto pull_start = steady_clock::now();
   auto pulled = client.Post(kApi + "pull", headers, R"({"since":0})", "application/json");
   const double pull_ms = duration<double, std::milli>(steady_clock::now() - pull_start).count();
@@ -180,37 +186,55 @@ void run_store(const char* name, const std::string& store, const Options& o) {
 
   service.process->terminate();
   service.process->wait(seconds(10));
+  const bool signed_up =
+      std::none_of(tokens.begin(), tokens.end(), [](const std::string& t) { return t.empty(); }) &&
+      !puller.empty();
+  const bool ok =
+      signed_up && failed.load() == 0 && pulled_tasks == static_cast<std::size_t>(o.pull);
+  if (!ok) {
+    std::printf("%-10s  FAILED: %s\n", name,
+                !signed_up           ? "an account could not be registered"
+                : failed.load() != 0 ? "saves failed"
+                                     : "the pull did not bring every record back");
+  }
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
-    int value = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--quick") {
+      o = {.accounts = 2, .records = 3, .threads = 2, .pull = 5};
+      continue;
+    }
+    if (i + 1 == argc) break;
+    int value = std::max(1, std::atoi(argv[++i]));
     if (name == "--accounts") o.accounts = value;
     if (name == "--records") o.records = value;
     if (name == "--threads") o.threads = value;
+    if (name == "--pull") o.pull = value;
   }
 
   hm::testing::TestFolder folder;
-  run_store("sqlite", "sqlite:" + (folder.path() / "bench.db").string(), o);
+  bool ok = run_store("sqlite", "sqlite:" + (folder.path() / "bench.db").string(), o);
 
   if (auto why = PostgresCluster::impossible_here()) {
     std::printf("postgresql  skipped: %s\n", why->c_str());
-    return 0;
+    return ok ? 0 : 1;
   }
   auto cluster = PostgresCluster::start(/*durable=*/true);
   if (!cluster) {
     std::printf("postgresql  skipped: %s\n", cluster.error().c_str());
-    return 0;
+    return ok ? 0 : 1;
   }
   auto conninfo = cluster.value()->create_database();
   if (!conninfo) {
     std::printf("postgresql  skipped: %s\n", conninfo.error().c_str());
-    return 0;
+    return ok ? 0 : 1;
   }
-  run_store("postgresql", "postgresql:" + conninfo.value(), o);
-  return 0;
+  ok = run_store("postgresql", "postgresql:" + conninfo.value(), o) && ok;
+  return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 /** The UI's figures: normalisation, one store operation with its write, one shell re-render. */
 
+import { BENCH_NOW } from "./benchClock";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { normalizeState, type AppState } from "../../ui/state/document";
@@ -8,7 +9,7 @@ import { Store } from "../../ui/state/store";
 import { StoreContext } from "../../ui/components/useStore";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
 import { StatsView } from "../../ui/work/stats/StatsView";
-import { largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
+import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
 
 export interface Figure {
   name: string;
@@ -38,26 +39,29 @@ class MemoryStorage {
 }
 
 /** Document texts for the mirror-write figure in a real browser. */
-export function mirrorSamples(): { label: string; text: string }[] {
-  const end = new Date(2026, 2, 5, 10, 30);
-  const full = largeDocument(end);
+export function mirrorSamples(quick = false): { label: string; text: string }[] {
+  const end = new Date(BENCH_NOW);
+  const full = largeDocument(end, quick ? QUICK_SIZE : FULL_SIZE);
   return [
     { label: "one year (tasks, logs and sessions of the last 365 days)", text: JSON.stringify(oneYear(full, end)) },
     { label: "the whole large document", text: JSON.stringify(full) },
   ];
 }
 
-export function runFigures(container: HTMLElement) {
-  const end = new Date(2026, 2, 5, 10, 30);
-  const doc = largeDocument(end);
+/** With `quick`, a small document and one run of each figure: only whether they still work. */
+export function runFigures(container: HTMLElement, quick = false) {
+  const end = new Date(BENCH_NOW);
+  const doc = largeDocument(end, quick ? QUICK_SIZE : FULL_SIZE);
+  const runs = (n: number) => (quick ? 1 : n);
+  const today = quick ? 20 : 200;
   const text = JSON.stringify(doc);
   const sizeMb = Buffer.byteLength(text, "utf8") / (1024 * 1024);
   const parsed = () => JSON.parse(text) as unknown;
 
   const figures: Figure[] = [];
   const inputs = Array.from({ length: 30 }, parsed);
-  figures.push(measure("normalizeState (parsed document)", 25, (i) => void normalizeState(inputs[Math.abs(i) % inputs.length]), 100));
-  figures.push(measure("JSON.parse + normalizeState (load)", 15, () => void normalizeState(JSON.parse(text))));
+  figures.push(measure("normalizeState (parsed document)", runs(25), (i) => void normalizeState(inputs[Math.abs(i) % inputs.length]), 100));
+  figures.push(measure("JSON.parse + normalizeState (load)", runs(15), () => void normalizeState(JSON.parse(text))));
 
   const persistence = new Persistence({
     host: { present: true, stateLoad: async () => null, stateSave: async () => null },
@@ -67,16 +71,16 @@ export function runFigures(container: HTMLElement) {
   let now = end.getTime();
   const store = new Store({ initial: normalizeState(parsed()), write: (s) => persistence.writeState(s), clock: () => (now += 1000) });
   const ids = store.state.tasks.slice(-200).map((t) => t.id);
-  figures.push(measure("store operation + writeState (updateTask)", 40, (i) => store.ops.updateTask(ids[Math.abs(i) % ids.length], { note: `备注 ${i}` }), 16));
-  figures.push(measure("store operation + writeState (startTimer)", 40, (i) => store.ops.startTimer(ids[Math.abs(i) % ids.length]), 16));
-  figures.push(measure("store operation alone (updateTask, no write)", 200, (i) => {
+  figures.push(measure("store operation + writeState (updateTask)", runs(40), (i) => store.ops.updateTask(ids[Math.abs(i) % ids.length], { note: `备注 ${i}` }), 16));
+  figures.push(measure("store operation + writeState (startTimer)", runs(40), (i) => store.ops.startTimer(ids[Math.abs(i) % ids.length]), 16));
+  figures.push(measure("store operation alone (updateTask, no write)", runs(200), (i) => {
     const s = new Store({ initial: store.state, clock: () => now });
     s.ops.updateTask(ids[Math.abs(i) % ids.length], { note: "x" });
   }));
 
   // The dashboard as the shell draws it each second: the large document with 200 tasks planned
   // today and a month of stored slices.
-  const busy = new Store({ initial: withMonthOfSlices(withTodayTasks(store.state, end, 200), end), clock: () => now });
+  const busy = new Store({ initial: withMonthOfSlices(withTodayTasks(store.state, end, today), end), clock: () => now });
   const state: AppState = busy.state;
   const frame = (t: number) => (
     <StoreContext.Provider value={busy}>
@@ -89,18 +93,18 @@ export function runFigures(container: HTMLElement) {
   const root = createRoot(container);
   let t = end.getTime();
   flushSync(() => root.render(frame(t)));
-  figures.push(measure("shell + dashboard, one clock second (200 today)", 300, () => {
+  figures.push(measure(`shell + dashboard, one clock second (${today} today)`, runs(300), () => {
     t += 1000;
     flushSync(() => root.render(frame(t)));
   }, 4));
   // Once a minute the dashboard's figures are worked out again from the document.
-  figures.push(measure("shell + dashboard, the minute turns (200 today)", 60, () => {
+  figures.push(measure(`shell + dashboard, the minute turns (${today} today)`, runs(60), () => {
     t += 60_000;
     flushSync(() => root.render(frame(t)));
   }));
   root.unmount();
 
-  figures.push(measure("statistics view, first render (month of slices)", 30, () => {
+  figures.push(measure("statistics view, first render (month of slices)", runs(30), () => {
     const r = createRoot(container);
     flushSync(() => r.render(<StatsView state={state} now={end.getTime()} />));
     r.unmount();

@@ -3,7 +3,20 @@
 import { createDefaultState, type AppState, type Task } from "../../ui/state/document";
 import { addDays, dateKey } from "../../ui/state/dates";
 
-export function largeDocument(end: Date): AppState {
+/** How much of each kind of record a generated document holds. */
+export interface DocumentSize {
+  tasks: number;
+  days: number;
+  sessions: number;
+  stickies: number;
+}
+
+/** Three years of a busy user's work. */
+export const FULL_SIZE: DocumentSize = { tasks: 20_000, days: 1000, sessions: 2000, stickies: 500 };
+/** Enough of everything to run every figure once (the check that the benchmarks still work). */
+export const QUICK_SIZE: DocumentSize = { tasks: 400, days: 30, sessions: 40, stickies: 10 };
+
+export function largeDocument(end: Date, size: DocumentSize = FULL_SIZE): AppState {
   const s = createDefaultState(end.getTime());
   const start = addDays(end, -3 * 365);
   const groups = ["信息化建设工作", "宣传工作", "综合事务", "党建工作", "后勤保障", "培训学习"].map((name, i) => ({
@@ -13,8 +26,8 @@ export function largeDocument(end: Date): AppState {
     id: `p_${i}`, name: `项目${i}`, color: "#58ad7d", archived: i % 7 === 0, groupIds: [groups[i % groups.length].id],
   }));
   const statuses = ["todo", "doing", "done", "done", "done", "postponed"] as const;
-  const tasks: Task[] = Array.from({ length: 20_000 }, (_, i) => {
-    const day = addDays(start, Math.floor((i / 20_000) * 3 * 365));
+  const tasks: Task[] = Array.from({ length: size.tasks }, (_, i) => {
+    const day = addDays(start, Math.floor((i / size.tasks) * 3 * 365));
     const t = day.getTime() + 9 * 3600_000;
     return {
       id: `t_${i.toString(36)}x${(i * 7919).toString(36)}`,
@@ -36,7 +49,7 @@ export function largeDocument(end: Date): AppState {
     };
   });
   const logs: AppState["logs"] = {};
-  for (let d = 0; d < 1000; d++) {
+  for (let d = 0; d < size.days; d++) {
     const day = addDays(end, -d);
     const key = dateKey(day);
     const text = `我的${key}工作计划\n\n一、信息化建设工作\n  1. 核对门户网站改版清单（已完成）；\n  2. 机房巡检记录归档；\n二、宣传工作\n  1. 周报素材整理（进行中）；`;
@@ -45,11 +58,11 @@ export function largeDocument(end: Date): AppState {
       clockOut: day.getTime() + 18.5 * 3600_000, overtimeMin: 30, energy: (d % 5) + 1, moodNote: d % 3 ? "" : "还行",
     };
   }
-  const sessions = Array.from({ length: 2000 }, (_, i) => {
+  const sessions = Array.from({ length: size.sessions }, (_, i) => {
     const endedAt = end.getTime() - i * 3 * 3600_000;
-    return { id: `f_${endedAt}`, taskId: tasks[i * 7].id, durationMin: i % 2 ? 25 : 50, startedAt: endedAt - 25 * 60_000, endedAt, interruptions: 0 };
+    return { id: `f_${endedAt}`, taskId: tasks[(i * 7) % tasks.length].id, durationMin: i % 2 ? 25 : 50, startedAt: endedAt - 25 * 60_000, endedAt, interruptions: 0 };
   });
-  const stickies = Array.from({ length: 500 }, (_, i) => ({
+  const stickies = Array.from({ length: size.stickies }, (_, i) => ({
     id: `st_${i}`, content: `便利签 ${i}：下午三点前把材料交给办公室`, color: (["green", "lemon", "pink", "sky", "cream"] as const)[i % 5],
     pinned: i % 25 === 0, createdAt: end.getTime() - i * 86_400_000, updatedAt: end.getTime() - i * 86_400_000,
   }));

@@ -3,6 +3,7 @@
  * view, and one drag-and-drop update on the board with its mirror write, on a large document.
  */
 
+import { BENCH_NOW } from "./benchClock";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { StoreContext } from "../../ui/components/useStore";
@@ -12,10 +13,10 @@ import { Persistence } from "../../ui/state/persistence";
 import { Store } from "../../ui/state/store";
 import { PlanView } from "../../ui/work/PlanView";
 import { ProjectsView } from "../../ui/work/ProjectsView";
-import { largeDocument, oneYear, withTodayTasks } from "./generate";
+import { dateKey } from "../../ui/state/dates";
+import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear, withTodayTasks } from "./generate";
 
-const END = new Date(2026, 2, 5, 10, 30);
-const DRAG_MS = 400;
+const END = new Date(BENCH_NOW);
 const NOW = END.getTime();
 
 export interface Sample { median: number; p95: number; max: number }
@@ -112,7 +113,7 @@ function fire(target: Element, type: string, data: DataTransfer) {
   target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
 }
 
-async function dropUpdates(doc: AppState, timing: MirrorTiming, runs: number) {
+async function dropUpdates(doc: AppState, timing: MirrorTiming, runs: number, dragMs: number) {
   const writes: number[] = [];
   const refused = { any: false };
   const persistence = new Persistence({
@@ -137,13 +138,14 @@ async function dropUpdates(doc: AppState, timing: MirrorTiming, runs: number) {
   const mirrors: number[] = [];
   for (let i = -3; i < runs; i++) {
     const [from, to] = i % 2 ? ["done", "todo"] : ["todo", "done"];
-    const card = container.querySelector(`[data-testid="board.col.${from}"] [data-testid="board.card"]`)!;
-    const target = container.querySelector(`[data-testid="board.col.${to}"]`)!;
+    const card = container.querySelector(`[data-testid="board.col.${from}"] [data-testid="board.card"]`);
+    const target = container.querySelector(`[data-testid="board.col.${to}"]`);
+    if (!card || !target) throw new Error(`the board has no card under ${from} or no ${to} column: is today's plan empty?`);
     const data = new DataTransfer();
     fire(card, "dragstart", data);
     fire(target, "dragover", data);
     // A drag takes the user a good part of a second; the page is idle meanwhile.
-    await new Promise((r) => setTimeout(r, DRAG_MS));
+    await new Promise((r) => setTimeout(r, dragMs));
     await painted();
     writes.length = 0;
     // The drop's script (the handler, the operation with its write, React's commit in the
@@ -170,25 +172,29 @@ async function dropUpdates(doc: AppState, timing: MirrorTiming, runs: number) {
   return { update: stats(updates), script: stats(scripts), rendering: stats(renderings), mirror: stats(mirrors), mirrorFailed: refused.any };
 }
 
-export async function runPlanFigures(): Promise<DocumentFigures[]> {
-  const full = withTodayTasks(largeDocument(END), END, 200);
+/** With `quick`, a small document and a run or two of each figure: only whether they still work. */
+export async function runPlanFigures(quick = false): Promise<DocumentFigures[]> {
+  const runs = (n: number) => (quick ? 1 : n);
+  // A drag takes the user a good part of a second; the quick run does not wait for that.
+  const dragMs = quick ? 20 : 400;
+  const full = withTodayTasks(largeDocument(END, quick ? QUICK_SIZE : FULL_SIZE), END, quick ? 20 : 200);
   const docs: [string, AppState][] = [
-    ["20,000 tasks over three years", full],
+    [`${full.tasks.length.toLocaleString("en")} tasks over three years`, full],
     ["one year (the tasks, logs and sessions of the last 365 days)", oneYear(full, END)],
   ];
   const out: DocumentFigures[] = [];
   for (const [label, doc] of docs) {
     const text = JSON.stringify(doc);
-    const today = doc.tasks.filter((t) => t.planDate === "2026-03-05").length;
+    const today = doc.tasks.filter((t) => t.planDate === dateKey(END)).length;
     out.push({
       label,
       megabytes: new Blob([text]).size / 1048576,
       tasks: doc.tasks.length,
       today,
-      firstRender: { plan: await firstRender(doc, "plan", 15), projects: await firstRender(doc, "projects", 10) },
+      firstRender: { plan: await firstRender(doc, "plan", runs(15)), projects: await firstRender(doc, "projects", runs(10)) },
       drop: {
-        "at once": await dropUpdates(doc, "at once", 20),
-        "when idle": await dropUpdates(doc, "when idle", 20),
+        "at once": await dropUpdates(doc, "at once", runs(20), dragMs),
+        "when idle": await dropUpdates(doc, "when idle", runs(20), dragMs),
       },
     });
   }

@@ -1,16 +1,19 @@
 #!/usr/bin/env node
-// UI benchmark: prints figures, never fails on a timing. Run with `npm --prefix ui run bench`.
+// UI benchmark: prints figures, never fails on a timing. Run with `npm --prefix ui run bench`;
+// `npm --prefix ui run bench -- --quick` runs every figure once on a small document (the check
+// that the benchmark still works, which CTest runs).
 // Bundles the TypeScript sources with Vite (React in production mode) into a temporary
 // folder, then draws into a jsdom page; the mirror write and the plan view are measured in
 // Debian's Chromium.
 
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
+const quick = process.argv.includes("--quick");
 const ui = resolve(here, "../../ui");
 const require = createRequire(resolve(ui, "package.json"));
 const { JSDOM } = require("jsdom");
@@ -26,7 +29,11 @@ function bundle(dir, options) {
     logLevel: "error",
     mode: "production",
     plugins: [react()],
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    define: {
+      "process.env.NODE_ENV": JSON.stringify("production"),
+      // The version the UI shows, from the same file the UI's own build reads.
+      __HM_VERSION__: JSON.stringify(readFileSync(resolve(here, "../../VERSION"), "utf8").trim()),
+    },
     // The bench sits outside ui/, so its React imports are pointed at ui's copy.
     resolve: {
       alias: [
@@ -56,7 +63,7 @@ try {
   globalThis.Element = dom.window.Element;
 
   const { runFigures } = await import(pathToFileURL(join(out, "figures.mjs")).href);
-  const result = runFigures(dom.window.document.getElementById("root"));
+  const result = runFigures(dom.window.document.getElementById("root"), quick);
   const c = result.counts;
   console.log(`document: ${c.tasks} tasks over three years, ${c.days} days of logs, ${c.sessions} sessions, ${c.stickies} stickies`);
   console.log(`document size: ${result.sizeMb.toFixed(2)} MB (compact JSON)`);
@@ -111,7 +118,7 @@ async function planInChromium(dir) {
   }
   try {
     await browser.page.waitForFunction(() => typeof window.__planFigures === "function");
-    const results = await browser.page.evaluate(() => window.__planFigures());
+    const results = await browser.page.evaluate((q) => window.__planFigures(q), quick);
     const row = (name, s, aim) => {
       const mark = aim ? `< ${aim} ms ${s.median < aim ? "(met)" : "(missed)"}` : "";
       console.log(`  ${name.padEnd(68)} ${s.median.toFixed(2).padStart(6)} ms ${s.p95.toFixed(2).padStart(6)} ms   ${mark}`);
@@ -149,7 +156,7 @@ async function mirrorInChromium({ mirrorSamples }) {
   try {
     const { page } = browser;
     console.log("");
-    for (const { label, text } of mirrorSamples()) {
+    for (const { label, text } of mirrorSamples(quick)) {
       const r = await page.evaluate((t) => {
         const times = [];
         let failure = null;

@@ -4,13 +4,16 @@ namespace hm {
 
 void add_command_rows(CommandTable& table) {
   using T = ArgType;
+  constexpr CommandThread kMain = CommandThread::kMain;
   struct Row {
     const char* name;
     std::vector<ArgSpec> schema;
+    CommandThread thread = CommandThread::kWorker;
   };
   const Row rows[] = {
-      {"app_ready", {}},
-      {"hide_main", {}},
+      {"app_ready", {}, kMain},
+      {"hide_main", {}, kMain},
+      // On the worker: it ends the process only after the saves sent before it.
       {"quit_app", {}},
       {"hm_log", {{"msg", T::kText}}},
       {"state_load", {{"key", T::kText}}},
@@ -25,17 +28,23 @@ void add_command_rows(CommandTable& table) {
       {"usage_idle", {{"minutes", T::kInteger}}},
       {"usage_status", {}},
       {"usage_install_helper", {}},
-      {"drag_begin", {{"which", T::kText}}},
-      {"drag_end", {}},
-      {"show_pet_window", {}},
-      {"hide_pet_window", {}},
-      {"show_card_window", {}},
-      {"hide_card_window", {}},
+      {"drag_begin", {{"which", T::kText}}, kMain},
+      {"drag_end", {}, kMain},
+      {"show_pet_window", {}, kMain},
+      {"hide_pet_window", {}, kMain},
+      {"show_card_window", {}, kMain},
+      {"hide_card_window", {}, kMain},
       {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
       {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
       {"update_current", {}},
+      {"build_info", {}},
       {"update_check", {{"channel", T::kOptionalText}}},
-      {"update_download", {{"url", T::kText}, {"sha256", T::kText}, {"version", T::kText}}},
+      // `signature` is what the update check gave; a program that trusts update keys needs it.
+      {"update_download",
+       {{"url", T::kText},
+        {"sha256", T::kText},
+        {"version", T::kText},
+        {"signature", T::kOptionalText}}},
       {"update_install", {{"path", T::kText}}},
       // `method` may be left out or null: the relay then sends POST.
       {"net_request",
@@ -46,7 +55,7 @@ void add_command_rows(CommandTable& table) {
   };
   for (const auto& row : rows) {
     // The names above are distinct, so add cannot fail here.
-    (void)table.add(row.name, row.schema, nullptr);
+    (void)table.add(row.name, row.schema, nullptr, row.thread);
   }
 }
 

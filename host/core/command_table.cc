@@ -104,11 +104,16 @@ const std::vector<std::uint8_t>& Args::bytes(std::string_view key) const {
 }
 
 Result<void> CommandTable::add(std::string name, std::vector<ArgSpec> schema,
-                               CommandHandler handler) {
+                               CommandHandler handler, CommandThread thread) {
   if (name.empty()) return Failure{"command name is empty"};
   if (rows_.count(name) != 0) return Failure{"duplicate command: " + name};
-  rows_.emplace(std::move(name), Row{std::move(schema), std::move(handler)});
+  rows_.emplace(std::move(name), Row{std::move(schema), std::move(handler), thread});
   return {};
+}
+
+bool CommandTable::runs_on_main(std::string_view name) const {
+  auto it = rows_.find(name);
+  return it != rows_.end() && it->second.thread == CommandThread::kMain;
 }
 
 Result<void> CommandTable::set_handler(std::string_view name, CommandHandler handler) {

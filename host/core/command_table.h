@@ -50,15 +50,22 @@ class Args {
 
 using CommandHandler = std::function<Result<Json>(const Args&)>;
 
+// Where a command runs when the shell has a main loop: the commands that touch windows run on
+// it; the rest (the disk, the network) on the command worker, in the order they arrive.
+enum class CommandThread { kWorker, kMain };
+
 // Name → argument schema → handler. Names are exact and case-sensitive.
 class CommandTable {
  public:
   // Adds a row. A duplicate name is an error.
-  Result<void> add(std::string name, std::vector<ArgSpec> schema, CommandHandler handler);
+  Result<void> add(std::string name, std::vector<ArgSpec> schema, CommandHandler handler,
+                   CommandThread thread = CommandThread::kWorker);
   // Replaces the handler of an existing row. An unknown name is an error.
   Result<void> set_handler(std::string_view name, CommandHandler handler);
 
   bool contains(std::string_view name) const { return rows_.find(name) != rows_.end(); }
+  // True for a row that runs on the main loop; false for the others and for unknown names.
+  bool runs_on_main(std::string_view name) const;
   std::vector<std::string> names() const;
   // The argument schema of a row; nothing for an unknown name.
   const std::vector<ArgSpec>* schema(std::string_view name) const;
@@ -72,6 +79,7 @@ class CommandTable {
   struct Row {
     std::vector<ArgSpec> schema;
     CommandHandler handler;
+    CommandThread thread = CommandThread::kWorker;
   };
   std::map<std::string, Row, std::less<>> rows_;
 };

@@ -1,7 +1,6 @@
 #include "desktop/card_keeper.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -13,12 +12,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds kStartDelay{600};
 constexpr milliseconds kPass{1000};
 constexpr int kCheckEvery = 5;
-
-std::string handle_text(WindowId window) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(window));
-  return text;
-}
 
 }  // namespace
 
@@ -107,7 +100,7 @@ void CardKeeper::place_at_start() {
   Point corner = placement_.read_position("deskcard")
                      .value_or(default_corner(windows_.primary_monitor(), CornerRow::kCardAtStart));
   windows_.place(*card, Layer::kBottom, corner);
-  log_("card hwnd=" + handle_text(*card) + " placed");
+  log_("card hwnd=" + std::to_string(*card) + " placed");
   if (!placement_.read_on_off("card")) windows_.hide(*card);
 }
 

@@ -105,9 +105,7 @@ TEST_F(CardKeeperTest, PlacesTheCardAtTheBottomAfterSixHundredMilliseconds) {
     EXPECT_EQ(desktop_.window(card_).rect, c.rect);
     EXPECT_EQ(desktop_.order().back(), card_);
     EXPECT_EQ(desktop_.window(card_).visible, c.visible_after);
-    char handle[32];
-    std::snprintf(handle, sizeof handle, "0x%llx", static_cast<unsigned long long>(card_));
-    EXPECT_EQ(log_, (std::vector<std::string>{"card hwnd=" + std::string(handle) + " placed"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"card hwnd=" + std::to_string(card_) + " placed"}));
   }
 }
 

@@ -9,10 +9,8 @@ namespace {
 // of its string.
 constexpr std::string_view kTypographicQuotes[] = {"\u2018", "\u2019", "\u201A", "\u201B"};
 
-std::string powershell_quote(const std::filesystem::path& path) {
-  // The script is UTF-8, so the path goes in as UTF-8 whatever the system's narrow encoding.
-  const std::u8string utf8 = path.u8string();
-  std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+// `text` (UTF-8) as one single-quoted PowerShell string.
+std::string powershell_quote(std::string_view text) {
   std::string out = "'";
   while (!text.empty()) {
     std::string_view quote;
@@ -33,12 +31,24 @@ std::string powershell_quote(const std::filesystem::path& path) {
   return out;
 }
 
+std::string powershell_path(const std::filesystem::path& path) {
+  // The script is UTF-8, so the path goes in as UTF-8 whatever the system's narrow encoding.
+  const std::u8string utf8 = path.u8string();
+  return powershell_quote(
+      std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
 }  // namespace
 
-std::string compose_powershell_script(const InstallPaths& paths) {
-  const std::string exe = powershell_quote(paths.executable);
-  const std::string backup = powershell_quote(paths.backup);
-  const std::string installer = powershell_quote(paths.installer);
+std::string compose_powershell_script(const InstallPaths& paths, const Restart& restart) {
+  const std::string exe = powershell_path(paths.executable);
+  const std::string backup = powershell_path(paths.backup);
+  const std::string installer = powershell_path(paths.installer);
+  std::string arguments;
+  for (const auto& argument : restart.arguments) {
+    arguments += (arguments.empty() ? " -ArgumentList " : ",") +
+                 powershell_quote(std::string_view(argument));
+  }
   const std::string lines[] = {
       "$ErrorActionPreference='SilentlyContinue'",
       "Start-Sleep -Seconds 2",
@@ -48,7 +58,7 @@ std::string compose_powershell_script(const InstallPaths& paths) {
       "Move-Item -LiteralPath " + exe + " -Destination " + backup + " -Force",
       "Copy-Item -LiteralPath " + installer + " -Destination " + exe + " -Force",
       "Start-Sleep -Milliseconds 300",
-      "if (Test-Path -LiteralPath " + exe + ") { Start-Process -FilePath " + exe + " }",
+      "if (Test-Path -LiteralPath " + exe + ") { Start-Process -FilePath " + exe + arguments + " }",
       "Start-Sleep -Seconds 2",
       "Remove-Item -LiteralPath " + backup + " -Force",
       "Remove-Item -LiteralPath $PSCommandPath -Force",
@@ -71,7 +81,8 @@ std::string sh_quote(std::string_view text) {
   return out;
 }
 
-std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::path& script) {
+std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::path& script,
+                              const Restart& restart) {
   std::string text;
   text += "#!/bin/sh\n";
   text += "exe=" + sh_quote(paths.executable.string()) + "\n";
@@ -96,8 +107,11 @@ std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::
       "    mv -f -- \"$backup\" \"$exe\"\n"
       "  fi\n"
       "fi\n";
+  std::string arguments;
+  for (const auto& argument : restart.arguments) arguments += " " + sh_quote(argument);
   text += "if [ -f \"$exe\" ]; then\n";
-  text += "  \"$exe\" </dev/null >/dev/null 2>&1 &\n";
+  text += "  \"$exe\"" + arguments +
+          (restart.keep_output ? " </dev/null &\n" : " </dev/null >/dev/null 2>&1 &\n");
   text += "fi\n";
   text += "sleep 2\n";
   text += "rm -f -- \"$backup\"\n";
@@ -107,8 +121,8 @@ std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::
 
 InstallerScript powershell_installer() {
   return {"apply-update.ps1",
-          [](const InstallPaths& paths, const std::filesystem::path&) {
-            return compose_powershell_script(paths);
+          [](const InstallPaths& paths, const std::filesystem::path&, const Restart& restart) {
+            return compose_powershell_script(paths, restart);
           },
           [](const std::filesystem::path& script) {
             return std::vector<std::string>{"powershell",   "-NoProfile", "-NonInteractive",

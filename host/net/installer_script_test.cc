@@ -80,6 +80,18 @@ TEST(PowershellScript, EveryKindOfSingleQuoteIsDoubledInsideTheQuotes) {
   }
 }
 
+// Serve mode comes back as it ran; each argument is quoted like a path.
+TEST(PowershellScript, StartsTheNewProgramWithTheRestartsArguments) {
+  const std::string script = compose_powershell_script(
+      {"C:\\hm.exe", "C:\\hm.exe.old", "C:\\new.exe"},
+      {{"--serve", "--port", "17863", "it's"}, {"HM_SERVE_TOKEN=abc"}, true});
+  EXPECT_NE(script.find("\r\nif (Test-Path -LiteralPath 'C:\\hm.exe') { Start-Process -FilePath "
+                        "'C:\\hm.exe' -ArgumentList '--serve','--port','17863','it''s' }\r\n"),
+            std::string::npos)
+      << script;
+  EXPECT_EQ(script.find("HM_SERVE_TOKEN"), std::string::npos) << "the token is never written down";
+}
+
 TEST(PowershellScript, StartsPowershellWithTheScriptAsOneArgument) {
   auto installer = powershell_installer();
   EXPECT_EQ(installer.file_name, "apply-update.ps1");
@@ -168,6 +180,34 @@ TEST(ShScript, ReplacesAndStartsTheProgramOnHostilePaths) {
   EXPECT_FALSE(fs::exists(folder / "pwned"));
   // The started program ran detached; the script slept 2 s after starting it.
   EXPECT_EQ(read_file(marker), "started\n");
+}
+
+// The desktop program comes back with no arguments and its output discarded; serve mode with its
+// arguments and its output where the script's goes (where the old program's went).
+TEST(ShScript, StartsTheNewProgramAsTheRestartSays) {
+  struct Case {
+    const char* what;
+    Restart restart;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"the desktop program", {}, ""},
+      {"serve mode",
+       {{"--serve", "--port", "17863", "it's $(x)"}, {}, true},
+       "started --serve|--port|17863|it's $(x)|\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const hm::testing::TestFolder scratch;
+    const fs::path exe = scratch.path() / "hmdesktop";
+    InstallPaths paths{exe, fs::path(exe.string() + ".old"), scratch.path() / "hemiao-2.0.exe"};
+    write_file(exe, "old program", fs::perms::owner_read | fs::perms::owner_write);
+    write_file(paths.installer, "#!/bin/sh\nprintf 'started '; printf '%s|' \"$@\"; echo\n",
+               fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path script = scratch.path() / "apply-update.sh";
+    write_file(script, compose_sh_script(paths, script, c.restart), fs::perms::owner_all);
+    EXPECT_EQ(shell_output("sh " + sh_quote(script.string())), c.output);
+  }
 }
 
 // When the new program cannot be copied into place, the old one stays.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/build_info.h"
 #include "core/command_rows.h"
 #include "core/testing/test_folder.h"
 #include "net/loopback_test_server.h"
@@ -68,6 +69,11 @@ TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
   auto current = table_.dispatch("update_current", Json::object());
   ASSERT_TRUE(current.ok()) << current.error();
   EXPECT_EQ(current.value(), kVersion);
+  auto built = table_.dispatch("build_info", Json::object());
+  ASSERT_TRUE(built.ok()) << built.error();
+  EXPECT_EQ(built.value(), (Json{{"version", build_info().version},
+                                 {"date", build_info().date},
+                                 {"commit", build_info().commit}}));
 
   auto check = table_.dispatch("update_check", Json{{"channel", "free"}});
   ASSERT_TRUE(check.ok()) << check.error();
@@ -79,7 +85,8 @@ TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
                                  {"sha256", ""},
                                  {"size", 0},
                                  {"force", false},
-                                 {"channel", "free"}}));
+                                 {"channel", "free"},
+                                 {"signature", ""}}));
 
   auto actual = net::file_sha256([&] {
     std::ofstream(temp_ / "reference") << "installer";

@@ -217,6 +217,7 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
     result["size"] = 0;
     result["force"] = false;
     result["channel"] = channel;
+    result["signature"] = "";
     return result;
   }
   std::string min_version = string_field(data, "min_version");
@@ -235,6 +236,8 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
   result["size"] = size;
   result["force"] = forced || (!min_version.empty() && is_newer_version(min_version, current));
   result["channel"] = string_field(data, "channel", std::string(channel));
+  // The installer's Ed25519 signature (release_trust.h), when the service signs its releases.
+  result["signature"] = string_field(data, "signature");
   return result;
 }
 
@@ -319,7 +322,7 @@ Result<std::filesystem::path> download_update(const DownloadRequest& request,
 }
 
 Result<void> start_update_install(const std::filesystem::path& installer, Platform& platform,
-                                  const InstallerScript& script) {
+                                  const InstallerScript& script, const Restart& restart) {
   const std::filesystem::path staging = platform.paths.temp_dir() / kStagingFolder;
   auto staged = staged_installer(installer, staging);
   if (!staged) return Failure{"新版本文件不存在，请重新下载"};
@@ -335,9 +338,10 @@ Result<void> start_update_install(const std::filesystem::path& installer, Platfo
   std::filesystem::create_directories(staging, error);
   const std::filesystem::path script_path =
       std::filesystem::absolute(staging / script.file_name, error);
-  auto written = write_file_atomically(script_path, script.compose(paths, script_path));
+  auto written = write_file_atomically(script_path, script.compose(paths, script_path, restart));
   if (!written) return Failure{"写入更新脚本失败：" + written.error()};
-  if (!platform.launcher.launch_detached(script.command(script_path))) {
+  if (!platform.launcher.launch_detached(script.command(script_path),
+                                         {restart.environment, restart.keep_output})) {
     return Failure{"启动更新程序失败：could not start " + script.command(script_path).front()};
   }
   return {};

@@ -66,10 +66,10 @@ Result<std::filesystem::path> download_update(
 // system's error text.
 Result<std::string> file_sha256(const std::filesystem::path& path);
 
-// Writes the installer script into the staging folder and starts it detached. Only a regular
-// file that a download left in the staging folder is installed. The caller ends the process
-// afterwards.
+// Writes the installer script into the staging folder and starts it detached; it starts the new
+// program as `restart` says. Only a regular file that a download left in the staging folder is
+// installed. The caller ends the process afterwards.
 Result<void> start_update_install(const std::filesystem::path& installer, Platform& platform,
-                                  const InstallerScript& script);
+                                  const InstallerScript& script, const Restart& restart = {});
 
 }  // namespace hm::net

@@ -57,7 +57,7 @@ TEST(UpdateCheck, InstallerUrlIsJoinedToTheBase) {
 TEST(UpdateCheck, ReadsTheManifestReply) {
   const std::string base = "http://b";
   const Json no_update = Json::parse(R"({"has":false,"version":"","current":"1.4.9","notes":"",
-      "url":"","sha256":"","size":0,"force":false,"channel":"paid"})");
+      "url":"","sha256":"","size":0,"force":false,"channel":"paid","signature":""})");
   struct Case {
     const char* name;
     const char* body;
@@ -68,33 +68,45 @@ TEST(UpdateCheck, ReadsTheManifestReply) {
       {"newer version", R"({"code":1,"data":{"version":"1.5.0","notes":"修复","url":"/f/a.exe",
           "sha256":"ab","size":42,"channel":"free"}})",
        Json::parse(R"({"has":true,"version":"1.5.0","current":"1.4.9","notes":"修复",
-          "url":"http://b/f/a.exe","sha256":"ab","size":42,"force":false,"channel":"free"})"),
+          "url":"http://b/f/a.exe","sha256":"ab","size":42,"force":false,"channel":"free","signature":""})"),
        ""},
       {"force 1 with an older version", R"({"code":1,"data":{"version":"1.4.0","force":1}})",
        Json::parse(R"({"has":false,"version":"1.4.0","current":"1.4.9","notes":"",
-          "url":"http://b/","sha256":"","size":0,"force":true,"channel":"paid"})"),
+          "url":"http://b/","sha256":"","size":0,"force":true,"channel":"paid","signature":""})"),
        ""},
       {"min_version above the running one",
        R"({"code":1,"data":{"version":"1.5","min_version":"1.5"}})",
        Json::parse(R"({"has":true,"version":"1.5","current":"1.4.9","notes":"",
-          "url":"http://b/","sha256":"","size":0,"force":true,"channel":"paid"})"),
+          "url":"http://b/","sha256":"","size":0,"force":true,"channel":"paid","signature":""})"),
        ""},
       {"min_version at the running one",
        R"({"code":1,"data":{"version":"1.5","min_version":"1.4.9"}})",
        Json::parse(R"({"has":true,"version":"1.5","current":"1.4.9","notes":"",
-          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid"})"),
+          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid","signature":""})"),
        ""},
       {"wrongly typed fields take defaults",
        R"({"code":1,"data":{"version":"2","force":"1","notes":3,"url":7,"sha256":null,
           "size":-5,"channel":9,"min_version":2}})",
        Json::parse(R"({"has":true,"version":"2","current":"1.4.9","notes":"",
-          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid"})"),
+          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid","signature":""})"),
        ""},
       {"force 1.0 is not 1", R"({"code":1,"data":{"version":"1.0","force":1.0,"size":3.0}})",
        Json::parse(R"({"has":false,"version":"1.0","current":"1.4.9","notes":"",
-          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid"})"),
+          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid","signature":""})"),
        ""},
-      {"no version", R"({"code":1,"data":{"notes":"x","force":1,"url":"/a"}})", no_update, ""},
+      {"a signature is passed on as it stands",
+       R"({"code":1,"data":{"version":"1.5","sha256":"ab","signature":" AB12 "}})",
+       Json::parse(R"({"has":true,"version":"1.5","current":"1.4.9","notes":"",
+          "url":"http://b/","sha256":"ab","size":0,"force":false,"channel":"paid",
+          "signature":" AB12 "})"),
+       ""},
+      {"a signature that is no text", R"({"code":1,"data":{"version":"1.5","signature":7}})",
+       Json::parse(R"({"has":true,"version":"1.5","current":"1.4.9","notes":"",
+          "url":"http://b/","sha256":"","size":0,"force":false,"channel":"paid",
+          "signature":""})"),
+       ""},
+      {"no version", R"({"code":1,"data":{"notes":"x","force":1,"url":"/a","signature":"ab"}})",
+       no_update, ""},
       {"empty version", R"({"code":1,"data":{"version":""}})", no_update, ""},
       {"data not an object", R"({"code":1,"data":[1]})", no_update, ""},
       {"code 1.0", R"({"code":1.0,"msg":"停用","data":{"version":"9"}})", std::nullopt, "停用"},
@@ -433,11 +445,26 @@ TEST(UpdateInstall, WritesTheScriptAndStartsIt) {
                         installer};
   EXPECT_EQ(read_file(script), compose_sh_script(expected, script));
 
+  EXPECT_TRUE(fake.launcher.launches().at(0).environment.empty());
+  EXPECT_FALSE(fake.launcher.launches().at(0).keep_output);
+
   // An older script is replaced whole.
   auto again = start_update_install(installer, fake.platform, powershell_installer());
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(read_file(temp / kStagingFolder / "apply-update.ps1"),
             compose_powershell_script(expected));
+
+  // Serve mode's restart: its arguments go into the script, its token only to the script's
+  // environment, and the script keeps the output.
+  const Restart serve{
+      {"--serve", "--port", "40123"}, {"HM_SERVE_TOKEN=" + std::string(64, 'a')}, true};
+  auto served = start_update_install(installer, fake.platform, sh_installer(), serve);
+  ASSERT_TRUE(served.ok()) << served.error();
+  EXPECT_EQ(read_file(script), compose_sh_script(expected, script, serve));
+  EXPECT_EQ(read_file(script).find(std::string(64, 'a')), std::string::npos);
+  ASSERT_EQ(fake.launcher.launches().size(), 3u);
+  EXPECT_EQ(fake.launcher.launches()[2].environment, serve.environment);
+  EXPECT_TRUE(fake.launcher.launches()[2].keep_output);
   fs::remove_all(temp);
 }
 

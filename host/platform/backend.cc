@@ -14,6 +14,7 @@
 #include "platform/linux/process_launcher_posix.h"
 #include "platform/linux/root_background_x11.h"
 #include "platform/linux/session_choice.h"
+#include "platform/linux/single_instance_linux.h"
 #include "platform/linux/system_paths_linux.h"
 #include "platform/linux/wayland/foreground_probe_wlr.h"
 #include "platform/linux/wayland/idle_monitor_wayland.h"
@@ -172,7 +173,8 @@ NativePlatform::NativePlatform()
                                            *launcher_)),
       wallpaper_(std::make_unique<LinuxDesktopWallpaper>(
           *launcher_,
-          [](const std::filesystem::path& picture) { return paint_root_background(picture); })) {}
+          [](const std::filesystem::path& picture) { return paint_root_background(picture); })),
+      single_instance_(std::make_unique<LinuxSingleInstance>()) {}
 
 NativePlatform::~NativePlatform() = default;
 

@@ -8,6 +8,7 @@
 #include "platform/foreground_probe.h"
 #include "platform/idle_monitor.h"
 #include "platform/process_launcher.h"
+#include "platform/single_instance.h"
 #include "platform/system_paths.h"
 #include "platform/window_system.h"
 
@@ -34,6 +35,7 @@ class NativePlatform {
   // For the activity sampler thread only; it touches the window system at its first look.
   ForegroundProbe& foreground_probe() { return *probe_; }
   DesktopWallpaper& wallpaper() { return *wallpaper_; }
+  SingleInstance& single_instance() { return *single_instance_; }
 
  private:
   std::unique_ptr<Clock> clock_;
@@ -44,6 +46,7 @@ class NativePlatform {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<ForegroundProbe> probe_;
   std::unique_ptr<DesktopWallpaper> wallpaper_;
+  std::unique_ptr<SingleInstance> single_instance_;
 };
 
 // The native back end's window system; `toolkit` (may be null, must outlive it) is used where

@@ -8,7 +8,6 @@ namespace hm {
 // Reverse-domain application identifier; names the per-user folder and must never change.
 inline constexpr const char* kAppId = "cn.hemiao.hmdesktop";
 inline constexpr const char* kProductName = "禾苗桌面助手";
-inline constexpr const char* kVersion = "1.0.0";
 
 // The folders the host needs from the operating system.
 class SystemPaths {

@@ -55,6 +55,10 @@ HostApp::~HostApp() {
 }
 
 void HostApp::install_commands(LifecycleHooks hooks) {
+  {
+    std::lock_guard lock(show_main_mutex_);
+    show_main_ = std::move(hooks.show_main);
+  }
   (void)table_.set_handler("app_ready", run_hook(std::move(hooks.app_ready)));
   (void)table_.set_handler("hide_main", run_hook(std::move(hooks.hide_main)));
   (void)table_.set_handler("quit_app", run_hook(std::move(hooks.quit)));
@@ -66,7 +70,19 @@ void HostApp::install_commands(LifecycleHooks hooks) {
         table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
                  platform_.clock});
   }
-  install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process));
+  install_net_commands(table_, platform_, events_, config_, std::move(hooks.exit_process),
+                       std::move(hooks.restart_after_update));
+}
+
+CopyAnswer HostApp::answer_later_launch(InstanceMode own, InstanceMode asking) {
+  if (quitting()) return CopyAnswer::kQuitting;
+  if (own == InstanceMode::kServe) return CopyAnswer::kServe;
+  if (asking == InstanceMode::kDesktop) {
+    // Before the windows exist there is nothing to bring up: the start shows the main window.
+    std::lock_guard lock(show_main_mutex_);
+    if (show_main_) show_main_();
+  }
+  return CopyAnswer::kDesktop;
 }
 
 void HostApp::run_storage_setup() {
@@ -83,8 +99,8 @@ void HostApp::run_storage_setup() {
   }
 }
 
-CommandRunner& HostApp::start_runner() {
-  if (!runner_) runner_ = std::make_unique<CommandRunner>(table_);
+CommandRunner& HostApp::start_runner(MainLoop* main) {
+  if (!runner_) runner_ = std::make_unique<CommandRunner>(table_, main);
   return *runner_;
 }
 

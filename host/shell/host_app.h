@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "core/command_runner.h"
 #include "core/command_table.h"
@@ -11,9 +12,11 @@
 #include "core/event_bus.h"
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_store.h"
+#include "net/net_commands.h"
 #include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
 #include "platform/platform.h"
+#include "platform/single_instance.h"
 #include "storage/placement_files.h"
 
 namespace hm {
@@ -24,6 +27,11 @@ struct LifecycleHooks {
   std::function<void()> hide_main;     // hide the main window, errors ignored
   std::function<void()> quit;          // set the quitting flag and end the process with code 0
   std::function<void()> exit_process;  // end the process now with code 0 (after an update)
+  // bring the main window to the front (a later launch handed over); any thread, returns at once.
+  // None in serve mode.
+  std::function<void()> show_main;
+  // how the new program starts after an update; none: as the desktop program
+  RestartPlan restart_after_update;
 };
 
 // The host's long-lived objects, shared by both transports. Built once in main().
@@ -51,8 +59,13 @@ class HostApp {
   // The set-up steps both modes share: data directory, removal of the temporary files of writes
   // cut short in earlier runs, start-up backups, per-user folder and the activity sampler.
   void run_storage_setup();
-  // Starts the command thread; call after install_commands.
-  CommandRunner& start_runner();
+  // What this copy, running in `own` mode, answers a later launch on its data folder; called on
+  // the claim's thread. A desktop launch beside the desktop program brings its main window up.
+  CopyAnswer answer_later_launch(InstanceMode own, InstanceMode asking);
+
+  // Starts the command worker; call after install_commands. With `main`, the commands that touch
+  // windows run on that loop (which must outlive the app).
+  CommandRunner& start_runner(MainLoop* main = nullptr);
   CommandRunner& runner() { return *runner_; }
 
  private:
@@ -63,6 +76,8 @@ class HostApp {
   EventBus events_;
   storage::PlacementFiles placement_;
   std::atomic<bool> quitting_{false};
+  std::mutex show_main_mutex_;  // guards show_main_
+  std::function<void()> show_main_;
   ForegroundProbe* probe_;
   DesktopWallpaper* wallpaper_;
   desktop::UsageStore usage_;

@@ -7,6 +7,7 @@
 #include "shell/desktop/desktop_app.h"
 #include "shell/host_app.h"
 #include "shell/serve_mode.h"
+#include "shell/single_copy.h"
 
 namespace {
 
@@ -29,9 +30,14 @@ int main(int argc, char** argv) {
                  "用浏览器打开下面的地址。\n";
     options.serve = true;
   }
+  // One copy per data folder: a second desktop launch hands over to the first and ends.
+  const hm::InstanceMode mode =
+      options.serve ? hm::InstanceMode::kServe : hm::InstanceMode::kDesktop;
+  hm::DataFolderClaim claimed = hm::claim_data_folder_of(app, native.single_instance(), mode);
+  if (claimed.exit_code) return *claimed.exit_code;
   if (!options.serve) {
     hm::BridgeOps bridge(native.autostart(), native.platform().launcher);
     return hm::run_desktop(app, bridge, argc, argv);
   }
-  return hm::run_serve(app, native, options.port);
+  return hm::run_serve(app, native, options);
 }

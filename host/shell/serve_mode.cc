@@ -5,17 +5,27 @@
 #include <iostream>
 #include <thread>
 
+#include "core/build_info.h"
+#include "desktop/desk_commands.h"
+#include "desktop/desk_windows.h"
+#include "platform/no_window_system.h"
+#include "platform/this_process.h"
 #include "shell/bridge_ops.h"
+#include "shell/desktop/desk_placement_files.h"
+#include "shell/diagnostic_log.h"
 #include "shell/serve_transport.h"
 
 namespace hm {
 
 Options parse_options(int argc, char** argv) {
   Options options;
+  options.kept_token = take_environment_variable(kServeTokenVariable);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
     } else if (arg == "--serve") {
       options.serve = true;
     } else if (arg == "--autostart") {
@@ -31,10 +41,16 @@ Options parse_options(int argc, char** argv) {
         options.port = static_cast<int>(port);
       }
     } else {
-      options.error = "未知参数：" + arg + "（可用：--serve [--port N]、--version、--autostart）";
+      options.error =
+          "未知参数：" + arg + "（可用：--serve [--port N]、--version、--help、--autostart）";
     }
   }
   return options;
+}
+
+std::string version_line() {
+  const BuildInfo& info = build_info();
+  return std::string("hmdesktop ") + info.version + " (" + info.date + ", " + info.commit + ")";
 }
 
 std::optional<int> answer_early_options(const Options& options) {
@@ -42,8 +58,12 @@ std::optional<int> answer_early_options(const Options& options) {
     std::cerr << "hmdesktop: " << options.error << "\n";
     return 2;
   }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (options.version) {
-    std::cout << kVersion << "\n";
+    std::cout << version_line() << "\n";
     return 0;
   }
   return std::nullopt;
@@ -54,7 +74,11 @@ void exit_now() {
   std::_Exit(0);
 }
 
-int run_serve(HostApp& app, NativePlatform& native, int port) {
+int run_serve(HostApp& app, NativePlatform& native, const Options& options) {
+  // The address line may go to a pipe whose reader has gone (the restart after an update writes
+  // where the first start did): that must not end the host.
+  ignore_broken_pipes();
+  ServeTransport* serving = nullptr;  // set once bound, before any command can come
   LifecycleHooks hooks;
   hooks.app_ready = [] {};
   hooks.hide_main = [] {};
@@ -67,17 +91,36 @@ int run_serve(HostApp& app, NativePlatform& native, int port) {
     }).detach();
   };
   hooks.exit_process = [] { exit_now(); };
+  hooks.restart_after_update = [&serving] {
+    return net::Restart{{"--serve", "--port", std::to_string(serving->port())},
+                        {std::string(kServeTokenVariable) + "=" + serving->token()},
+                        true};
+  };
   app.install_commands(std::move(hooks));
+  // No desk windows here: their commands answer as for windows that do not exist, and the shows
+  // and hides still switch the windows' settings.
+  NoWindowSystem no_windows;
+  desktop::DeskPlacementFiles placement(app.placement());
+  Platform& platform = app.platform();
+  desktop::DeskWindows desk(no_windows, placement, platform.clock,
+                            [&platform](std::string_view message) {
+                              log_message(platform.paths, platform.clock, message);
+                            });
+  desktop::install_desk_commands(app.table(), desk);
   app.run_storage_setup();
   app.start_runner();
 
   BridgeOps bridge(native.autostart(), native.platform().launcher);
   ServeTransport transport(app, bridge);
-  auto bound = transport.bind(port);
+  if (options.kept_token && !transport.keep_token(*options.kept_token)) {
+    std::cerr << "hmdesktop: " << kServeTokenVariable << " 不是本程序的令牌，改用新令牌。\n";
+  }
+  auto bound = transport.bind(options.port);
   if (!bound) {
     std::cerr << "hmdesktop: " << bound.error() << "\n";
     return 1;
   }
+  serving = &transport;
   std::cout << "HM_URL=" << transport.address() << std::endl;
   transport.run();
   return 0;

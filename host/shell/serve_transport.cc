@@ -157,6 +157,13 @@ ServeTransport::ServeTransport(HostApp& app, BridgeOps& bridge, ConnectionLimits
 
 ServeTransport::~ServeTransport() { stop(); }
 
+bool ServeTransport::keep_token(std::string_view token) {
+  const bool well_formed =
+      token.size() == 64 && token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  if (well_formed) token_ = std::string(token);
+  return well_formed;
+}
+
 Result<int> ServeTransport::bind(int port) {
   auto bound = server_->bind("127.0.0.1", port);
   if (!bound) {

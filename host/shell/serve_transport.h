@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "httpd/bounded_http_server.h"
@@ -12,6 +13,9 @@
 namespace hm {
 
 inline constexpr int kDefaultServePort = 17863;
+// The environment variable that hands serve mode the token to keep: the restart after an update
+// keeps the old token, so the open pages go on working. Read once at start and removed.
+inline constexpr const char* kServeTokenVariable = "HM_SERVE_TOKEN";
 // More event streams than this are refused (503), so that a client that opens streams and never
 // closes them cannot take the server's threads.
 inline constexpr std::size_t kMaxEventStreams = 16;
@@ -28,6 +32,9 @@ class ServeTransport {
   ServeTransport(const ServeTransport&) = delete;
   ServeTransport& operator=(const ServeTransport&) = delete;
 
+  // Uses `token` instead of the new one, when it has the form of one (64 lower-case hexadecimal
+  // digits); answers whether it does. Call before run().
+  bool keep_token(std::string_view token);
   // Binds 127.0.0.1:port (port 0 picks a free one). Answers the bound port.
   Result<int> bind(int port);
   // Serves until stop(); call after bind and after the app's command runner started.

@@ -150,5 +150,89 @@ TEST_F(KvStoreTest, WaitsForAnotherConnectionsLock) {
   EXPECT_EQ(kv_load(database(), "k").value(), std::optional<std::string>("after"));
 }
 
+// ---- the kept connection -------------------------------------------------------------
+
+// A database of SQLite's default page size holding one row, as older versions made it.
+void make_small_page_database(const fs::path& file, const std::string& value) {
+  write_file(file, "");  // the inspector opens without creating
+  Inspector db(file);
+  sqlite3_exec(db.get(),
+               "PRAGMA page_size=4096; CREATE TABLE kv (k TEXT PRIMARY KEY, v TEXT NOT NULL, "
+               "updated_at INTEGER NOT NULL)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v2(db.get(), "INSERT INTO kv VALUES ('app_state', ?1, 7)", -1, &raw, nullptr);
+  sqlite3_bind_text(raw, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  sqlite3_step(raw);
+  sqlite3_finalize(raw);
+}
+
+TEST_F(KvStoreTest, KeptConnectionHoldsNoLockBetweenCalls) {
+  KvStore store;
+  ASSERT_TRUE(store.save(database(), "app_state", "saved", 1).ok());
+  ASSERT_TRUE(store.load(database(), "app_state").ok());
+  // Another process may write at once: neither statement still holds the file.
+  Inspector other(database());
+  ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; UPDATE kv SET v = 'other'; COMMIT", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(other.get());
+  EXPECT_EQ(store.load(database(), "app_state").value(), std::optional<std::string>("other"));
+  // The rollback journal is gone after each commit: the data is the one file.
+  EXPECT_EQ(other.rows("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+  EXPECT_FALSE(fs::exists(database().string() + "-journal"));
+  EXPECT_FALSE(fs::exists(database().string() + "-wal"));
+}
+
+// Linux only: Windows lets nobody replace or delete a file that the connection holds open.
+#ifndef _WIN32
+TEST_F(KvStoreTest, FileReplacedWhileOpenIsOpenedAgain) {
+  KvStore store;
+  ASSERT_TRUE(store.save(database(), "app_state", "before", 1).ok());
+  // The user copies a backup over the database while the program runs.
+  const fs::path backup = folder_.path() / "backup.db";
+  ASSERT_TRUE(kv_save(backup, "app_state", "restored", 2).ok());
+  fs::rename(backup, database());
+  EXPECT_EQ(store.load(database(), "app_state").value(), std::optional<std::string>("restored"));
+  ASSERT_TRUE(store.save(database(), "app_state", "after", 3).ok());
+  EXPECT_EQ(kv_load(database(), "app_state").value(), std::optional<std::string>("after"));
+  // Deleted while open: made again, not written into the file that is gone.
+  fs::remove(database());
+  ASSERT_TRUE(store.save(database(), "app_state", "new file", 4).ok());
+  EXPECT_EQ(kv_load(database(), "app_state").value(), std::optional<std::string>("new file"));
+}
+#endif  // Linux only
+
+TEST_F(KvStoreTest, OlderFileIsRebuiltInLargePagesKeepingItsRows) {
+  const std::string value(200 * 1024, 'x');
+  make_small_page_database(database(), value);
+  KvStore store;
+  EXPECT_TRUE(store.load(database(), "app_state").value() == value);
+  Inspector db(database());
+  EXPECT_EQ(db.rows("PRAGMA page_size"), std::vector<std::string>{std::to_string(kKvPageSize)});
+  EXPECT_EQ(db.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(db.rows("SELECT updated_at FROM kv"), std::vector<std::string>{"7"});
+}
+
+TEST_F(KvStoreTest, KeptConnectionMovesToANewPathAndRecoversFromFailures) {
+  KvStore store;
+  const fs::path other = folder_.path() / "other.db";
+  ASSERT_TRUE(store.save(database(), "k", "first", 1).ok());
+  ASSERT_TRUE(store.save(other, "k", "second", 2).ok());
+  EXPECT_EQ(kv_load(database(), "k").value(), std::optional<std::string>("first"));
+  EXPECT_EQ(kv_load(other, "k").value(), std::optional<std::string>("second"));
+  // A folder where the file should be fails with the library's text; once it is gone again,
+  // the next call works.
+  ASSERT_TRUE(store.load(database(), "k").ok());  // lets go of other.db
+  fs::remove(other);
+  fs::create_directory(other);
+  auto failed = store.save(other, "k", "third", 3);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "unable to open database file");
+  fs::remove(other);
+  ASSERT_TRUE(store.save(other, "k", "fourth", 4).ok());
+  EXPECT_EQ(store.load(other, "k").value(), std::optional<std::string>("fourth"));
+}
+
 }  // namespace
 }  // namespace hm::storage

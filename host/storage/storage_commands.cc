@@ -27,41 +27,43 @@ std::string path_text(const fs::path& path) {
 
 void install_storage_commands(CommandTable& table, Platform& platform) {
   auto location = std::make_shared<DatabaseLocation>(platform.paths, platform.clock);
-
-  (void)table.set_handler("state_load", [location](const Args& args) -> Result<Json> {
+  // One connection for the three commands, kept open between calls.
+  auto store = std::make_shared<KvStore>();
+  (void)table.set_handler("state_load", [location, store](const Args& args) -> Result<Json> {
     auto database = location->for_reading();
     if (!database) return Failure{kNoConfigDir};
-    auto value = kv_load(*database, args.text("key"));
+    auto value = store->load(*database, args.text("key"));
     if (!value) return Failure{value.error()};
     if (!value.value()) return Json(nullptr);
     return Json(std::move(*value.value()));
   });
 
   // What the desktop card asks every few seconds before it loads the whole text.
-  (void)table.set_handler("state_revision", [location](const Args& args) -> Result<Json> {
+  (void)table.set_handler("state_revision", [location, store](const Args& args) -> Result<Json> {
     auto database = location->for_reading();
     if (!database) return Failure{kNoConfigDir};
-    auto revision = kv_revision(*database, args.text("key"));
+    auto revision = store->revision(*database, args.text("key"));
     if (!revision) return Failure{revision.error()};
     if (!revision.value()) return Json(nullptr);
     return Json(std::move(*revision.value()));
   });
 
-  (void)table.set_handler("state_save", [location, &platform](const Args& args) -> Result<Json> {
-    auto database = location->for_writing();
-    if (!database) return Failure{kNoConfigDir};
-    auto save = [&](const std::filesystem::path& into) {
-      return kv_save(into, args.text("key"), args.text("value"), platform.clock.now_ms());
-    };
-    auto saved = save(*database);
-    if (!saved) {
-      // The folder may have stopped taking writes: resolved again, a new place is tried once.
-      auto again = location->after_failed_write();
-      if (again && *again != *database) saved = save(*again);
-    }
-    if (!saved) return Failure{saved.error()};
-    return Json(nullptr);
-  });
+  (void)table.set_handler(
+      "state_save", [location, store, &platform](const Args& args) -> Result<Json> {
+        auto database = location->for_writing();
+        if (!database) return Failure{kNoConfigDir};
+        auto save = [&](const std::filesystem::path& into) {
+          return store->save(into, args.text("key"), args.text("value"), platform.clock.now_ms());
+        };
+        auto saved = save(*database);
+        if (!saved) {
+          // The folder may have stopped taking writes: resolved again, a new place is tried once.
+          auto again = location->after_failed_write();
+          if (again && *again != *database) saved = save(*again);
+        }
+        if (!saved) return Failure{saved.error()};
+        return Json(nullptr);
+      });
 
   (void)table.set_handler("data_dir", [&platform](const Args&) -> Result<Json> {
     auto folder = data_directory(platform.paths);

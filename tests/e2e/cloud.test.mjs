@@ -69,8 +69,14 @@ test("tasks added in one window reach the other through the service, and so does
   const tokenA = await a.evaluate(() => localStorage.getItem("hmc.token"));
   await until(async () => (await sync.call("pull", { since: 0 }, tokenA)).data.data.stickies.length === 2, { what: "the pushes" });
 
+  await until(async () => (await byTestId(a, "account.outbox").textContent()).startsWith("改动都已上传 · 上次同步 "), { what: "the outbox line" });
+  // What the service holds, as far as this window knows: the four records it pushed.
+  assert.equal(await byTestId(a, "account.count").textContent(), "4 条");
+
   await signIn(b, "login");
   assert.equal(await byTestId(b, "account.message").textContent(), "登录成功，之后每次改动都会自动同步到云端");
+  // Nothing of this window's is on the service yet, whatever it holds locally.
+  assert.equal(await byTestId(b, "account.count").textContent(), "0 条");
   await byTestId(b, "account.pull").click();
   await until(async () => (await byTestId(b, "account.message").textContent()).startsWith("从云端更新了"), { what: "the pull" });
   assert.equal(await byTestId(b, "account.message").textContent(), "从云端更新了 4 条数据");
@@ -81,10 +87,11 @@ test("tasks added in one window reach the other through the service, and so does
   await a.evaluate((id) => window.__HM_STORE__.ops.removeSticky(id), stickyToDelete);
   await until(async () => (await sync.call("pull", { since: 0 }, tokenA)).data.data.stickies.some((s) => s.deleted), { what: "the deletion" });
   await byTestId(b, "account.pull").click();
-  // The deletion counts, and so does the sticky that stayed (stickies count even when equal);
-  // the tasks are not newer than the local ones and do not.
-  await until(async () => (await byTestId(b, "account.message").textContent()) === "从云端更新了 2 条数据", { what: "the second pull" });
+  // Only the deletion counts: the records that did not change since the last pull do not.
+  await until(async () => (await byTestId(b, "account.message").textContent()) === "从云端更新了 1 条数据", { what: "the second pull" });
   assert.deepEqual((await documentOf(b)).stickies.map((s) => s.content), ["买牛奶"]);
+  await byTestId(b, "account.pull").click();
+  await until(async () => (await byTestId(b, "account.message").textContent()) === "云端没有新数据", { what: "the third pull" });
 
   // Everything of window B goes up with push-all, with its count in the message.
   const local = await documentOf(b);
@@ -93,6 +100,36 @@ test("tasks added in one window reach the other through the service, and so does
   await until(async () => (await byTestId(b, "account.message").textContent()).startsWith("已把本机"), { what: "push-all" });
   assert.equal(await byTestId(b, "account.message").textContent(), `已把本机 ${records} 条数据同步到云端`);
   await Promise.all([a.close(), b.close()]);
+});
+
+test("a change made while the service is down waits, and goes up by itself once it is back", async () => {
+  const page = await openWindow(hosts[0]);
+  await byTestId(page, "nav.my").click();
+  await byTestId(page, "account.signedIn").waitFor();
+  const token = await page.evaluate(() => localStorage.getItem("hmc.token"));
+
+  await sync.pause();
+  await page.evaluate(() => {
+    const ops = window.__HM_STORE__.ops;
+    const id = ops.addSticky("断网时写的");
+    ops.updateSticky(id, { content: "断网时写的，又改了一次" });
+    ops.saveWeeklyLog("2026-03-02", "本周：断网也没丢");
+  });
+  await until(async () => (await byTestId(page, "account.outbox").textContent()).startsWith("2 条改动等待上传"), { what: "the waiting changes" });
+
+  // The page is reloaded meanwhile: the changes wait in the document, not in the page.
+  await page.reload();
+  await waitForShell(page);
+  await byTestId(page, "nav.my").click();
+  await until(async () => (await byTestId(page, "account.outbox").textContent()).startsWith("2 条改动等待上传"), { what: "the changes after the reload" });
+
+  await sync.resume();
+  await until(async () => (await byTestId(page, "account.outbox").textContent()).startsWith("改动都已上传"), { what: "the retry", timeout: 30_000 });
+  const held = (await sync.call("pull", { since: 0 }, token)).data.data;
+  assert.ok(held.stickies.some((s) => s.content === "断网时写的，又改了一次" && !s.deleted));
+  assert.deepEqual(held.weeks.map((w) => w.content), ["本周：断网也没丢"]);
+  assert.equal((await byTestId(page, "account.message").count()), 0, "no push-all was needed");
+  await page.close();
 });
 
 test("a 401 from the service signs the window out, and its data stays", async () => {

@@ -39,7 +39,7 @@ async function openAt(moment, { installed = false, dir } = {}) {
 
 const text = (page, id) => page.getByTestId(id).innerText();
 
-test("at the end hour the prompt shows with nothing planned, stays dismissed while shown, and goes with the clock-out", async () => {
+test("at the end hour the prompt shows with nothing planned, stays dismissed for the day, and goes with the clock-out", async () => {
   const page = await openAt(THURSDAY(18));
   const banner = page.getByTestId("endOfDay.banner");
   assert.equal(await banner.locator(".eod-banner-text").innerText(), "到点啦，今天完成 0 项，收个尾再走？");
@@ -52,12 +52,12 @@ test("at the end hour the prompt shows with nothing planned, stays dismissed whi
   await banner.waitFor({ state: "detached" });
   await openSection(page, "plan");
   await openSection(page, "dashboard");
-  await banner.waitFor();
+  await page.getByTestId("dashboard.footer").waitFor();
+  assert.equal(await banner.count(), 0, "今天不再提醒 holds across a section switch");
 
   await page.getByTestId("dashboard.footer.endOfDay").click();
   await page.getByTestId("endOfDay.confirm").click();
   await page.getByTestId("dialog.endOfDay").waitFor({ state: "detached" });
-  await banner.waitFor({ state: "detached" });
   await storedWhen(host, (d) => d.logs[TODAY]?.clockOut === THURSDAY(18).getTime(), "the clock-out in the database");
 });
 

@@ -53,14 +53,15 @@ export function freePort() {
 
 /**
  * Copies the host into a fresh folder (so its "data" folder is new) and starts it in serve
- * mode. Resolves once it printed its address. `env` adds to (or overrides) its environment.
+ * mode. Resolves once it printed its address. `env` adds to (or overrides) its environment;
+ * `port` starts it on a port it had before (a restart), else it gets a free one.
  */
-export async function startHost({ dir, env = {} } = {}) {
+export async function startHost({ dir, env = {}, port: samePort } = {}) {
   const bin = hostBinary();
   const folder = dir ?? mkdtempSync(join(tmpdir(), "hm-e2e-"));
   const exe = join(folder, basename(bin));
   if (!existsSync(exe)) copyFileSync(bin, exe);
-  const port = await freePort();
+  const port = samePort ?? (await freePort());
   // Outside services point at a loopback port where nothing listens: no test reaches the
   // internet, and the shell's update check fails at once (silently, as it should).
   const nowhere = `http://127.0.0.1:${await freePort()}`;
@@ -101,6 +102,7 @@ export async function startHost({ dir, env = {} } = {}) {
   const host = {
     url,
     origin,
+    port,
     token,
     folder,
     dbFile: join(folder, "data", "hemiao.db"),

@@ -167,9 +167,10 @@ test("confirming a second time moves the clock-out and its overtime", async () =
   await page.getByTestId("dialog.endOfDay").waitFor({ state: "detached" });
   await storedWhere((s) => s.logs[TODAY]?.overtimeMin === 30, "the first clock-out");
 
-  // Later the clock-out reminder, still standing, opens the dialog again.
+  // The clock-out reminder went with the clock-out; later the dashboard opens the dialog again.
   await page.clock.setFixedTime(THURSDAY(19, 47));
-  await page.getByTestId("layer.banners").getByRole("button", { name: "去收工" }).click();
+  assert.equal(await page.getByTestId("banner.out").count(), 0);
+  await page.getByTestId("dashboard.footer.endOfDay").click();
   await page.getByTestId("endOfDay.log").fill("加了会儿班。");
   await page.getByTestId("endOfDay.confirm").click();
   await page.getByTestId("dialog.endOfDay").waitFor({ state: "detached" });

@@ -39,8 +39,17 @@ test("first start: the default document is in the mirror at once and in hemiao.d
   assert.equal(doc.logs[todayKey()].clockIn, null);
   assert.equal(doc.settings.monthlySalary, 0);
 
-  const stored = await until(() => host.stored(), { what: "the document in the database" });
-  assert.equal(stored, mirror);
+  // Start-up may write the document more than once (each write stamps a new revision); the
+  // database catches up with the mirror once the writes settle.
+  const stored = await until(
+    async () => {
+      const saved = await host.stored();
+      const latest = await page.evaluate((k) => localStorage.getItem(k), MIRROR);
+      return saved && saved === latest ? saved : null;
+    },
+    { what: "the mirror's document in the database" },
+  );
+  assert.deepEqual(Object.keys(JSON.parse(stored).logs), [todayKey()]);
   assert.ok(existsSync(host.dbFile), "hemiao.db was created in the data folder beside the program");
 
   const load = calls.find((c) => c.name === "state_load");

@@ -41,7 +41,9 @@ const sent = (calls, name) => calls.filter((c) => c.name === name).length;
 
 test("number fields store what their rule gives, as the user types", async () => {
   const { page } = await openSettings();
+  // The end hour goes to 24 first, so that every start hour below ends before it.
   const cases = [
+    ["workEndHour", "30", 24],
     ["workStartHour", "25", 23], ["workStartHour", "7.6", 8], ["workStartHour", "", 0],
     ["workEndHour", "", 1], ["workEndHour", "30", 24],
     ["waterEveryMin", "3", 10], ["waterEveryMin", "242", 240], ["waterEveryMin", "47", 47],

@@ -13,9 +13,9 @@ export function syncBinary() {
   return bin;
 }
 
-export async function startSyncService() {
-  const folder = mkdtempSync(join(tmpdir(), "hm-sync-"));
-  const proc = spawn(syncBinary(), ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`], {
+/** hmsync on `port` (0: any free one) with the store in `folder`; its process and address. */
+async function spawnService(folder, port) {
+  const proc = spawn(syncBinary(), ["serve", "--port", String(port), "--store", `sqlite:${join(folder, "sync.db")}`], {
     cwd: folder,
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -37,8 +37,27 @@ export async function startSyncService() {
       rej(new Error(`hmsync exited with ${code}; stderr: ${stderr}`));
     });
   });
+  return { proc, url };
+}
+
+async function stopProcess(proc) {
+  if (proc.exitCode !== null || proc.signalCode !== null) return;
+  const exited = new Promise((r) => proc.once("exit", r));
+  proc.kill("SIGTERM");
+  await Promise.race([exited, new Promise((r) => setTimeout(r, 3000))]);
+  if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGKILL");
+  await exited;
+}
+
+export async function startSyncService() {
+  const folder = mkdtempSync(join(tmpdir(), "hm-sync-"));
+  const store = `sqlite:${join(folder, "sync.db")}`;
+  let { proc, url } = await spawnService(folder, 0);
+  const port = Number(new URL(url).port);
   return {
     url,
+    /** The store, for `hmsync publish`. */
+    store,
     /** One action as the program sends it. */
     async call(action, payload = {}, token = "") {
       const res = await fetch(`${url}/index.php/api/hm/${action}`, {
@@ -48,13 +67,16 @@ export async function startSyncService() {
       });
       return res.json();
     },
+    /** The service goes away (as when the network is down); its store stays. */
+    async pause() {
+      await stopProcess(proc);
+    },
+    /** The service is back on the same address with the same store. */
+    async resume() {
+      ({ proc } = await spawnService(folder, port));
+    },
     async stop() {
-      if (proc.exitCode === null && proc.signalCode === null) {
-        const exited = new Promise((r) => proc.once("exit", r));
-        proc.kill("SIGTERM");
-        await Promise.race([exited, new Promise((r) => setTimeout(r, 3000))]);
-        if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGKILL");
-      }
+      await stopProcess(proc);
       rmSync(folder, { recursive: true, force: true });
     },
   };

@@ -1,7 +1,7 @@
 // The update card and the main window's update banner against a loopback update service.
 
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -23,7 +23,10 @@ before(async () => {
   folder = mkdtempSync(join(tmpdir(), "hm-e2e-update-"));
   mkdirSync(join(folder, "cn.hemiao.hmdesktop"));
   writeFileSync(join(folder, "cn.hemiao.hmdesktop", "config.json"), JSON.stringify({ service_base: service.base }));
-  [host, browser] = await Promise.all([startHost({ dir: folder }), launchBrowser()]);
+  // A temporary folder of its own: the downloads land in its staging folder, not in one that
+  // other runs on the machine share.
+  mkdirSync(join(folder, "tmp"));
+  [host, browser] = await Promise.all([startHost({ dir: folder, env: { TMPDIR: join(folder, "tmp") } }), launchBrowser()]);
 });
 after(async () => {
   await browser?.close();
@@ -34,8 +37,8 @@ after(async () => {
 
 const offer = (over = {}) => ({ version: "9.9.9", notes: "修了两处\n快了一点", url: PACKAGE_PATH, sha256: sha256(PKG), size: PKG.length, ...over });
 
-async function openSettings(page) {
-  await page.goto(host.url);
+async function openSettings(page, on = host) {
+  await page.goto(on.url);
   await waitForShell(page);
   await page.getByRole("button", { name: "设置", exact: true }).click();
   return page.getByTestId("update.card");
@@ -127,3 +130,75 @@ test("a forced update shows its box and the banner; a package with the wrong dig
   assert.equal(await card.getByTestId("update.chip").innerText(), "已是最新");
   await page.close();
 });
+
+test("a check that cannot reach the service says 检查失败, never 已是最新", async () => {
+  // The harness points the service base at a port where nothing listens.
+  const alone = await startHost();
+  const page = await browser.newPage();
+  try {
+    const card = await openSettings(page, alone);
+    const chip = card.getByTestId("update.chip");
+    await until(async () => (await chip.innerText()) !== "检查中", { what: "the quiet check" });
+    assert.equal(await chip.innerText(), "检查失败");
+    assert.match(await chip.getAttribute("title"), /^连不上更新服务器：/);
+    assert.equal(await card.getByTestId("update.message").count(), 0, "the quiet check says nothing more");
+    await card.getByRole("button", { name: "检查更新" }).click();
+    await until(async () => (await card.getByTestId("update.message").count()) > 0, { what: "the manual check" });
+    assert.match(await card.getByTestId("update.message").innerText(), /^连不上更新服务器：/);
+    assert.equal(await chip.innerText(), "检查失败");
+  } finally {
+    await page.close();
+    await alone.stop();
+  }
+});
+
+// The installed package is this same program: the installer puts it in place and starts it again
+// in serve mode, on the same port with the same token, and the tab comes back by itself.
+test("in serve mode the tab that installed an update comes back by itself", async () => {
+  const pkg = readFileSync(hostBinary());
+  const packages = await startUpdateServer({ pkg });
+  const dir = mkdtempSync(join(tmpdir(), "hm-e2e-restart-"));
+  mkdirSync(join(dir, "cn.hemiao.hmdesktop"));
+  mkdirSync(join(dir, "tmp"));
+  writeFileSync(join(dir, "cn.hemiao.hmdesktop", "config.json"), JSON.stringify({ service_base: packages.base }));
+  // Its own temporary folder: the staging folder is not shared with other tests.
+  const restarting = await startHost({ dir, env: { TMPDIR: join(dir, "tmp") } });
+  packages.offer({ version: "9.9.9", notes: "", url: PACKAGE_PATH, sha256: sha256(pkg), size: pkg.length });
+  const page = await browser.newPage();
+  try {
+    const card = await openSettings(page, restarting);
+    await until(async () => (await card.getByTestId("update.chip").innerText()) === "有新版本", { what: "the quiet check" });
+    await card.getByRole("button", { name: "下载更新" }).click();
+    await card.getByRole("button", { name: "立即安装并重启" }).waitFor({ timeout: 15_000 });
+    await page.evaluate(() => (window.__beforeRestart = true));
+    // The page loads itself again once the new program answers (asking the page meanwhile would
+    // race its navigation).
+    const reloaded = page.waitForEvent("load", { timeout: 30_000 });
+    await card.getByRole("button", { name: "立即安装并重启" }).click();
+    await card.getByText("正在安装…").waitFor();
+    await reloaded;
+    await waitForShell(page);
+    assert.equal(await page.evaluate(() => window.__beforeRestart), undefined, "a new page");
+    assert.equal(new URL(page.url()).origin, restarting.origin);
+    const again = await restarting.command("update_current");
+    assert.deepEqual(again, { ok: true, value: "1.0.0" }, "the new program takes the old token");
+    await restarting.command("quit_app");
+  } finally {
+    await page.close();
+    await restarting.stop();
+    await packages.stop();
+    // The restarted program is no child of this test: it is found through its lock file.
+    const holder = Number.parseInt(readFileSync(join(dir, "data", ".hmdesktop.lock"), "utf8"), 10);
+    await until(() => !alive(holder), { timeout: 5_000, what: "the restarted program to quit" }).catch(() => process.kill(holder, "SIGKILL"));
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -22,13 +22,18 @@ std::vector<std::string> ServedHost::environment(const fs::path& root,
   return environment_without({"XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY"}, added);
 }
 
-std::unique_ptr<ChildProcess> ServedHost::start(const fs::path& executable, const fs::path& root,
-                                                const std::vector<std::string>& extra_env,
-                                                int port) {
+fs::path ServedHost::install(const fs::path& executable, const fs::path& root) {
   fs::create_directories(root / "app");
   fs::create_directories(root / "config");
   const fs::path copy = root / "app" / "hmdesktop";
   fs::copy_file(executable, copy, fs::copy_options::update_existing);
+  return copy;
+}
+
+std::unique_ptr<ChildProcess> ServedHost::start(const fs::path& executable, const fs::path& root,
+                                                const std::vector<std::string>& extra_env,
+                                                int port) {
+  const fs::path copy = install(executable, root);
   return std::make_unique<ChildProcess>(
       std::vector<std::string>{copy.string(), "--serve", "--port", std::to_string(port)},
       environment(root, extra_env));
@@ -62,9 +67,22 @@ std::pair<int, std::string> ServedHost::run_again(const std::vector<std::string>
                                                   int timeout_ms) {
   std::vector<std::string> argv = {(app_dir_ / "hmdesktop").string()};
   argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, env_, timeout_ms);
+}
+
+std::pair<int, std::string> ServedHost::run_to_end(const fs::path& executable, const fs::path& root,
+                                                   const std::vector<std::string>& args,
+                                                   int timeout_ms) {
+  std::vector<std::string> argv = {install(executable, root).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, environment(root, {}), timeout_ms);
+}
+
+std::pair<int, std::string> ServedHost::run(const std::vector<std::string>& argv,
+                                            const std::vector<std::string>& env, int timeout_ms) {
   const auto limit = std::chrono::milliseconds(timeout_ms);
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  ChildProcess again(argv, env_, ChildProcess::Piped::kStandardError);
+  ChildProcess again(argv, env, ChildProcess::Piped::kStandardError);
   std::string text = again.read_rest(limit);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());

@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,10 @@ class ServedHost {
   // Waits for the process to end; its exit code, or -1 when it was killed or still runs after
   // `timeout_ms`.
   int wait_for_exit(int timeout_ms);
+  // The next line on the host's standard output, which programs it started may share.
+  std::optional<std::string> read_line(int timeout_ms) {
+    return process_->read_line(std::chrono::milliseconds(timeout_ms));
+  }
   // SIGKILL, and waits until the process is gone.
   void kill_now() { process_->kill_now(); }
 
@@ -50,9 +56,20 @@ class ServedHost {
   // end; its exit code (-1 when it had to be killed) and what it wrote to standard error.
   std::pair<int, std::string> run_again(const std::vector<std::string>& args, int timeout_ms);
 
+  // The same for the installation under `root` (made like the constructor's when new).
+  static std::pair<int, std::string> run_to_end(const std::filesystem::path& executable,
+                                                const std::filesystem::path& root,
+                                                const std::vector<std::string>& args,
+                                                int timeout_ms);
+
  private:
+  // Copies the executable into `root`/app (once) and makes the per-user folder; its path there.
+  static std::filesystem::path install(const std::filesystem::path& executable,
+                                       const std::filesystem::path& root);
   static std::vector<std::string> environment(const std::filesystem::path& root,
                                               const std::vector<std::string>& extra_env);
+  static std::pair<int, std::string> run(const std::vector<std::string>& argv,
+                                         const std::vector<std::string>& env, int timeout_ms);
 
   std::unique_ptr<ChildProcess> process_;
   int port_ = 0;

@@ -1,6 +1,7 @@
 // End to end over serve mode: a fresh copy of the built executable, driven over HTTP.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "core/testing/deep_json.h"
 #include "host_process.h"
+#include "net/update_client.h"
 
 namespace hm::testing {
 namespace {
@@ -268,6 +271,40 @@ TEST_F(ServeMode, AcceptsABodyOfExactlySixtyFourMebibytes) {
   EXPECT_EQ(Json::parse(res->body)["ok"], true);
 }
 
+// Serve mode has no desk windows: the commands answer as for windows that do not exist, and the
+// shows and hides still switch the on/off file.
+TEST_F(ServeMode, DeskCommandsAnswerAsForWindowsThatDoNotExist) {
+  const fs::path folder = host_->config_home() / "cn.hemiao.hmdesktop";
+  struct Case {
+    const char* name;
+    Json args;
+    Json value;
+    const char* settings;  // windows.cfg afterwards; null: not looked at
+  };
+  const Case cases[] = {
+      {"hide_pet_window", Json::object(), nullptr, "pet=false\ncard=true\n"},
+      {"hide_card_window", Json::object(), nullptr, "pet=false\ncard=false\n"},
+      {"show_card_window", Json::object(), nullptr, "pet=false\ncard=true\n"},
+      {"show_pet_window", Json::object(), nullptr, "pet=true\ncard=true\n"},
+      {"drag_begin", {{"which", "pet"}}, false, nullptr},
+      {"drag_begin", {{"which", "card"}}, false, nullptr},
+      {"drag_end", Json::object(), nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json answer = command(c.name, c.args);
+    EXPECT_EQ(answer, (Json{{"ok", true}, {"value", c.value}}));
+    if (c.settings == nullptr) continue;
+    std::ifstream in(folder / "windows.cfg", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.settings);
+  }
+  std::ifstream log(folder / "debug.log", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("] pet hwnd not found\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] card hwnd not found\n"), std::string::npos) << text;
+}
+
 TEST(ServeModeUsage, ListsAndClearsTheStoredSlices) {
   auto root = fresh_folder("hm-serve-usage");
   const fs::path folder = root / "config" / "cn.hemiao.hmdesktop";
@@ -324,6 +361,41 @@ TEST(ServeModeQuit, QuitAppEndsTheProcessWithCodeZero) {
     ASSERT_TRUE(res);
     EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"ok":true,"value":null})"));
     EXPECT_EQ(host.wait_for_exit(5000), 0);
+  }
+  fs::remove_all(root);
+}
+
+// One copy per data folder: a second serve-mode start on it refuses with a line that says why.
+TEST(ServeModeSingleCopy, ASecondStartOnTheSameDataFolderRefuses) {
+  auto root = fresh_folder("hm-serve-second");
+  {
+    ServedHost host(HM_BINARY, root);
+    auto [code, error] = host.run_again({"--serve", "--port", "0"}, 15000);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(error.find("服务模式不能再同时开一份"), std::string::npos) << error;
+    EXPECT_NE(error.find("（进程 " + std::to_string(host.pid()) + "）"), std::string::npos)
+        << error;
+    // The first copy goes on.
+    httplib::Client c("127.0.0.1", host.port());
+    auto res =
+        c.Post("/api/cmd/data_dir", {{"X-HM-Token", host.token()}}, "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+  fs::remove_all(root);
+}
+
+// A copy that was killed leaves its lock file behind; the next start takes the folder at once.
+TEST(ServeModeSingleCopy, AKilledCopyNeverBlocksTheNextStart) {
+  auto root = fresh_folder("hm-serve-killed");
+  {
+    ServedHost first(HM_BINARY, root);
+    first.kill_now();
+  }
+  EXPECT_TRUE(fs::exists(root / "app" / "data" / ".hmdesktop.lock"));
+  {
+    ServedHost again(HM_BINARY, root);
+    EXPECT_GT(again.port(), 0);
   }
   fs::remove_all(root);
 }
@@ -401,6 +473,70 @@ TEST(ServeModeUpdate, InstallsNothingButADownloadedFileAndKeepsRunning) {
     EXPECT_TRUE(fs::is_regular_file(host.app_dir() / "hmdesktop"));
     EXPECT_FALSE(fs::exists(staging / "apply-update.sh"));
   }
+  fs::remove_all(root);
+}
+
+// The pid the running copy wrote into its data folder's lock file; 0 when there is none.
+pid_t holder_of(const fs::path& data) {
+  std::ifstream in(data / ".hmdesktop.lock");
+  long pid = 0;
+  in >> pid;
+  return static_cast<pid_t>(pid);
+}
+
+// After an update the new program comes back in serve mode on the same port, with the same token
+// (so the open page goes on), and prints its address line where the first one did.
+TEST(ServeModeUpdate, TheNewProgramComesBackOnTheSamePortWithTheSameToken) {
+  auto root = fresh_folder("hm-serve-restart");
+  // The "new version" is this same executable, handed out by a loopback server.
+  std::ifstream in(HM_BINARY, std::ios::binary);
+  const std::string package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  httplib::Server files;
+  files.Get("/hemiao-setup", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(package, "application/octet-stream");
+  });
+  const int files_port = files.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { files.listen_after_bind(); });
+  auto digest = net::file_sha256(HM_BINARY);
+  ASSERT_TRUE(digest.ok());
+  {
+    ServedHost host(HM_BINARY, root, {"TMPDIR=" + (root / "tmp").string()});
+    httplib::Client c("127.0.0.1", host.port());
+    c.set_read_timeout(30, 0);
+    auto call = [&](const std::string& name, const Json& args) {
+      auto res = c.Post(("/api/cmd/" + name).c_str(), {{"X-HM-Token", host.token()}}, args.dump(),
+                        "application/json");
+      return res && res->status == 200 ? Json::parse(res->body) : Json();
+    };
+    Json downloaded =
+        call("update_download",
+             {{"url", "http://127.0.0.1:" + std::to_string(files_port) + "/hemiao-setup"},
+              {"sha256", digest.value()},
+              {"version", "2.0.0"}});
+    ASSERT_EQ(downloaded["ok"], true) << downloaded;
+    EXPECT_EQ(call("update_install", {{"path", downloaded["value"]}}),
+              Json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(host.wait_for_exit(5000), 0);
+
+    // The installer waits two seconds and more before it starts the new program.
+    auto line = host.read_line(20000);
+    const pid_t again = holder_of(host.app_dir() / "data");
+    EXPECT_EQ(line.value_or("(no line)"),
+              "HM_URL=http://127.0.0.1:" + std::to_string(host.port()) + "/#hmt=" + host.token());
+    EXPECT_NE(again, host.pid());
+    EXPECT_EQ(call("update_current", Json::object()),
+              Json::parse(R"({"ok":true,"value":"1.0.0"})"));
+    EXPECT_EQ(call("quit_app", Json::object())["ok"], true);
+    for (int i = 0; i < 100 && again > 0 && kill(again, 0) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (again > 0 && kill(again, 0) == 0) {
+      ADD_FAILURE() << "the restarted program did not quit";
+      kill(again, SIGKILL);
+    }
+  }
+  files.stop();
+  serving.join();
   fs::remove_all(root);
 }
 

@@ -179,8 +179,9 @@ TEST_F(ServeLimits, EventStreamsPastTheCapAreRefusedAndCommandsStillAnswered) {
 }
 
 TEST_F(ServeLimits, ASecondHostCannotTakeTheSamePort) {
-  auto [code, error] =
-      host_->run_again({"--serve", "--port", std::to_string(host_->port())}, 10000);
+  // Another installation: its data folder is free, only the port is taken.
+  auto [code, error] = ServedHost::run_to_end(
+      HM_BINARY, root_ / "other", {"--serve", "--port", std::to_string(host_->port())}, 10000);
   EXPECT_EQ(code, 1);
   EXPECT_NE(error.find("无法在 127.0.0.1:" + std::to_string(host_->port()) + " 上监听"),
             std::string::npos)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Runs the Windows build's host test programs, a serve-mode check of hmdesktop.exe and a check of
-# its windows with the stand-in WebView2 runtime under Wine.
-#   run-host-tests.sh BUILD_WIN
+# Runs the Windows build's host test programs, a serve-mode check of hmdesktop.exe, a check of
+# its windows with the stand-in WebView2 runtime and, given the folder `make package` fills, the
+# installer's under Wine.
+#   run-host-tests.sh BUILD_WIN [PACKAGES]
 # One Wine prefix in the build folder (made at its first use, then kept), one wineserver kept
 # alive for the whole run (Wine's first start in a prefix is the slow part), and an Xvfb display
 # of our own for the window tests; no other display is needed. Works as root. Prints one line
 # per program and closes with "N passed, N failed"; exits 77 (a skip) where Wine cannot start.
 set -uo pipefail
 
-build=$(cd "${1:?usage: run-host-tests.sh BUILD_WIN}" && pwd)
+build=$(cd "${1:?usage: run-host-tests.sh BUILD_WIN [PACKAGES]}" && pwd)
+packages=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -90,6 +92,11 @@ while read -r program; do
   [[ -n "$program" ]] && run_one "$(basename "$program" .exe)" "$wine" "$program" --gtest_brief=1
 done <"$list"
 run_one serve_smoke node "$here/serve_smoke.mjs" "$wine" "$build/hmdesktop.exe"
+if [[ -n "$packages" ]]; then
+  version=$(head -n 1 "$here/../../VERSION" | tr -d '[:space:]')
+  run_one package_smoke node "$here/package_smoke.mjs" "$wine" \
+    "$packages/hmdesktop-setup-$version.exe" "$build/hmdesktop.exe" "$version"
+fi
 if [[ -n "${DISPLAY:-}" ]]; then
   run_one webview_smoke node "$here/webview_smoke.mjs" "$wine" "$build"
 else

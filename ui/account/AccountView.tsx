@@ -2,10 +2,12 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useAppState, useStore } from "../components/useStore";
+import { syncOf, waitingCount } from "../state/syncBook";
 import "./account.css";
-import { pullIntoStore, pushEverything, recordCount, SIGNED_OUT_MESSAGE, submitCredentials, type FormMode, type Message } from "./accountView";
+import { lastSyncText, pullIntoStore, pushEverything, recordCount, SIGNED_OUT_MESSAGE, submitCredentials, waitingText, type FormMode, type Message } from "./accountView";
 import type { CloudAccount } from "./actions";
 import { cloudAccount } from "./cloudAccount";
+import { cloudOutbox } from "./cloudSync";
 import type { PushProgress } from "./pushAll";
 import { SignedInCards } from "./SignedInCards";
 import { SignedOutCard } from "./SignedOutCard";
@@ -14,6 +16,9 @@ export function AccountView({ account = cloudAccount() }: { account?: CloudAccou
   const store = useStore();
   const state = useAppState();
   const session = account.session;
+  const outbox = cloudOutbox(store, account);
+  // The outbox tells of each success and retry; the waiting count comes from the document.
+  const lastSyncAt = useSyncExternalStore((l) => outbox.subscribe(l), () => outbox.lastSyncAt);
   const signedIn = useSyncExternalStore((l) => session.subscribe(l), () => session.isSignedIn());
   const user = useSyncExternalStore((l) => session.subscribe(l), () => session.user());
 
@@ -67,7 +72,7 @@ export function AccountView({ account = cloudAccount() }: { account?: CloudAccou
     whileBusy(async () => {
       setProgress({ done: 0, total: 0, failed: 0 });
       try {
-        setMessage(await pushEverything(account, store.state, setProgress));
+        setMessage(await pushEverything(outbox, setProgress));
       } finally {
         setProgress(null);
       }
@@ -78,7 +83,7 @@ export function AccountView({ account = cloudAccount() }: { account?: CloudAccou
     pullingRef.current = true;
     setPulling(true);
     try {
-      setMessage(await pullIntoStore(account, store));
+      setMessage(await pullIntoStore(outbox));
     } finally {
       pullingRef.current = false;
       setPulling(false);
@@ -97,6 +102,7 @@ export function AccountView({ account = cloudAccount() }: { account?: CloudAccou
           user={user}
           nicknameDraft={nicknameDraft}
           recordCount={recordCount(state)}
+          syncLine={`${waitingText(waitingCount(syncOf(state)))} · ${lastSyncText(lastSyncAt, Date.now())}`}
           busy={busy}
           pulling={pulling}
           progress={progress}

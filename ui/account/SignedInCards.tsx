@@ -9,6 +9,8 @@ export interface SignedInProps {
   user: CloudUser | null;
   nicknameDraft: string;
   recordCount: number;
+  /** How many changes wait to be sent, and when the last sync succeeded. */
+  syncLine: string;
   busy: boolean;
   pulling: boolean;
   progress: PushProgress | null;
@@ -67,6 +69,7 @@ export function SignedInCards(p: SignedInProps) {
             {p.pulling ? "拉取中…" : "从云端更新下来"}
           </button>
         </div>
+        <p className="muted account-sync-line" data-testid="account.outbox">{p.syncLine}</p>
         <MessageLine message={p.message} />
       </div>
 

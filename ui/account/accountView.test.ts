@@ -1,6 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { createDefaultState, type AppState } from "../state/document";
-import { badgeText, credentialProblem, pullIntoStore, pushEverything, recordCount, submitCredentials } from "./accountView";
+import { Store } from "../state/store";
+import { bookWith, EMPTY_BOOK } from "../state/syncBook";
+import { badgeText, credentialProblem, lastSyncText, pullIntoStore, pushEverything, recordCount, submitCredentials, waitingText } from "./accountView";
+import type { CloudReply, RequestFn } from "./client";
+import { Outbox } from "./outbox";
 import { accountWith, fakeService } from "./testing";
 
 const T0 = new Date(2026, 2, 5, 9).getTime();
@@ -33,40 +37,49 @@ describe("account view rules", () => {
     expect(service.calls[0].payload.phone).toBe("13800138000");
   });
 
-  it("badge and record count", () => {
+  it("badge, record count and the outbox line", () => {
     expect(badgeText({ nickname: "小禾苗", phone: "13800138000" })).toBe("禾苗");
     expect(badgeText({ nickname: " ", phone: "13800138000" })).toBe("00");
     expect(badgeText({ nickname: "😀😁😂" })).toBe("😁😂");
     expect(badgeText(null)).toBe("我");
     const s: AppState = { ...createDefaultState(T0), weeklyLogs: { "2026-03-02": "x" }, notes: [{ id: "n", content: "c", taskId: null, createdAt: 0 }] };
-    expect(recordCount(s)).toBe(3); // today's day record, the note, the weekly report
+    // Before any push the service holds nothing of this computer's.
+    expect(recordCount(s)).toBe(0);
+    const marks = { "note:n": { seen: 5, edited: 1 }, "week:week_2026-03-02": { edited: 2, queued: 1 }, "task:t_gone": { seen: 5, edited: 3, gone: true } };
+    expect(recordCount({ ...s, sync: bookWith(marks) })).toBe(1);
+    expect([waitingText(3), waitingText(0)]).toEqual(["3 条改动等待上传", "改动都已上传"]);
+    expect(lastSyncText(null, T0)).toBe("还没有同步过");
+    expect(lastSyncText(new Date(2026, 2, 5, 8, 7).getTime(), T0)).toBe("上次同步 08:07");
+    expect(lastSyncText(new Date(2026, 2, 4, 18, 30).getTime(), T0)).toBe("上次同步 3月4日 18:30");
   });
 
   it("pushing an empty document says 0 records went up; failures are counted", async () => {
+    const outboxOf = (request: RequestFn, initial: AppState) =>
+      new Outbox({ store: new Store({ initial, clock: () => T0 }), account: accountWith(request, true, { warn: () => {} }).account, storage: () => null });
     const empty = { ...createDefaultState(T0), logs: {} };
-    const ok = accountWith(fakeService().request).account;
-    expect(await pushEverything(ok, empty, () => {})).toEqual({ text: "已把本机 0 条数据同步到云端", ok: true });
-    const broken = accountWith(fakeService(() => ({ code: -1, msg: "断网", data: null })).request, true, { warn: () => {} }).account;
-    expect(await pushEverything(broken, createDefaultState(T0), () => {})).toEqual({
+    expect(await pushEverything(outboxOf(fakeService().request, empty), () => {})).toEqual({ text: "已把本机 0 条数据同步到云端", ok: true });
+    const broken = outboxOf(fakeService(() => ({ code: -1, msg: "断网", data: null })).request, createDefaultState(T0));
+    expect(await pushEverything(broken, () => {})).toEqual({
       text: "同步完成，成功 0 条，失败 1 条（检查网络后重试）",
       ok: false,
     });
   });
 
   it("a pull that changes nothing leaves the document alone; one that does replaces it", async () => {
-    const state = { ...createDefaultState(T0), logs: {} };
-    let replaced: unknown = null;
-    const store = { state, ops: { replaceState: (doc: unknown) => void (replaced = doc) } } as never;
+    const store = new Store({ initial: { ...createDefaultState(T0), logs: {}, sync: { ...EMPTY_BOOK, account: "7" } }, clock: () => T0 });
+    const pullWith = (answer: () => CloudReply) => pullIntoStore(new Outbox({ store, account: accountWith(fakeService(answer).request).account, storage: () => null }));
 
-    const nothing = accountWith(fakeService(() => ({ code: 1, msg: "", data: { data: { tasks: [] } } })).request).account;
-    expect(await pullIntoStore(nothing, store)).toEqual({ text: "云端没有新数据", ok: true });
-    expect(replaced).toBeNull();
+    const before = store.state;
+    expect(await pullWith(() => ({ code: 1, msg: "", data: { data: { tasks: [] } } }))).toEqual({ text: "云端没有新数据", ok: true });
+    expect(store.state).toBe(before);
 
-    const some = accountWith(fakeService(() => ({ code: 1, msg: "", data: { data: { stickies: [{ id: "st_1", content: "云" }] } } })).request).account;
-    expect(await pullIntoStore(some, store)).toEqual({ text: "从云端更新了 1 条数据", ok: true });
-    expect((replaced as AppState).stickies[0].content).toBe("云");
+    const cloud = { data: { stickies: [{ id: "st_1", content: "云", update_time: 9 }] } };
+    expect(await pullWith(() => ({ code: 1, msg: "", data: cloud }))).toEqual({ text: "从云端更新了 1 条数据", ok: true });
+    expect(store.state.stickies[0].content).toBe("云");
+    const after = store.state;
+    expect(await pullWith(() => ({ code: 1, msg: "", data: cloud }))).toEqual({ text: "云端没有新数据", ok: true });
+    expect(store.state).toBe(after);
 
-    const down = accountWith(fakeService(() => ({ code: -1, msg: "断网", data: null })).request).account;
-    expect(await pullIntoStore(down, store)).toEqual({ text: "拉取失败，检查网络或重新登录", ok: false });
+    expect(await pullWith(() => ({ code: -1, msg: "断网", data: null }))).toEqual({ text: "拉取失败，检查网络或重新登录", ok: false });
   });
 });

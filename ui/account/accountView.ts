@@ -1,10 +1,11 @@
 /** The rules and flows of the account view, apart from React. */
 
+import { dateKey, formatClock } from "../state/dates";
 import type { AppState } from "../state/document";
-import type { Store } from "../state/store";
+import { cloudRecordCount, syncOf } from "../state/syncBook";
 import type { CloudAccount } from "./actions";
-import { mergePull } from "./merge";
-import { pushAll, type PushProgress } from "./pushAll";
+import type { Outbox } from "./outbox";
+import type { PushProgress } from "./pushAll";
 import type { CloudUser } from "./session";
 
 export type FormMode = "login" | "register";
@@ -29,12 +30,24 @@ export function badgeText(user: CloudUser | null): string {
   return lastTwo(user?.nickname) || lastTwo(user?.phone) || "我";
 }
 
-/** The number shown as the account's data: every record of the local document. */
+/**
+ * The number shown as the account's data: the records the service holds as far as this
+ * computer knows (pushed and acknowledged, or pulled), so none before the first push.
+ */
 export function recordCount(state: AppState): number {
-  return (
-    state.tasks.length + state.projects.length + state.groups.length + Object.keys(state.logs).length +
-    state.notes.length + state.stickies.length + state.sessions.length + Object.keys(state.weeklyLogs).length
-  );
+  return cloudRecordCount(syncOf(state));
+}
+
+/** The outbox line: how many changes wait, or that none does. */
+export function waitingText(waiting: number): string {
+  return waiting > 0 ? `${waiting} 条改动等待上传` : "改动都已上传";
+}
+
+/** When the last sync succeeded: the time today, else the day and the time. */
+export function lastSyncText(at: number | null, now: number): string {
+  if (at === null) return "还没有同步过";
+  const day = new Date(at);
+  return `上次同步 ${dateKey(at) === dateKey(now) ? "" : `${day.getMonth() + 1}月${day.getDate()}日 `}${formatClock(at)}`;
 }
 
 export const SIGNED_IN_MESSAGE: Record<FormMode, string> = {
@@ -63,18 +76,16 @@ export async function submitCredentials(
 }
 
 /** Push all with progress; the closing message. */
-export async function pushEverything(account: CloudAccount, state: AppState, onProgress: (p: PushProgress) => void): Promise<Message> {
-  const result = await pushAll(state, (type, record) => account.save(type, record), onProgress);
+export async function pushEverything(outbox: Pick<Outbox, "pushAll">, onProgress: (p: PushProgress) => void): Promise<Message> {
+  const result = await outbox.pushAll(onProgress);
   if (result.failed === 0) return { text: `已把本机 ${result.done} 条数据同步到云端`, ok: true };
   return { text: `同步完成，成功 ${result.done} 条，失败 ${result.failed} 条（检查网络后重试）`, ok: false };
 }
 
-/** Pull and merge into the store's document; the closing message. */
-export async function pullIntoStore(account: CloudAccount, store: Pick<Store, "state" | "ops">): Promise<Message> {
-  const pulled = await account.pull();
-  if (!pulled) return { text: "拉取失败，检查网络或重新登录", ok: false };
-  const merged = mergePull(store.state, pulled);
-  if (merged.count === 0) return { text: "云端没有新数据", ok: true };
-  store.ops.replaceState(merged.state);
-  return { text: `从云端更新了 ${merged.count} 条数据`, ok: true };
+/** Pull every record and merge them into the document; the closing message. */
+export async function pullIntoStore(outbox: Pick<Outbox, "pull">): Promise<Message> {
+  const pulled = await outbox.pull(0);
+  if (!pulled.ok) return { text: "拉取失败，检查网络或重新登录", ok: false };
+  if (pulled.count === 0) return { text: "云端没有新数据", ok: true };
+  return { text: `从云端更新了 ${pulled.count} 条数据`, ok: true };
 }

@@ -6,7 +6,7 @@
 
 import type { RecordType } from "../state/operations";
 import type { CloudRecord } from "./mapping";
-import type { RequestFn } from "./client";
+import type { CloudReply, RequestFn } from "./client";
 import type { AccountSession, CloudUser } from "./session";
 
 export interface ActionOutcome {
@@ -74,28 +74,46 @@ export class CloudAccount {
   }
 
   async save(type: RecordType, data: CloudRecord): Promise<boolean> {
-    if (!this.signedIn) return false;
-    const reply = await this.request("save", { type, data });
-    if (reply.code === 1) return true;
-    if (reply.code === 401) this.session.signOut();
-    else this.log.warn(`[cloud] 同步失败 ${type}:`, reply.msg);
-    return false;
+    return (await this.sendRecord(type, data))?.code === 1;
   }
 
   async del(type: RecordType, id: string): Promise<boolean> {
-    if (!this.signedIn) return false;
-    const reply = await this.request("del", { type, id });
-    if (reply.code === 401) this.session.signOut();
-    return reply.code === 1;
+    return (await this.sendDeletion(type, id))?.code === 1;
   }
 
   /** The pull result (the `data` member of the reply's `data`), or null. */
   async pull(): Promise<Record<string, unknown> | null> {
+    return (await this.pullSince(0))?.result ?? null;
+  }
+
+  /** `save` with the whole reply; null when signed out (nothing is sent). */
+  async sendRecord(type: RecordType, data: CloudRecord): Promise<CloudReply | null> {
     if (!this.signedIn) return null;
-    const reply = await this.request("pull", { since: 0 });
-    if (reply.code === 1) return objectOrNull(objectOrNull(reply.data)?.data);
+    const reply = await this.request("save", { type, data });
     if (reply.code === 401) this.session.signOut();
-    return null;
+    else if (reply.code !== 1) this.log.warn(`[cloud] 同步失败 ${type}:`, reply.msg);
+    return reply;
+  }
+
+  /**
+   * `del` with the whole reply; null when signed out. `editTime`, when given, is when the record
+   * was deleted on the service's clock (a field other services ignore).
+   */
+  async sendDeletion(type: RecordType, id: string, editTime?: number): Promise<CloudReply | null> {
+    if (!this.signedIn) return null;
+    const payload: Record<string, unknown> = { type, id };
+    if (editTime !== undefined) payload.edit_time = editTime;
+    const reply = await this.request("del", payload);
+    if (reply.code === 401) this.session.signOut();
+    return reply;
+  }
+
+  /** `pull` of the records changed after `since`: the reply and its pull result; null when signed out. */
+  async pullSince(since: number): Promise<{ reply: CloudReply; result: Record<string, unknown> | null } | null> {
+    if (!this.signedIn) return null;
+    const reply = await this.request("pull", { since });
+    if (reply.code === 401) this.session.signOut();
+    return { reply, result: reply.code === 1 ? objectOrNull(objectOrNull(reply.data)?.data) : null };
   }
 
   private async signInWith(action: string, payload: Record<string, unknown>, done: string, failed: string): Promise<ActionOutcome> {

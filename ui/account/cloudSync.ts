@@ -1,20 +1,21 @@
 /**
- * The store's sync hook while the account code is present: each changed record goes to the
- * service at once, without waiting for the answer (no retry, no queue). Nothing is sent while
- * signed out.
+ * The main window's outbox over the page's cloud account. It is the store's sync hook: each
+ * changed record, marked in the document, is sent soon after, and kept until the service has it.
  */
 
-import type { SyncHook } from "../state/sync";
+import type { Store } from "../state/store";
 import type { CloudAccount } from "./actions";
-import { toCloud } from "./mapping";
+import { cloudAccount } from "./cloudAccount";
+import { Outbox } from "./outbox";
 
-export function cloudSyncHook(account: CloudAccount): SyncHook {
-  return {
-    push(type, record) {
-      if (account.signedIn) void account.save(type, toCloud(type, record));
-    },
-    remove(type, id) {
-      if (account.signedIn) void account.del(type, id);
-    },
-  };
+const outboxes = new WeakMap<object, Outbox>();
+
+/** The one outbox of a store (the view and the window entry share it). */
+export function cloudOutbox(store: Pick<Store, "state" | "ops">, account: CloudAccount = cloudAccount()): Outbox {
+  let outbox = outboxes.get(store);
+  if (!outbox) {
+    outbox = new Outbox({ store, account });
+    outboxes.set(store, outbox);
+  }
+  return outbox;
 }

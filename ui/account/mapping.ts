@@ -104,7 +104,7 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
 // --- reading pulled values ------------------------------------------------------------------
 
 /** A finite number, or a text that reads as one; null otherwise. */
-function numberOf(v: unknown): number | null {
+export function numberOf(v: unknown): number | null {
   if (typeof v === "number") return Number.isFinite(v) ? v : null;
   if (typeof v === "string" && v.trim() !== "") {
     const n = Number(v);

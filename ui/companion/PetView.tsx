@@ -12,7 +12,7 @@ import type { Settings } from "../state/document";
 import { host } from "../state/host";
 import { pickLine } from "./lines";
 import { PET_WINDOW_HELLO_MS, PET_WINDOW_HIDE_MS, pressStartsDrag } from "./petRules";
-import { CHECK_EVERY_MS, clearPetOnDuty, markPetOnDuty, petWindowChecks, runCheck } from "./reminderCheck";
+import { CHECK_EVERY_MS, clearPetOnDuty, markPetOnDuty, petWindowCheck, petWindowChecks } from "./reminderCheck";
 import { isMuted } from "./reminderRecord";
 import { SpeechBubble } from "./SpeechBubble";
 import { localStore } from "./localStore";
@@ -94,12 +94,7 @@ export function PetView({ readSettings, refreshSettings = async () => {} }: {
     const id = setInterval(async () => {
       if (!visibleRef.current) return;
       const s = await refresh();
-      if (!petWindowChecks(s, visibleRef.current)) {
-        clearPetOnDuty(storage);
-        return;
-      }
-      markPetOnDuty(storage, Date.now());
-      const voiced = runCheck(storage, s, Date.now(), bubbleRef.current !== null);
+      const voiced = petWindowCheck(storage, s, visibleRef.current, bubbleRef.current !== null, Date.now());
       reread();
       if (!voiced) return;
       const suffix = voiced.kind === "stand" ? coldSuffix(readCachedWeather(storage)) : "";

@@ -90,14 +90,83 @@ export function clearPetOnDuty(storage: DutyStorage): void {
   }
 }
 
-export function petOnDuty(storage: DutyStorage, now: number): boolean {
-  let stamp: number;
+function readStamp(storage: DutyStorage): number | null {
+  let text: string | null;
   try {
-    stamp = Number(storage?.getItem(PET_ON_DUTY_KEY) ?? Number.NaN);
+    text = storage?.getItem(PET_ON_DUTY_KEY) ?? null;
   } catch {
-    return false;
+    return null;
   }
-  return Number.isFinite(stamp) && stamp <= now + CHECK_EVERY_MS && now - stamp < ON_DUTY_FOR_MS;
+  const stamp = text === null ? Number.NaN : Number(text);
+  return Number.isFinite(stamp) ? stamp : null;
+}
+
+/** The stamp by the wall clock alone: made within the last two checks (and not far in the future). */
+export function petOnDuty(storage: DutyStorage, now: number): boolean {
+  const stamp = readStamp(storage);
+  return stamp !== null && stampIsRecent(stamp, now);
+}
+
+const stampIsRecent = (stamp: number, now: number): boolean => stamp <= now + CHECK_EVERY_MS && now - stamp < ON_DUTY_FOR_MS;
+
+/** Checks of the main window in a row that may pass without a new stamp before the pet counts as gone. */
+export const MISSED_CHECKS_ALLOWED = 2;
+
+/**
+ * The main window's judgement of the pet's duty mark. By the wall clock alone a stamp looks
+ * stale after the machine slept (every timer stopped while the clock went on) or after the clock
+ * was set back, although the pet simply has not had its next check yet. So the main window also
+ * counts its own checks: a stamp that changed since its previous check is a pet on duty, and an
+ * unchanged stamp is given up only after MISSED_CHECKS_ALLOWED more checks (and once the wall clock
+ * also calls it old). A stamp removed or unreadable is no pet, at once.
+ */
+export class PetDutyWatch {
+  private lastStamp: number | null = null;
+  private unchanged = 0;
+
+  onDuty(storage: DutyStorage, now: number): boolean {
+    const stamp = readStamp(storage);
+    const seenBefore = this.lastStamp;
+    if (stamp === null || stamp !== seenBefore) {
+      this.lastStamp = stamp;
+      this.unchanged = 0;
+      // A stamp seen for the first time by this window has only the wall clock to go by.
+      return stamp !== null && (seenBefore !== null || stampIsRecent(stamp, now));
+    }
+    this.unchanged += 1;
+    return this.unchanged <= MISSED_CHECKS_ALLOWED || stampIsRecent(stamp, now);
+  }
+}
+
+/** One check of the main window's banner scheduler: silent while the desktop pet is on duty. */
+export function mainWindowCheck(
+  storage: DutyStorage,
+  settings: ReminderSettings & PetSettings,
+  hostPresent: boolean,
+  duty: PetDutyWatch,
+  now: number,
+): Voiced | null {
+  if (!bannerSchedulerRuns(settings, hostPresent, duty.onDuty(storage, now))) return null;
+  return runCheck(storage, settings, now);
+}
+
+/**
+ * One check of the pet window: while it is shown and the desktop pet is on it reports for duty
+ * and voices what is due (unless a bubble is showing); otherwise it stands aside.
+ */
+export function petWindowCheck(
+  storage: DutyStorage,
+  settings: ReminderSettings & PetSettings,
+  visible: boolean,
+  blocked: boolean,
+  now: number,
+): Voiced | null {
+  if (!petWindowChecks(settings, visible)) {
+    clearPetOnDuty(storage);
+    return null;
+  }
+  markPetOnDuty(storage, now);
+  return runCheck(storage, settings, now, blocked);
 }
 
 /**

@@ -1,8 +1,10 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { createDefaultState, type AppState, type Settings } from "../state/document";
-import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
+import { addBanner, bannerStands, clockBanners, reminderBanner, tickClockBanners, type Banner } from "./banners";
 import { pickLine, LINES } from "./lines";
-import { bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, markPetOnDuty, petOnDuty, runCheck } from "./reminderCheck";
+import {
+  bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, mainWindowCheck, markPetOnDuty, PetDutyWatch, petOnDuty, petWindowCheck, runCheck,
+} from "./reminderCheck";
 import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, writeRecord } from "./reminderRecord";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
 
@@ -158,6 +160,56 @@ describe("banners", () => {
     expect(kinds(dayWith(null), at(9, 50))).toEqual(["in"]);
   });
 
+  describe("clock banners follow the day", () => {
+    const next = (day: number) => (h: number, m = 0) => at(h, m, 0, day);
+    const thu = next(5);
+    const fri = next(6);
+    const withLog = (state: AppState, key: string, changes: Record<string, unknown>): AppState =>
+      ({ ...state, logs: { ...state.logs, [key]: { ...(state.logs[key] ?? state.logs["2026-03-05"]), date: key, ...changes } } });
+    const texts = (list: readonly Banner[]) => list.map((b) => b.text);
+
+    it("drops the clock-out banner once clocked out, and never carries it into the next day", () => {
+      const raised = new Set<string>();
+      let list = tickClockBanners([], raised, dayWith(thu(9)), thu(18, 0));
+      expect(texts(list)).toEqual(["过了 18:00，今天的活儿告一段落吧。"]);
+      expect(tickClockBanners(list, raised, dayWith(thu(9)), thu(18, 1))).toBe(list);
+      expect(tickClockBanners(list, raised, dayWith(thu(9), thu(18, 5)), thu(18, 5))).toEqual([]);
+      // Not clocked out: it stays through the evening and is gone the next morning.
+      list = tickClockBanners([], new Set(), dayWith(thu(9)), thu(23, 59));
+      expect(tickClockBanners(list, new Set(raised), dayWith(thu(9)), fri(8, 50))).toEqual([]);
+      expect(bannerStands(list[0], dayWith(thu(9)), fri(8, 50))).toBe(false);
+    });
+
+    it("drops the clock-in banner once clocked in, and either banner when its switch goes off", () => {
+      const raised = new Set<string>();
+      const list = tickClockBanners([], raised, dayWith(null), thu(9, 5));
+      expect(list.map((b) => b.kind)).toEqual(["in"]);
+      expect(tickClockBanners(list, raised, dayWith(thu(9, 6)), thu(9, 6))).toEqual([]);
+      expect(tickClockBanners(list, raised, dayWith(null, null, { clockInRemind: false }), thu(9, 6))).toEqual([]);
+      const out = tickClockBanners([], new Set(), dayWith(thu(9)), thu(18));
+      expect(tickClockBanners(out, new Set(["x"]), dayWith(thu(9), null, { clockOutRemind: false }), thu(18, 1))).toEqual([]);
+    });
+
+    it("drops a banner raised by an end hour that was changed since, and raises the new hour's once", () => {
+      const raised = new Set<string>();
+      const early = dayWith(thu(9), null, { workEndHour: 8 });
+      const list = tickClockBanners([], raised, early, thu(9, 16));
+      expect(texts(list)).toEqual(["过了 8:00，今天的活儿告一段落吧。"]);
+      const fixed = withLog(early, "2026-03-05", {});
+      const hours = { ...fixed, settings: { ...fixed.settings, workEndHour: 18 } };
+      expect(tickClockBanners(list, raised, hours, thu(9, 17))).toEqual([]);
+      const later = tickClockBanners([], raised, hours, thu(18));
+      expect(texts(later)).toEqual(["过了 18:00，今天的活儿告一段落吧。"]);
+      // Dismissed, it does not come back that day.
+      expect(tickClockBanners([], raised, hours, thu(18, 30))).toEqual([]);
+    });
+
+    it("leaves water and stand-up banners alone", () => {
+      const water = reminderBanner("water", "喝水", thu(10));
+      expect(tickClockBanners([water], new Set(), dayWith(thu(9), thu(18)), fri(8, 30))).toEqual([water]);
+    });
+  });
+
   it("replaces a banner of the same reminder kind, appends clock banners and keeps the newest two", () => {
     const inB: Banner = { id: "d-in", kind: "in", title: "", text: "" };
     const outB: Banner = { id: "d-out", kind: "out", title: "", text: "" };
@@ -208,6 +260,86 @@ describe("who voices water and stand-up reminders", () => {
     expect(petOnDuty(storage, at(10, 2, 1))).toBe(false);
     storage.setItem("hma.pet.onDuty", "not a time");
     expect(petOnDuty(storage, at(10, 3))).toBe(false);
+  });
+
+  describe("after the machine slept", () => {
+    afterEach(() => vi.useRealTimers());
+
+    /**
+     * Both windows' schedulers on fake timers: the main window checks at :00, :20, :40, the
+     * pet window 7 s later. `sleep` stops every timer while the wall clock moves on, as a
+     * closed lid does; on waking the checks run again in the order they were due.
+     */
+    function twoWindows(settings: Settings) {
+      vi.useFakeTimers();
+      vi.setSystemTime(at(9));
+      const storage = memoryStorage();
+      readRecord(storage, at(9));
+      const duty = new PetDutyWatch();
+      const voices: { by: "main" | "pet"; kind: string; at: number }[] = [];
+      let petRuns = true;
+      const main = () => {
+        const v = mainWindowCheck(storage, settings, true, duty, Date.now());
+        if (v) voices.push({ by: "main", kind: v.kind, at: Date.now() });
+      };
+      const pet = () => {
+        if (!petRuns) return;
+        const v = petWindowCheck(storage, settings, true, false, Date.now());
+        if (v) voices.push({ by: "pet", kind: v.kind, at: Date.now() });
+      };
+      setInterval(main, CHECK_EVERY_MS);
+      setTimeout(() => {
+        pet();
+        setInterval(pet, CHECK_EVERY_MS);
+      }, CHECK_EVERY_MS + 7_000);
+      const sleep = (ms: number) => {
+        vi.setSystemTime(Date.now() + ms);
+        // The overdue checks, in the order they were due, then the rest from the waking moment.
+        vi.advanceTimersToNextTimer();
+        vi.advanceTimersToNextTimer();
+      };
+      /** The pet window ends without a word: its last stamp stays behind. */
+      const petGone = () => (petRuns = false);
+      return { storage, voices, sleep, petGone };
+    }
+
+    it("leaves the reminder to the desktop pet, however long the lid was closed", () => {
+      const s = withSettings({ deskPetEnabled: true, standRemindOn: false, waterEveryMin: 45 });
+      // Falling asleep just after the pet's check wakes the main window first; just after the
+      // main window's, the pet first.
+      for (const [sleptMin, firstAfterWaking, asleepAt] of [[2, "main", 8_000], [30, "main", 8_000], [8 * 60, "main", 8_000], [30, "pet", 0]] as const) {
+        const name = `asleep ${sleptMin} min, ${firstAfterWaking} first after waking`;
+        const { voices, sleep } = twoWindows(s);
+        vi.advanceTimersByTime(20 * 60_000 + asleepAt);
+        sleep(sleptMin * 60_000);
+        vi.advanceTimersByTime(10 * 60_000);
+        expect(voices.filter((v) => v.by === "main"), name).toEqual([]);
+        if (sleptMin >= 30) expect(voices[0], name).toMatchObject({ by: "pet", kind: "water" });
+        vi.useRealTimers();
+      }
+    });
+
+    it("takes the reminders over when the pet stops reporting without removing its stamp", () => {
+      const s = withSettings({ deskPetEnabled: true, standRemindOn: false, waterEveryMin: 45 });
+      const { storage, voices, petGone } = twoWindows(s);
+      vi.advanceTimersByTime(20 * 60_000);
+      petGone();
+      vi.advanceTimersByTime(30 * 60_000);
+      expect(storage.getItem("hma.pet.onDuty")).not.toBeNull();
+      expect(voices).toEqual([{ by: "main", kind: "water", at: at(9, 45) }]);
+    });
+
+    it("counts a pet whose clock was set back as on duty while it keeps stamping", () => {
+      const storage = memoryStorage();
+      const duty = new PetDutyWatch();
+      markPetOnDuty(storage, at(10));
+      expect(duty.onDuty(storage, at(10, 0, 5))).toBe(true);
+      // The clock goes back an hour: the pet's next stamp is "older" than the last.
+      markPetOnDuty(storage, at(9, 0, 20));
+      expect(duty.onDuty(storage, at(9, 0, 25))).toBe(true);
+      clearPetOnDuty(storage);
+      expect(duty.onDuty(storage, at(9, 0, 45))).toBe(false);
+    });
   });
 
   it("lets the main window voice a reminder the put-away pet left", () => {

@@ -7,8 +7,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { clock, onClockWork } from "../components/clock";
 import type { AppState } from "../state/document";
-import { addBanner, clockBanners, reminderBanner, type Banner } from "./banners";
-import { bannerSchedulerRuns, CHECK_EVERY_MS, deskPetInUse, petOnDuty, runCheck } from "./reminderCheck";
+import { addBanner, bannerStands, reminderBanner, tickClockBanners, type Banner } from "./banners";
+import { CHECK_EVERY_MS, deskPetInUse, mainWindowCheck, PetDutyWatch } from "./reminderCheck";
 import { acknowledge, updateRecord } from "./reminderRecord";
 import { localStore } from "./localStore";
 
@@ -20,26 +20,23 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
 }) {
   const [banners, setBanners] = useState<Banner[]>([]);
   const raised = useRef(new Set<string>());
+  // Kept across settings changes: it remembers the pet's last stamp from one check to the next.
+  const duty = useRef(new PetDutyWatch());
   const storage = localStore();
   const settings = state.settings;
   const withDeskPet = deskPetInUse(settings, hostPresent);
 
+  // Every tick and every change of the document: raise what is due, drop what no longer stands.
   useEffect(() => {
-    const raise = (now: number) => {
-      const fresh = clockBanners(state, now).filter((b) => !raised.current.has(b.id));
-      if (fresh.length === 0) return;
-      for (const b of fresh) raised.current.add(b.id);
-      setBanners((list) => fresh.reduce(addBanner, list));
-    };
-    raise(clock.now());
-    return onClockWork(raise);
+    const tick = (now: number) => setBanners((list) => tickClockBanners(list, raised.current, state, now));
+    tick(clock.now());
+    return onClockWork(tick);
   }, [state]);
 
   useEffect(() => {
     const check = () => {
       const at = Date.now();
-      if (!bannerSchedulerRuns(settings, hostPresent, petOnDuty(storage, at))) return;
-      const voiced = runCheck(storage, settings, at);
+      const voiced = mainWindowCheck(storage, settings, hostPresent, duty.current, at);
       if (voiced) setBanners((list) => addBanner(list, reminderBanner(voiced.kind, voiced.text, at)));
     };
     // With the desktop pet in use, give its window one interval to report for duty first.
@@ -51,15 +48,18 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
   const dismiss = useCallback((id: string) => setBanners((list) => list.filter((b) => b.id !== id)), []);
 
   const act = useCallback((banner: Banner) => {
-    if (banner.kind === "in") onClockIn();
-    else if (banner.kind === "out") onEndOfDay();
-    else {
+    // A clock banner clicked just as it stopped standing (past midnight, already clocked out)
+    // only goes away: its action belongs to a day that is over.
+    const acts = bannerStands(banner, state, clock.now());
+    if (acts && banner.kind === "in") onClockIn();
+    else if (acts && banner.kind === "out") onEndOfDay();
+    else if (banner.kind === "water" || banner.kind === "stand") {
       const at = Date.now();
       const kind = banner.kind;
       updateRecord(storage, at, (r) => acknowledge(r, kind, at));
     }
     dismiss(banner.id);
-  }, [dismiss, onClockIn, onEndOfDay, storage]);
+  }, [dismiss, onClockIn, onEndOfDay, state, storage]);
 
   return { banners, dismiss, act };
 }

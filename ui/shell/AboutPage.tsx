@@ -1,7 +1,9 @@
+import { useEffect, useState } from "react";
 import type { Quote } from "../companion/focus/quotes";
 import { PetFigure } from "../components/PetFigure";
 import type { PetColor } from "../state/document";
-import { UI_VERSION } from "./sections";
+import { host, type BuildInfo } from "../state/host";
+import { aboutBuildLine, shownVersion } from "./aboutRules";
 
 const FEATURES: [string, string][] = [
   ["今日计划", "三件要事加四态看板，今天做什么一眼看清"],
@@ -12,7 +14,24 @@ const FEATURES: [string, string][] = [
   ["桌面小组件", "桌宠 zi 和桌面卡片，不打开软件也看得到"],
 ];
 
-export function AboutPage({ petColor, quote }: { petColor: PetColor; quote: Quote }) {
+/** The host's build information once it answered; null before, and outside the host. */
+function useBuildInfo(): BuildInfo | null {
+  const [info, setInfo] = useState<BuildInfo | null>(null);
+  useEffect(() => {
+    let live = true;
+    void host()
+      .buildInfo()
+      .then((i) => live && setInfo(i));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return info;
+}
+
+export function AboutPage({ petColor, quote, build }: { petColor: PetColor; quote: Quote; build?: BuildInfo | null }) {
+  const asked = useBuildInfo();
+  const info = build === undefined ? asked : build;
   return (
     <div className="section-body" data-testid="about">
       <div className="card" style={{ display: "flex", gap: 18, alignItems: "center" }}>
@@ -45,12 +64,18 @@ export function AboutPage({ petColor, quote }: { petColor: PetColor; quote: Quot
         <p className="muted" style={{ margin: "6px 0 0" }}>{quote.author ? `— ${quote.author}` : "每天自动换一条，一年不重样"}</p>
       </div>
       <p className="muted" data-testid="about.footer">
-        禾苗助手 v{UI_VERSION} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
+        禾苗助手 v{shownVersion(info)} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
+        {info && (
+          <>
+            <br />
+            <span data-testid="about.build">{aboutBuildLine(info)}</span>
+          </>
+        )}
       </p>
     </div>
   );
 }
 
 export function AboutVersionChip() {
-  return <span className="chip" data-testid="about.version">v{UI_VERSION}</span>;
+  return <span className="chip" data-testid="about.version">v{shownVersion(useBuildInfo())}</span>;
 }

@@ -14,6 +14,8 @@ import { useIdleDetection } from "../work/useIdleDetection";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
+import { SaveProblemBanner } from "./SaveProblemBanner";
+import { useSaveProblem } from "./saveProblem";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
 
@@ -35,9 +37,13 @@ export function MainShell() {
   const h = host();
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
   const reminders = useReminderBanners({ state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
-  const banners = reminders.banners.map((b) => (
-    <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
-  ));
+  const saving = useSaveProblem();
+  const banners = [
+    ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
+    ...reminders.banners.map((b) => (
+      <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
+    )),
+  ];
 
   useThemeAttribute(state.settings.theme);
   useIdleDetection(state.settings);

@@ -28,6 +28,7 @@ import { DASHBOARD_FOOTER_ID } from "./dashboard/DashboardFooter";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
 import { SettingsView } from "./settings/SettingsView";
+import { UPDATE_TEXTS } from "./update/updateRules";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
 import { Sidebar } from "./Sidebar";
 
@@ -115,7 +116,7 @@ export function ShellFrame(p: ShellFrameProps) {
       {p.update && (
         <div className="update-banner card" style={{ bottom: p.banners.length ? 152 : 16 }} data-testid="layer.update">
           <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
-          <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : "更新包已准备好，随时可以装。"}</div>
+          <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
           <div className="actions">
             <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
             <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>

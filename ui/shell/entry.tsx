@@ -3,8 +3,7 @@
 import type { ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { cloudAccount } from "../account/cloudAccount";
-import { cloudSyncHook } from "../account/cloudSync";
+import { cloudOutbox } from "../account/cloudSync";
 import { installMotion } from "../components/motion";
 import { installPresence } from "../components/presence";
 import { StoreContext } from "../components/useStore";
@@ -15,6 +14,7 @@ import { Store } from "../state/store";
 import { followMirror, pollDatabase, windowKind, windowTitle, type WindowKind } from "../state/windowSync";
 import { installLinkTakeover } from "./links";
 import { flushWhenHidden, SaveFlushContext } from "./saveFlush";
+import { SaveWatchContext, type SaveWatch } from "./saveProblem";
 
 export const APP_READY_DELAY_MS = 120;
 
@@ -84,8 +84,13 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   store.persist();
   // The first text goes to the mirror before the first frame, as a window's start always did.
   persistence.flushMirror();
-  // Changes made in the main window go to the cloud account while one is signed in.
-  if (kind === "main") store.setSyncHook(cloudSyncHook(cloudAccount()));
+  // Changes made in the main window go to the cloud account while one is signed in, and wait in
+  // the outbox while the service cannot be reached.
+  if (kind === "main") {
+    const outbox = cloudOutbox(store);
+    store.setSyncHook(outbox);
+    outbox.start(win);
+  }
   followMirror(win, persistence, (state) => store.follow(state));
   if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
   // A handle for diagnostics from the developer console and for the end-to-end tests.
@@ -93,13 +98,22 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
 
   const flush = () => persistence.flush();
   if (kind === "main") flushWhenHidden(win, flush);
+  // A failed save is shown and retried; a new way to the host (a pasted address) retries at once.
+  const saveWatch: SaveWatch = {
+    problem: () => persistence.saveProblem,
+    onProblem: (listener) => persistence.onSaveProblem(listener),
+    retry: () => persistence.retrySave(),
+  };
+  if (kind === "main") h.onReconnect(() => void persistence.retrySave());
 
   const View = await documentView(kind);
   flushSync(() =>
     root.render(
       <StoreContext.Provider value={store}>
         <SaveFlushContext.Provider value={flush}>
-          <View />
+          <SaveWatchContext.Provider value={saveWatch}>
+            <View />
+          </SaveWatchContext.Provider>
         </SaveFlushContext.Provider>
       </StoreContext.Provider>,
     ),

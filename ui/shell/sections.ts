@@ -37,4 +37,5 @@ export function sectionSubtitle(section: Section, settings: Pick<Settings, "city
   return section.key === "weather" ? `${settings.cityName} · ${section.subtitle}` : section.subtitle;
 }
 
-export const UI_VERSION = "1.0";
+/** The version this UI was built as, from the VERSION file at the top of the tree (vite.config.ts). */
+export const UI_VERSION: string = __HM_VERSION__;

@@ -5,6 +5,7 @@ import { headerModel } from "./headerModel";
 import { shouldTakeOver } from "./links";
 import { quickNoteKey } from "./MainShell";
 import { flushWhenHidden } from "./saveFlush";
+import { saveProblemText } from "./saveProblem";
 import { SECTIONS } from "./sections";
 import { ShellFrame, type ShellFrameProps } from "./ShellFrame";
 import { StoreContext } from "../components/useStore";
@@ -29,6 +30,15 @@ describe("header", () => {
     expect(headerModel(s, at(19, 5, 10)).countdown).toEqual({ text: "已超时 1h05", overrun: true });
   });
 
+  it("stops counting once today is clocked out and shows the clock-out time", () => {
+    const s = createDefaultState(at(9));
+    const day = (clockOut: number, overtimeMin: number) => ({ ...s, logs: { "2026-03-05": { ...s.logs["2026-03-05"], clockIn: at(9), clockOut, overtimeMin } } });
+    expect(headerModel(day(at(18, 3), 3), at(18, 5)).countdown).toEqual({ text: "下班 18:03 · 加班 3 分", overrun: false });
+    expect(headerModel(day(at(17, 30), 0), at(17, 40)).countdown).toEqual({ text: "下班 17:30", overrun: false });
+    // Yesterday's clock-out does not stop today's count.
+    expect(headerModel(day(at(18, 3), 3), at(18, 5) + 86_400_000).countdown).toEqual({ text: "已超时 5min", overrun: true });
+  });
+
   it("with an end hour of 24 counts down to midnight", () => {
     const s = { ...createDefaultState(at(9)), settings: { ...createDefaultState(at(9)).settings, workEndHour: 24 } };
     expect(headerModel(s, at(23, 59, 59)).countdown).toEqual({ text: "距下班 00:00:01", overrun: false });
@@ -39,6 +49,19 @@ describe("header", () => {
     const m = headerModel({ ...s, logs: { "2026-03-05": { ...s.logs["2026-03-05"], clockIn: at(8, 57) } } }, at(10, 2, 3));
     expect(m).toMatchObject({ date: "3月5日 周四", clock: "10:02", running: { title: "写方案", elapsed: "01:02:03" }, clockedInAt: "08:57" });
     expect(headerModel({ ...s, tasks: [] }, at(10)).running).toBeNull();
+  });
+});
+
+describe("a save that did not reach the database", () => {
+  it.each([
+    ["HTTP 403 forbidden", /把程序新给出的地址粘到地址栏/],
+    ["写入失败：No space left on device", /过一会儿会自己再存一次/],
+    ["Failed to fetch", /过一会儿会自己再存一次/],
+  ])("%s: says what to do and shows the error", (error, advice) => {
+    const t = saveProblemText({ error });
+    expect(t.title).toBe("没保存上…");
+    expect(t.text).toMatch(advice);
+    expect(t.detail).toBe(error);
   });
 });
 
@@ -104,6 +127,13 @@ describe("shell frame", () => {
     expect(html).toContain("「别怕慢，怕的是停。」"); // 5 March is day 63 of the year: quote 4
     expect(html).toContain("每天自动换一条，一年不重样");
     expect(html).not.toContain("dashboard.footer");
+  });
+
+  it("an update that is only offered is not said to be downloaded", () => {
+    const html = renderToStaticMarkup(<Frame {...base} update={{ version: "1.2.0", forced: false }} />);
+    expect(html).toContain("有新版本 v1.2.0");
+    expect(html).toContain("点「去更新」下载安装，装完会自动重新打开。");
+    expect(html).not.toContain("已准备好");
   });
 
   it("the weather section's line names the chosen city", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { desktopTransport, serveTransport } from "./bridge";
+import { desktopTransport, detectTransport, serveTransport, TOKEN_KEY } from "./bridge";
 
 describe("serve transport", () => {
   it("posts the arguments with the token and reads the answer", async () => {
@@ -43,6 +43,70 @@ describe("serve transport", () => {
     off();
     made[0].listeners.get("open-desk-card")!({ data: "null" } as MessageEvent);
     expect(got).toEqual([{ done: 1, total: 2, finished: false }, ["card", null]]);
+  });
+});
+
+describe("a new token for a tab that stays open", () => {
+  /** A tab's window: its address, history, session storage, event stream and hashchange. */
+  function tab(hash: string) {
+    const session = new Map<string, string>();
+    const sources: { url: string; closed: boolean; listeners: Map<string, (e: MessageEvent) => void> }[] = [];
+    const fired = new EventTarget();
+    const location = { hash, pathname: "/", search: "" };
+    class FakeSource {
+      closed = false;
+      listeners = new Map<string, (e: MessageEvent) => void>();
+      constructor(public url: string) { sources.push(this); }
+      addEventListener(name: string, fn: (e: MessageEvent) => void) { this.listeners.set(name, fn); }
+      close() { this.closed = true; }
+    }
+    const fetchImpl = vi.fn(async (_url: string, _init: RequestInit) => new Response('{"ok":true,"value":null}'));
+    const win = {
+      location,
+      history: { state: null, replaceState: (_s: unknown, _t: string, url: string) => (location.hash = url.includes("#") ? url.slice(url.indexOf("#")) : "") },
+      sessionStorage: { getItem: (k: string) => session.get(k) ?? null, setItem: (k: string, v: string) => void session.set(k, v) },
+      EventSource: FakeSource,
+      fetch: fetchImpl,
+      addEventListener: (name: string, fn: () => void) => fired.addEventListener(name, fn),
+    } as unknown as Window;
+    const paste = (next: string) => {
+      location.hash = next;
+      fired.dispatchEvent(new Event("hashchange"));
+    };
+    const tokenSent = () => (fetchImpl.mock.calls.at(-1)![1].headers as Record<string, string>)["X-HM-Token"];
+    return { win, session, sources, paste, tokenSent, location };
+  }
+
+  it("takes the token of a pasted address, reopens the event stream with it and says so", async () => {
+    const t = tab("#hmt=old");
+    const transport = detectTransport(t.win)!;
+    expect(t.location.hash).toBe("");
+    const seen: unknown[] = [];
+    transport.subscribe("update-progress", (p) => seen.push(p));
+    const reconnects = vi.fn();
+    transport.onReconnect!(reconnects);
+    await transport.call("cmd", "state_save", {});
+    expect(t.tokenSent()).toBe("old");
+
+    t.paste("#hmt=new");
+    expect(t.location.hash).toBe("");
+    expect(t.session.get(TOKEN_KEY)).toBe("new");
+    await transport.call("cmd", "state_save", {});
+    expect(t.tokenSent()).toBe("new");
+    expect(reconnects).toHaveBeenCalledTimes(1);
+    expect(t.sources.map((s) => [s.url, s.closed])).toEqual([["/api/events?hmt=old", true], ["/api/events?hmt=new", false]]);
+    t.sources[1].listeners.get("update-progress")!({ data: '{"done":2}' } as MessageEvent);
+    expect(seen).toEqual([{ done: 2 }]);
+  });
+
+  it("ignores a fragment change without a token, or with the same one", () => {
+    const t = tab("#hmt=old");
+    const transport = detectTransport(t.win)!;
+    const reconnects = vi.fn();
+    transport.onReconnect!(reconnects);
+    t.paste("#section");
+    t.paste("#hmt=old");
+    expect(reconnects).not.toHaveBeenCalled();
   });
 });
 

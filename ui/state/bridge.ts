@@ -12,6 +12,14 @@ export interface Transport {
   readonly mode: "desktop" | "serve";
   call(kind: "cmd" | "bridge", name: string, args: Record<string, unknown>): Promise<Answer>;
   subscribe(event: string, handler: (payload: unknown) => void): () => void;
+  /** Tells when the transport was handed new credentials (serve mode); returns the unsubscribe function. */
+  onReconnect?(listener: () => void): () => void;
+}
+
+export interface ServeTransport extends Transport {
+  readonly mode: "serve";
+  /** Uses another token from now on: the host started again and printed a new address. */
+  setToken(token: string): void;
 }
 
 interface WebkitChannel {
@@ -25,23 +33,28 @@ type HostWindow = Window & {
 
 export const TOKEN_KEY = "hm.token";
 
-/** Reads `hmt` from the fragment into session storage and removes it from the address bar. */
-export function takeTokenFromAddress(win: Window): string | null {
+/** Takes `hmt` out of the fragment into session storage and out of the address bar; null without one. */
+export function takeTokenFromHash(win: Window): string | null {
   const hash = win.location.hash.replace(/^#/, "");
   const params = new URLSearchParams(hash);
   const fromHash = params.get("hmt");
-  if (fromHash) {
-    try {
-      win.sessionStorage.setItem(TOKEN_KEY, fromHash);
-    } catch {
-      /* private mode: the token still serves this page */
-    }
-    params.delete("hmt");
-    const rest = params.toString();
-    const url = win.location.pathname + win.location.search + (rest ? `#${rest}` : "");
-    win.history.replaceState(win.history.state, "", url);
-    return fromHash;
+  if (!fromHash) return null;
+  try {
+    win.sessionStorage.setItem(TOKEN_KEY, fromHash);
+  } catch {
+    /* private mode: the token still serves this page */
   }
+  params.delete("hmt");
+  const rest = params.toString();
+  const url = win.location.pathname + win.location.search + (rest ? `#${rest}` : "");
+  win.history.replaceState(win.history.state, "", url);
+  return fromHash;
+}
+
+/** The token of the fragment (taken as above), else the one this tab kept. */
+export function takeTokenFromAddress(win: Window): string | null {
+  const fromHash = takeTokenFromHash(win);
+  if (fromHash) return fromHash;
   try {
     return win.sessionStorage.getItem(TOKEN_KEY);
   } catch {
@@ -112,14 +125,22 @@ export function desktopTransport(win: HostWindow, channel: WebkitChannel): Trans
   };
 }
 
-export function serveTransport(win: Window, token: string, fetchImpl: typeof fetch = win.fetch.bind(win)): Transport {
+export function serveTransport(win: Window, token: string, fetchImpl: typeof fetch = win.fetch.bind(win)): ServeTransport {
   const listeners = new Listeners();
+  const reconnected = new Set<() => void>();
+  let current = token;
   let source: EventSource | null = null;
   const attached = new Set<string>();
+  const listen = (es: EventSource, event: string) =>
+    es.addEventListener(event, (e) => {
+      const data = (e as MessageEvent).data;
+      listeners.emit(event, typeof data === "string" ? safeParse(data) : null);
+    });
   const ensureSource = (): EventSource | null => {
     const ES = (win as Window & { EventSource?: typeof EventSource }).EventSource;
     if (!source && typeof ES === "function") {
-      source = new ES(`/api/events?hmt=${encodeURIComponent(token)}`);
+      source = new ES(`/api/events?hmt=${encodeURIComponent(current)}`);
+      for (const event of attached) listen(source, event);
     }
     return source;
   };
@@ -129,7 +150,7 @@ export function serveTransport(win: Window, token: string, fetchImpl: typeof fet
       try {
         const res = await fetchImpl(`/api/${kind}/${encodeURIComponent(name)}`, {
           method: "POST",
-          headers: { "Content-Type": "application/json", "X-HM-Token": token },
+          headers: { "Content-Type": "application/json", "X-HM-Token": current },
           body: JSON.stringify(args),
         });
         const text = await res.text();
@@ -144,12 +165,24 @@ export function serveTransport(win: Window, token: string, fetchImpl: typeof fet
       const es = ensureSource();
       if (es && !attached.has(event)) {
         attached.add(event);
-        es.addEventListener(event, (e) => {
-          const data = (e as MessageEvent).data;
-          listeners.emit(event, typeof data === "string" ? safeParse(data) : null);
-        });
+        listen(es, event);
       }
       return entry.remove;
+    },
+    setToken(next) {
+      if (next === current) return;
+      current = next;
+      // The old stream was refused by the new host; open it again with the new token.
+      if (source) {
+        source.close();
+        source = null;
+        ensureSource();
+      }
+      for (const listener of [...reconnected]) listener();
+    },
+    onReconnect(listener) {
+      reconnected.add(listener);
+      return () => reconnected.delete(listener);
     },
   };
 }
@@ -164,5 +197,13 @@ export function detectTransport(win: Window | undefined = globalThis.window): Tr
   const channel = (win as HostWindow).webkit?.messageHandlers?.hm;
   if (channel && typeof channel.postMessage === "function") return desktopTransport(win as HostWindow, channel);
   const token = takeTokenFromAddress(win);
-  return token ? serveTransport(win, token) : null;
+  if (!token) return null;
+  const transport = serveTransport(win, token);
+  // The host started again and its new address was pasted into this tab: only the fragment
+  // changed, so the page stays; it takes the new token.
+  win.addEventListener("hashchange", () => {
+    const next = takeTokenFromHash(win);
+    if (next) transport.setToken(next);
+  });
+  return transport;
 }

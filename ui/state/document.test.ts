@@ -7,12 +7,13 @@ import { dateKey } from "./dates";
 const NOW = new Date(2026, 2, 5, 10, 0).getTime();
 
 describe("new documents", () => {
-  it("has the eleven keys, today's empty day record and a salary of 0", () => {
+  it("has the document's keys, today's empty day record, a salary of 0 and no revision yet", () => {
     const s = createDefaultState(NOW);
     expect(Object.keys(s).sort()).toEqual([...STATE_KEYS].sort());
     expect(Object.keys(s.logs)).toEqual(["2026-03-05"]);
     expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
     expect(s.settings.monthlySalary).toBe(0);
+    expect(s.revision).toBeNull();
     expect(SETTINGS_KEYS).toHaveLength(26);
   });
 

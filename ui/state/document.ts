@@ -1,6 +1,7 @@
 /** The state document: record shapes, defaults, identifiers and normalisation. */
 
 import { dateKey } from "./dates";
+import { normalizeBook, type SyncBook } from "./syncBook";
 
 export type TaskStatus = "todo" | "doing" | "done" | "postponed";
 export type Priority = 1 | 2 | 3;
@@ -137,6 +138,16 @@ export interface Settings {
   idleAfterMin: number;
 }
 
+/**
+ * Which line of saves a stored text belongs to (one per installation's document) and how many
+ * times it had been written then. Set by the persistence on every write, so the load can tell
+ * which of two stored copies is the newer; documents from earlier versions have none.
+ */
+export interface Revision {
+  series: string;
+  count: number;
+}
+
 export interface AppState {
   tasks: Task[];
   projects: Project[];
@@ -149,11 +160,15 @@ export interface AppState {
   sessions: FocusSession[];
   weeklyLogs: Record<string, string>;
   settings: Settings;
+  /** Filled by normalisation (null where missing); written last, see `Revision`. */
+  revision?: Revision | null;
+  /** What the cloud sync knows of each record (syncBook.ts); absent until the first change. */
+  sync?: SyncBook;
 }
 
 export const STATE_KEYS = [
   "tasks", "projects", "groups", "slices", "logs", "notes",
-  "stickies", "running", "sessions", "weeklyLogs", "settings",
+  "stickies", "running", "sessions", "weeklyLogs", "settings", "revision",
 ] as const;
 
 export const PALETTE = ["#6ba348", "#58ad7d", "#6ea6bf", "#cfa245", "#9bb45f", "#7fae8e"] as const;
@@ -230,6 +245,7 @@ export function createDefaultState(now: number = Date.now()): AppState {
     sessions: [],
     weeklyLogs: {},
     settings: { ...NEW_SETTINGS },
+    revision: null,
   };
 }
 
@@ -328,7 +344,7 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
   const settings = {} as Record<keyof Settings, unknown>;
   for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
 
-  return {
+  const doc: AppState = {
     tasks,
     projects,
     groups,
@@ -340,5 +356,17 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
     sessions: recordArray(raw, "sessions", false) as FocusSession[],
     weeklyLogs: isObject(raw.weeklyLogs) ? (raw.weeklyLogs as Record<string, string>) : {},
     settings: settings as unknown as Settings,
+    revision: asRevision(raw.revision),
   };
+  if (given(raw.sync)) doc.sync = normalizeBook(raw.sync);
+  return doc;
+}
+
+/** A stored revision when it is well formed, else null. */
+export function asRevision(value: unknown): Revision | null {
+  if (!isObject(value)) return null;
+  const { series, count } = value;
+  return typeof series === "string" && series !== "" && Number.isSafeInteger(count) && (count as number) >= 0
+    ? { series, count: count as number }
+    : null;
 }

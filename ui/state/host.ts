@@ -8,6 +8,8 @@ import { windowKind } from "./windowKind";
 
 export type Logger = Pick<Console, "warn">;
 
+export type SaveOutcome = { ok: true } | { ok: false; error: string };
+
 export interface ExportOutcome {
   /** Full path of the file the host wrote, or null when the text went to a browser download. */
   path: string | null;
@@ -38,6 +40,20 @@ const LABEL_OF_KIND = { main: "main", pet: "pet", card: "deskcard" } as const;
 /** Window label from the page address: ?pet=1 → pet, ?widget=1 → deskcard, else main. */
 export function labelFromAddress(search: string): WindowLabel {
   return LABEL_OF_KIND[windowKind("", search)];
+}
+
+/** The host's version, build day (YYYY-MM-DD, UTC) and commit. */
+export interface BuildInfo {
+  version: string;
+  date: string;
+  commit: string;
+}
+
+export function asBuildInfo(v: unknown): BuildInfo | null {
+  if (typeof v !== "object" || v === null) return null;
+  const r = v as Record<string, unknown>;
+  if (typeof r.version !== "string" || typeof r.date !== "string" || typeof r.commit !== "string") return null;
+  return { version: r.version, date: r.date, commit: r.commit };
 }
 
 export class Host {
@@ -74,8 +90,13 @@ export class Host {
     return this.command<string>("state_revision", { key }, "db");
   }
 
-  stateSave(key: string, value: string): Promise<null> {
-    return this.command<null>("state_save", { key, value }, "db").then(() => null);
+  /** Saves a text under a key; the outcome says whether it reached the database (a failure is also logged). */
+  async stateSave(key: string, value: string): Promise<SaveOutcome> {
+    if (!this.transport) return { ok: false, error: "没有宿主" };
+    const answer = await this.transport.call("cmd", "state_save", { key, value });
+    if (answer.ok) return { ok: true };
+    this.log.warn(`[db] state_save failed: ${answer.error}`);
+    return { ok: false, error: answer.error };
   }
 
   async dragBegin(which: string): Promise<boolean> {
@@ -119,6 +140,11 @@ export class Host {
     if (!this.transport) return "";
     const answer = await this.transport.call("cmd", "usage_install_helper", {});
     return answer.ok ? String(answer.value) : answer.error;
+  }
+
+  /** What the host was built as (`build_info`); null outside the host or when it cannot say. */
+  async buildInfo(): Promise<BuildInfo | null> {
+    return asBuildInfo(await this.command("build_info", {}, "about"));
   }
 
   /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
@@ -165,6 +191,14 @@ export class Host {
 
   async openDefault(target: string): Promise<boolean> {
     return (await this.bridge<boolean>("open_default", { target })) === true;
+  }
+
+  /**
+   * Calls `listener` whenever the page is handed a new way to reach the host (serve mode: a new
+   * token in the address, after the host started again). Returns the unsubscribe function.
+   */
+  onReconnect(listener: () => void): () => void {
+    return this.transport?.onReconnect?.(listener) ?? (() => {});
   }
 
   /** Subscribes to a host event; returns the unsubscribe function. */

@@ -13,6 +13,7 @@ import {
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
 import { isOnDay, postponeDays, takeUpDays } from "./planDays";
+import { carryBook } from "./syncBook";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
@@ -70,6 +71,9 @@ export function overtimeMinutes(at: number, workEndHour: number, key: string = d
   const laterDays = Math.max(0, Math.round((parseDateKey(dateKey(at)).getTime() - parseDateKey(key).getTime()) / 86_400_000));
   return Math.max(0, Math.round((laterDays * 24 + hourOfDay(at) - workEndHour) * 60));
 }
+
+/** The push of a task whose timer an operation on another task banked: its minutes changed too. */
+const bankedElsewhere = (banked: Task | null, id: string): CloudEffect[] => (banked && banked.id !== id ? [push("task", banked)] : []);
 
 function replaceTask(state: AppState, id: string, change: (t: Task) => Task): { state: AppState; task: Task | null } {
   let changed: Task | null = null;
@@ -133,8 +137,11 @@ export const operations = {
 
   setStatus(s: AppState, c: OpContext, id: string, status: TaskStatus): OpOutcome {
     if (!s.tasks.some((t) => t.id === id)) return same(s, undefined);
-    const base = status === "doing" ? s : foldRunningTimer(s, c.now).state;
-    const r = replaceTask(base, id, (t) => ({
+    // Only the running task's own change of status (to anything but "doing") stops its timer;
+    // moving another card leaves the timer running.
+    const stopsTimer = status !== "doing" && s.running?.taskId === id;
+    const folded = stopsTimer ? foldRunningTimer(s, c.now) : { state: s, task: null };
+    const r = replaceTask(folded.state, id, (t) => ({
       ...t,
       status,
       updatedAt: c.now,
@@ -143,16 +150,16 @@ export const operations = {
       // Postponing puts the task on the next working day; any other status takes it up again.
       postponedTo: status === "postponed" ? postponeDays(t, dateKey(c.now)) : [...takeUpDays(t, dateKey(c.now))],
     }));
-    return { state: r.state, result: undefined, cloud: [push("task", r.task)] };
+    return { state: r.state, result: undefined, cloud: [...bankedElsewhere(folded.task, id), push("task", r.task)] };
   },
 
   startTimer(s: AppState, c: OpContext, id: string): OpOutcome {
-    const folded = foldRunningTimer(s, c.now).state;
-    const r = replaceTask(folded, id, (t) => ({ ...t, status: "doing", updatedAt: c.now, postponedTo: [...takeUpDays(t, dateKey(c.now))] }));
+    const folded = foldRunningTimer(s, c.now);
+    const r = replaceTask(folded.state, id, (t) => ({ ...t, status: "doing", updatedAt: c.now, postponedTo: [...takeUpDays(t, dateKey(c.now))] }));
     return {
       state: { ...r.state, running: { taskId: id, startedAt: c.now } },
       result: undefined,
-      cloud: r.task ? [push("task", r.task)] : [],
+      cloud: [...bankedElsewhere(folded.task, id), ...(r.task ? [push("task", r.task)] : [])],
     };
   },
 
@@ -162,11 +169,12 @@ export const operations = {
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
   },
 
-  toggleSubtask(s: AppState, _c: OpContext, taskId: string, subtaskId: string): OpOutcome {
+  toggleSubtask(s: AppState, c: OpContext, taskId: string, subtaskId: string): OpOutcome {
     if (!s.tasks.some((t) => t.id === taskId && t.subtasks.some((x) => x.id === subtaskId))) return same(s, undefined);
     const r = replaceTask(s, taskId, (t) => ({
       ...t,
       subtasks: t.subtasks.map((x) => (x.id === subtaskId ? { ...x, done: !x.done } : x)),
+      updatedAt: c.now,
     }));
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
   },
@@ -177,15 +185,18 @@ export const operations = {
     const r = replaceTask(s, taskId, (t) => ({
       ...t,
       subtasks: [...t.subtasks, { id: c.newId("sub"), title: trimmed, done: false }],
+      updatedAt: c.now,
     }));
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
   },
 
-  setTop3(s: AppState, _c: OpContext, key: string, ids: string[]): OpOutcome {
+  // Only the tasks whose mark changes are changed records: the others are neither copied nor
+  // sent, so a key-task choice never wins over an edit of those tasks made elsewhere.
+  setTop3(s: AppState, c: OpContext, key: string, ids: string[]): OpOutcome {
     const cloud: CloudEffect[] = [];
     const tasks = s.tasks.map((t) => {
-      if (!isOnDay(t, key)) return t;
-      const next = { ...t, isTop3: ids.includes(t.id) };
+      if (!isOnDay(t, key) || t.isTop3 === ids.includes(t.id)) return t;
+      const next = { ...t, isTop3: !t.isTop3, updatedAt: c.now };
       cloud.push(push("task", next));
       return next;
     });
@@ -334,8 +345,16 @@ export const operations = {
     return same({ ...s, settings: { ...s.settings, workEndHour: hour } }, undefined);
   },
 
-  replaceState(_s: AppState, c: OpContext, doc: unknown): OpOutcome {
-    return same(normalizeState(doc, c.now), undefined);
+  replaceState(s: AppState, c: OpContext, doc: unknown): OpOutcome {
+    return same(carryBook(normalizeState(doc, c.now), s), undefined);
+  },
+
+  /**
+   * Takes a document the cloud sync made from this one in the same turn (a merged pull, an
+   * acknowledged push): already normal, so it is not normalised again, and nothing is sent.
+   */
+  applyCloud(_s: AppState, _c: OpContext, doc: AppState): OpOutcome {
+    return same(doc, undefined);
   },
 
   importState(s: AppState, c: OpContext, text: string): OpOutcome<boolean> {
@@ -347,14 +366,14 @@ export const operations = {
     }
     if (value === null || typeof value !== "object" || !Array.isArray((value as { tasks?: unknown }).tasks)) return same(s, false);
     try {
-      return same(normalizeState(value, c.now), true);
+      return same(carryBook(normalizeState(value, c.now), s), true);
     } catch {
       return same(s, false);
     }
   },
 
   reset(s: AppState, c: OpContext): OpOutcome {
-    return same({ ...createDefaultState(c.now), settings: s.settings }, undefined);
+    return same(carryBook({ ...createDefaultState(c.now), settings: s.settings }, s), undefined);
   },
 };
 

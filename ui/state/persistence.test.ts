@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { createDefaultState, normalizeState } from "./document";
+import type { SaveOutcome } from "./host";
 import { DB_KEY, MIRROR_KEY, Persistence, SAVE_DELAY_MS, UNREADABLE_DB_PREFIX, UNREADABLE_MIRROR_PREFIX } from "./persistence";
 import { followMirror, pollDatabase, windowKind, windowTitle } from "./windowSync";
 
@@ -21,7 +22,7 @@ function fakeHost(present = true, db: Record<string, string> = {}) {
     stateSave: vi.fn(async (key: string, value: string) => {
       saves.push([key, value]);
       db[key] = value;
-      return null;
+      return { ok: true } as SaveOutcome;
     }),
   };
 }
@@ -111,11 +112,12 @@ describe("loadState", () => {
     const p = make(host);
     await p.initDb();
     const s = p.loadState();
-    expect(JSON.parse(storage.getItem(MIRROR_KEY)!)).toEqual(s);
+    const stored = storage.getItem(MIRROR_KEY)!;
+    expect(JSON.parse(stored)).toEqual({ ...s, revision: { series: expect.stringMatching(/^doc_/), count: 1 } });
     expect(Object.keys(s.logs)).toEqual(["2026-03-05"]);
     expect(host.saves).toEqual([]);
     vi.advanceTimersByTime(SAVE_DELAY_MS);
-    expect(host.saves).toEqual([[DB_KEY, JSON.stringify(s)]]);
+    expect(host.saves).toEqual([[DB_KEY, stored]]);
   });
 
   it("the database wins over a newer mirror", async () => {
@@ -172,7 +174,7 @@ describe("loadState", () => {
     const s = p.loadState();
     expect(s.tasks).toEqual([]);
     expect(storage.getItem(`${UNREADABLE_MIRROR_PREFIX}${NOW}`)).toBe(JSON.stringify({ tasks: {} }));
-    expect(JSON.parse(storage.getItem(MIRROR_KEY)!)).toEqual(s);
+    expect(JSON.parse(storage.getItem(MIRROR_KEY)!)).toEqual({ ...s, revision: expect.objectContaining({ count: 1 }) });
     expect(warn.mock.calls[0][0]).toMatch(/^\[db\].*hma\.state\.unreadable\./);
   });
 

@@ -1,11 +1,13 @@
 /**
  * Loading and saving the state document. The host database ("app_state") is the
  * authoritative copy; local storage ("hma.state.v1") mirrors it at once. The database
- * is written at most once a second, always with the newest text.
+ * is written at most once a second, always with the newest text. Every write carries a
+ * revision, so that a mirror holding writes the database never received is not lost to it.
  */
 
-import { type AppState, createDefaultState, normalizeState } from "./document";
-import type { Host, Logger } from "./host";
+import { type AppState, createDefaultState, newId, normalizeState, type Revision } from "./document";
+import type { Host, Logger, SaveOutcome } from "./host";
+import { mirrorIsNewer, readSavedMark, writeSavedMark } from "./revision";
 import { serializeState } from "./serialize";
 
 export const DB_KEY = "app_state";
@@ -13,6 +15,13 @@ export const MIRROR_KEY = "hma.state.v1";
 export const UNREADABLE_DB_PREFIX = "app_state.unreadable.";
 export const UNREADABLE_MIRROR_PREFIX = "hma.state.unreadable.";
 export const SAVE_DELAY_MS = 1000;
+/** Waits before a failed save is tried again by itself: growing, then every half minute. */
+export const RETRY_DELAYS_MS = [2000, 5000, 10_000, 30_000] as const;
+
+/** A save that did not reach the database; it stays until a later save does. */
+export interface SaveProblem {
+  error: string;
+}
 
 export interface PersistenceDeps {
   host: Pick<Host, "present" | "stateLoad" | "stateSave"> & Partial<Pick<Host, "stateRevision">>;
@@ -27,6 +36,12 @@ export interface PersistenceDeps {
   deferMirror?: (write: () => void) => void;
 }
 
+/** A text to save and the revision count it carries (0: a text without one). */
+interface Save {
+  text: string | (() => string);
+  count: number;
+}
+
 export class Persistence {
   /** The text the last `state_load` returned (null: nothing stored). */
   private dbRaw: string | null = null;
@@ -34,11 +49,11 @@ export class Persistence {
   /** The stored revision seen with that text by the last refresh (null: not known). */
   private dbRevision: string | null = null;
   /** The newest text waiting to be saved, or how to make it (a deferred write serialises late). */
-  private pending: string | (() => string) | null = null;
+  private pending: Save | null = null;
   private armed = false;
-  /** The newest document still waiting for its deferred mirror write. */
-  private pendingMirror: AppState | null = null;
-  private lastText: { state: AppState; text: string } | null = null;
+  /** The newest document still waiting for its deferred mirror write, with its revision. */
+  private pendingMirror: { state: AppState; revision: Revision } | null = null;
+  private lastText: { state: AppState; revision: Revision; text: string } | null = null;
   /**
    * The unreadable database text this window already kept under a key of its own. While the
    * cache still holds it, loads read the mirror: a later load (a mirror change, the pet's next
@@ -49,6 +64,18 @@ export class Persistence {
   private lastSave: Promise<void> | null = null;
   /** A flushed save still waiting for the one before it; a timed save then waits for it too. */
   private flushing: Promise<void> | null = null;
+  /** The line of saves this window writes and the count of its newest write. */
+  private series: string | null = null;
+  private count = 0;
+  /** The newest count the database confirmed, and the newest save that failed since. */
+  private confirmed = 0;
+  private unsaved: { text: string; count: number } | null = null;
+  private problem: SaveProblem | null = null;
+  private readonly problemListeners = new Set<(problem: SaveProblem | null) => void>();
+  private retries = 0;
+  private toldMirrorNewer = false;
+  /** Counts the retry timers armed; a timer that is not the newest does nothing. */
+  private retryTimer = 0;
   private readonly clock: () => number;
   private readonly setTimer: (fn: () => void, ms: number) => unknown;
   private readonly log: Logger;
@@ -86,18 +113,18 @@ export class Persistence {
     return true;
   }
 
-  writeDb(text: string | (() => string)): void {
+  /** Queues a save of `text` (made late when it is a function); `count` is the revision it carries. */
+  writeDb(text: string | (() => string), count = 0): void {
     if (!this.deps.host.present) return;
-    this.pending = text;
+    this.pending = { text, count };
     if (this.armed) return;
     this.armed = true;
     this.setTimer(() => {
       this.armed = false;
-      const value = typeof this.pending === "function" ? this.pending() : this.pending;
-      this.pending = null;
-      if (value === null) return;
-      if (this.flushing) void this.flushing.then(() => this.save(value));
-      else void this.save(value);
+      const save = this.takePending();
+      if (save === null) return;
+      if (this.flushing) void this.flushing.then(() => this.save(save));
+      else void this.save(save);
     }, SAVE_DELAY_MS);
   }
 
@@ -109,12 +136,10 @@ export class Persistence {
    */
   flush(): Promise<void> {
     this.flushMirror();
-    const pending = this.pending;
-    this.pending = null;
-    const value = typeof pending === "function" ? pending() : pending;
+    const save = this.takePending();
     const before = this.lastSave ?? Promise.resolve();
-    if (value === null) return before;
-    const sent = before.then(() => this.save(value));
+    if (save === null) return before;
+    const sent = before.then(() => this.save(save));
     this.flushing = sent;
     void sent.then(() => {
       if (this.flushing === sent) this.flushing = null;
@@ -122,10 +147,38 @@ export class Persistence {
     return sent;
   }
 
-  private save(value: string): Promise<void> {
-    const sent = this.deps.host.stateSave(DB_KEY, value).then(
-      () => undefined,
-      () => undefined,
+  /**
+   * Sends the newest text that has not reached the database yet, now: the pending one, else the
+   * one whose save failed. Resolves once the host has answered; nothing to send resolves at once.
+   */
+  retrySave(): Promise<void> {
+    this.retryTimer++;
+    if (this.pending === null && this.unsaved !== null) this.pending = this.unsaved;
+    return this.flush();
+  }
+
+  /** The save that failed last, while no later save has reached the database. */
+  get saveProblem(): SaveProblem | null {
+    return this.problem;
+  }
+
+  /** Hears every change of `saveProblem`; returns the function that stops listening. */
+  onSaveProblem(listener: (problem: SaveProblem | null) => void): () => void {
+    this.problemListeners.add(listener);
+    return () => this.problemListeners.delete(listener);
+  }
+
+  private takePending(): { text: string; count: number } | null {
+    const pending = this.pending;
+    this.pending = null;
+    if (pending === null) return null;
+    return { text: typeof pending.text === "function" ? pending.text() : pending.text, count: pending.count };
+  }
+
+  private save(save: { text: string; count: number }): Promise<void> {
+    const sent = this.deps.host.stateSave(DB_KEY, save.text).then(
+      (outcome: SaveOutcome | null) => this.saved(save, outcome?.ok === false ? outcome.error : null),
+      (e: unknown) => this.saved(save, e instanceof Error ? e.message : String(e)),
     );
     this.lastSave = sent;
     void sent.then(() => {
@@ -134,14 +187,67 @@ export class Persistence {
     return sent;
   }
 
-  /** The database text, else the mirror's, normalised; else a new default document, written. */
+  /** Books the answer to a save: `error` null when the database took it. */
+  private saved(save: { text: string; count: number }, error: string | null): void {
+    if (error === null) {
+      if (save.count < this.confirmed) return;
+      this.confirmed = save.count;
+      if (this.series !== null && save.count > 0) writeSavedMark(this.deps.storage, { series: this.series, count: save.count });
+      if (this.unsaved === null || this.unsaved.count <= save.count) {
+        this.unsaved = null;
+        this.retries = 0;
+        this.setProblem(null);
+      }
+      return;
+    }
+    // A failure of a text the database has since taken (or a newer one) changes nothing.
+    if (this.confirmed > 0 && save.count <= this.confirmed) return;
+    if (this.unsaved === null || this.unsaved.count <= save.count) this.unsaved = save;
+    this.setProblem({ error });
+    this.armRetry();
+  }
+
+  private armRetry(): void {
+    const delay = RETRY_DELAYS_MS[Math.min(this.retries, RETRY_DELAYS_MS.length - 1)];
+    this.retries++;
+    const timer = ++this.retryTimer;
+    this.setTimer(() => {
+      // A newer retry was armed, or a save is already waiting for its timer.
+      if (timer !== this.retryTimer || this.armed || this.unsaved === null) return;
+      void this.retrySave();
+    }, delay);
+  }
+
+  private setProblem(problem: SaveProblem | null): void {
+    if (problem === null && this.problem === null) return;
+    if (problem !== null && this.problem !== null && problem.error === this.problem.error) return;
+    this.problem = problem;
+    for (const listener of [...this.problemListeners]) listener(problem);
+  }
+
+  /**
+   * The database text, else the mirror's, normalised; else a new default document, written.
+   * A mirror that holds writes of the same document the database never confirmed wins over it.
+   */
   loadState(): AppState {
     const cached = this.readDbCache();
     const fromDb = cached !== null && cached !== this.keptAside;
+    if (fromDb) {
+      const mirror = this.readMirror();
+      if (mirror !== null && mirrorIsNewer(cached, mirror, readSavedMark(this.deps.storage))) {
+        const doc = this.parse(mirror);
+        if (doc) {
+          // Said once: the card's poll loads again every few seconds while the saves fail.
+          if (!this.toldMirrorNewer) this.log.warn("[db] the mirrored state holds changes the database did not receive; loading the mirror");
+          this.toldMirrorNewer = true;
+          return doc;
+        }
+      }
+    }
     const text = fromDb ? cached : this.readMirror();
     if (text !== null) {
       try {
-        return normalizeState(JSON.parse(text), this.clock());
+        return this.adopt(normalizeState(JSON.parse(text), this.clock()));
       } catch (e) {
         this.setAside(text, fromDb, e);
       }
@@ -151,31 +257,56 @@ export class Persistence {
     return fresh;
   }
 
+  private parse(text: string): AppState | null {
+    try {
+      return this.adopt(normalizeState(JSON.parse(text), this.clock()));
+    } catch {
+      return null;
+    }
+  }
+
+  /** Continues the loaded document's line of saves. */
+  private adopt(state: AppState): AppState {
+    if (state.revision) {
+      if (state.revision.series !== this.series) this.confirmed = 0;
+      this.series = state.revision.series;
+      this.count = Math.max(this.count, state.revision.count);
+    }
+    return state;
+  }
+
   writeState(state: AppState): void {
+    this.series ??= newId("doc", this.clock());
+    const revision = { series: this.series, count: ++this.count };
     const defer = this.deps.deferMirror;
     if (!defer) {
-      const text = serializeState(state);
+      const text = this.textOf(state, revision);
       this.writeMirror(text);
-      this.writeDb(text);
+      this.writeDb(text, revision.count);
       return;
     }
     // The save keeps its timing; only the text is made later, once, for the mirror and the save.
     const armed = this.pendingMirror !== null;
-    this.pendingMirror = state;
+    this.pendingMirror = { state, revision };
     if (!armed) defer(() => this.flushMirror());
-    this.writeDb(() => this.textOf(state));
+    this.writeDb(() => this.textOf(state, revision), revision.count);
   }
 
   /** Writes a deferred mirror text now (before the page goes away, or before the mirror is read). */
   flushMirror(): void {
-    const state = this.pendingMirror;
+    const waiting = this.pendingMirror;
     this.pendingMirror = null;
-    if (state !== null) this.writeMirror(this.textOf(state));
+    if (waiting !== null) this.writeMirror(this.textOf(waiting.state, waiting.revision));
   }
 
-  private textOf(state: AppState): string {
-    if (this.lastText?.state !== state) this.lastText = { state, text: serializeState(state) };
-    return this.lastText.text;
+  /** The compact text of the document with its revision as the last key. */
+  private textOf(state: AppState, revision: Revision): string {
+    const last = this.lastText;
+    if (last?.state !== state || last.revision !== revision) {
+      const { revision: _stored, ...rest } = state;
+      this.lastText = { state, revision, text: serializeState({ ...rest, revision }) };
+    }
+    return this.lastText!.text;
   }
 
   private writeMirror(text: string): void {

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createDefaultState } from "./document";
+import type { SaveOutcome } from "./host";
 import { DB_KEY, MIRROR_KEY, Persistence, SAVE_DELAY_MS } from "./persistence";
 
 /** A host whose saves stay open until the test answers them. */
@@ -11,7 +12,7 @@ function slowHost() {
     stateLoad: vi.fn(async () => null),
     stateSave: vi.fn((key: string, value: string) => {
       expect(key).toBe(DB_KEY);
-      return new Promise<null>((r) => sent.push({ value, answer: () => r(null) }));
+      return new Promise<SaveOutcome>((r) => sent.push({ value, answer: () => r({ ok: true }) }));
     }),
   };
 }
@@ -87,7 +88,7 @@ describe("flushing the pending save", () => {
   });
 
   it("a failed save does not block the ones after it", async () => {
-    const host = { present: true, stateLoad: async () => null, stateSave: vi.fn(async (_k: string, v: string) => (v === "bad" ? Promise.reject(new Error("disk")) : null)) };
+    const host = { present: true, stateLoad: async () => null, stateSave: vi.fn(async (_k: string, v: string): Promise<SaveOutcome> => (v === "bad" ? Promise.reject(new Error("disk")) : { ok: true })) };
     const p = new Persistence({ host, storage });
     p.writeDb("bad");
     await p.flush();

@@ -25,17 +25,21 @@ function list(values: unknown[]): string {
   return out + "]";
 }
 
-function map(values: Record<string, unknown>): string {
+function map(values: Record<string, unknown>, text: (key: string, value: unknown) => string = (_k, v) => record(v)): string {
   let out = "{";
   let first = true;
   for (const key in values) {
     const v = values[key];
     if (v === undefined) continue;
-    out += (first ? "" : ",") + JSON.stringify(key) + ":" + record(v);
+    out += (first ? "" : ",") + JSON.stringify(key) + ":" + text(key, v);
     first = false;
   }
   return out + "}";
 }
+
+/** The sync book, whose marks are cached one by one like records (a changed mark is a new object). */
+const book = (value: Record<string, unknown>): string =>
+  map(value, (key, v) => (key === "marks" && typeof v === "object" && v !== null ? map(v as Record<string, unknown>) : JSON.stringify(v)));
 
 export function serializeState(state: AppState): string {
   let out = "{";
@@ -46,6 +50,7 @@ export function serializeState(state: AppState): string {
     let text: string;
     if (Array.isArray(v)) text = list(v);
     else if (key === "logs" && typeof v === "object" && v !== null) text = map(v as Record<string, unknown>);
+    else if (key === "sync" && typeof v === "object" && v !== null) text = book(v as Record<string, unknown>);
     else text = JSON.stringify(v);
     out += (first ? "" : ",") + JSON.stringify(key) + ":" + text;
     first = false;

@@ -45,17 +45,30 @@ describe("tasks and the timer", () => {
     expect(task(a)).toMatchObject({ spentMin: 25.5, status: "doing", updatedAt: now });
     expect(task(b).status).toBe("doing");
     expect(store.state.running).toEqual({ taskId: b, startedAt: now });
+    // A's banked minutes are a change of A: both tasks go to the cloud.
+    expect(sync.push.mock.calls.slice(-2)).toEqual([["task", task(a)], ["task", task(b)]]);
   });
 
-  it("done on another task stops the running timer and banks it", () => {
+  it.each(["done", "todo", "postponed"] as const)("setStatus %s on another task leaves the running timer alone", (status) => {
     const a = store.ops.addTask({ title: "A", planDate: TODAY });
     const c = store.ops.addTask({ title: "C", planDate: TODAY });
     store.ops.startTimer(a);
     now += 10 * MIN;
-    store.ops.setStatus(c, "done");
+    store.ops.setStatus(c, status);
+    expect(store.state.running).toEqual({ taskId: a, startedAt: START });
+    expect(task(a)).toMatchObject({ spentMin: 0, status: "doing" });
+    expect(task(c)).toMatchObject({ status, doneAt: status === "done" ? now : null });
+    expect(sync.push).toHaveBeenLastCalledWith("task", task(c));
+  });
+
+  it.each(["done", "todo", "postponed"] as const)("setStatus %s on the running task stops its timer and banks it", (status) => {
+    const a = store.ops.addTask({ title: "A", planDate: TODAY });
+    store.ops.startTimer(a);
+    now += 10 * MIN;
+    store.ops.setStatus(a, status);
     expect(store.state.running).toBeNull();
-    expect(task(a).spentMin).toBe(10);
-    expect(task(c)).toMatchObject({ status: "done", doneAt: now });
+    expect(task(a)).toMatchObject({ spentMin: 10, status, updatedAt: now });
+    expect(sync.push).toHaveBeenLastCalledWith("task", task(a));
   });
 
   it("setStatus to doing neither starts nor stops the timer", () => {
@@ -112,7 +125,7 @@ describe("tasks and the timer", () => {
     expect(sync.push).not.toHaveBeenCalled();
   });
 
-  it("subtasks: empty titles are ignored, toggles flip, updatedAt stays", () => {
+  it("subtasks: empty titles are ignored, toggles flip, and each change is a change of the task", () => {
     const a = store.ops.addTask({ title: "A", planDate: TODAY });
     now += MIN;
     store.ops.addSubtask(a, "   ");
@@ -120,9 +133,11 @@ describe("tasks and the timer", () => {
     store.ops.addSubtask(a, " 第一步 ");
     const sub = task(a).subtasks[0];
     expect(sub).toMatchObject({ title: "第一步", done: false });
+    expect(task(a).updatedAt).toBe(START + MIN);
+    now += MIN;
     store.ops.toggleSubtask(a, sub.id);
     expect(task(a).subtasks[0].done).toBe(true);
-    expect(task(a).updatedAt).toBe(START);
+    expect(task(a).updatedAt).toBe(START + 2 * MIN);
     const before = store.state;
     const written = writes.length;
     sync.push.mockClear();
@@ -136,10 +151,17 @@ describe("tasks and the timer", () => {
     const a = store.ops.addTask({ title: "A", planDate: TODAY, isTop3: true });
     const b = store.ops.addTask({ title: "B", planDate: TODAY });
     const c = store.ops.addTask({ title: "C", planDate: "2026-03-06", isTop3: true });
+    const d = store.ops.addTask({ title: "D", planDate: TODAY });
     sync.push.mockClear();
+    now += MIN;
     store.ops.setTop3(TODAY, [b]);
-    expect([task(a).isTop3, task(b).isTop3, task(c).isTop3]).toEqual([false, true, true]);
-    expect(sync.push).toHaveBeenCalledTimes(2);
+    expect([task(a).isTop3, task(b).isTop3, task(c).isTop3, task(d).isTop3]).toEqual([false, true, true, false]);
+    // A and B changed and are sent with a new updatedAt; D kept its mark and is neither copied nor sent.
+    expect(sync.push.mock.calls.map(([, r]) => (r as { id: string }).id)).toEqual([a, b]);
+    expect([task(a).updatedAt, task(b).updatedAt, task(d).updatedAt]).toEqual([START + MIN, START + MIN, START]);
+    const before = store.state;
+    store.ops.setTop3(TODAY, [b]);
+    expect(store.state).toBe(before);
   });
 });
 

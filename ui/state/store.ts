@@ -1,12 +1,14 @@
 /**
  * The state store of one window: holds the document, runs the named operations, writes
- * the document after every change (full store only) and hands changed records to the sync hook.
+ * the document after every change (full store only), marks the changed records in the document's
+ * sync book and hands them to the sync hook.
  */
 
 import type { AppState } from "./document";
 import { newId } from "./document";
 import { operations, type OpArgs, type OpContext, type OpName, type OpResult } from "./operations";
 import { signedOutSync, type SyncHook } from "./sync";
+import { markChanges } from "./syncBook";
 
 export type StoreOps = { [N in OpName]: (...args: OpArgs<N>) => OpResult<N> };
 
@@ -66,8 +68,11 @@ export class Store {
     const context: OpContext = { now, newId: (prefix) => newId(prefix, now) };
     const op = operations[name] as (s: AppState, c: OpContext, ...a: unknown[]) => ReturnType<(typeof operations)[N]>;
     const outcome = op(this.current, context, ...args);
-    if (outcome.state !== this.current) {
-      this.current = outcome.state;
+    // Every changed record is marked in the document's sync book with the change itself, so
+    // the outbox and the merge know of it whether or not an account is signed in.
+    const next = outcome.state !== this.current ? markChanges(outcome.state, outcome.cloud, now) : outcome.state;
+    if (next !== this.current) {
+      this.current = next;
       this.notify();
       this.persist();
     }

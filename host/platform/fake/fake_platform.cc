@@ -51,9 +51,10 @@ void FakeClock::advance_ms(std::int64_t ms) {
   monotonic_ms_ += ms;
 }
 
-bool FakeProcessLauncher::launch_detached(const std::vector<std::string>& argv) {
+bool FakeProcessLauncher::detach(const std::vector<std::string>& argv, const DetachedLaunch& how) {
   std::lock_guard lock(mutex_);
   calls_.push_back(argv);
+  launches_.push_back(how);
   return result;
 }
 
@@ -70,6 +71,11 @@ std::optional<ProcessOutcome> FakeProcessLauncher::run(const std::vector<std::st
 std::vector<std::vector<std::string>> FakeProcessLauncher::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
+}
+
+std::vector<DetachedLaunch> FakeProcessLauncher::launches() const {
+  std::lock_guard lock(mutex_);
+  return launches_;
 }
 
 std::vector<std::vector<std::string>> FakeProcessLauncher::runs() const {

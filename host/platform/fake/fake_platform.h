@@ -57,15 +57,20 @@ class FakeProcessLauncher final : public ProcessLauncher {
   bool result = true;
   std::function<std::optional<ProcessOutcome>(const std::vector<std::string>& argv)> respond;
 
-  bool launch_detached(const std::vector<std::string>& argv) override;
   std::optional<ProcessOutcome> run(const std::vector<std::string>& argv,
                                     std::chrono::milliseconds limit) override;
   std::vector<std::vector<std::string>> calls() const;
+  // How each detached program was started, in the order of calls().
+  std::vector<DetachedLaunch> launches() const;
   std::vector<std::vector<std::string>> runs() const;
+
+ protected:
+  bool detach(const std::vector<std::string>& argv, const DetachedLaunch& how) override;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::vector<std::string>> calls_;
+  std::vector<DetachedLaunch> launches_;
   std::vector<std::vector<std::string>> runs_;
 };
 

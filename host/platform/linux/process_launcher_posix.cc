@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -16,15 +17,18 @@ namespace hm {
 namespace {
 
 // Runs in the forked child only: async-signal-safe calls, then exec or _exit.
-[[noreturn]] void exec_grandchild(char* const* args, int report_fd) {
+[[noreturn]] void exec_grandchild(char* const* args, char* const* env, bool keep_output,
+                                  int report_fd) {
   int null_fd = open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
+    if (!keep_output) {
+      dup2(null_fd, STDOUT_FILENO);
+      dup2(null_fd, STDERR_FILENO);
+    }
     if (null_fd > STDERR_FILENO) close(null_fd);
   }
-  execvp(args[0], args);
+  execvpe(args[0], args, env);
   int err = errno;
   [[maybe_unused]] auto written = write(report_fd, &err, sizeof err);
   _exit(127);
@@ -38,11 +42,27 @@ std::vector<char*> argument_pointers(const std::vector<std::string>& argv) {
   return args;
 }
 
+// This process's environment with `added` ("NAME=value") put in, each replacing its name.
+std::vector<std::string> environment_with(const std::vector<std::string>& added) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& a : added) replaced = replaced || a.substr(0, a.find('=')) == name;
+    if (!replaced) env.emplace_back(text);
+  }
+  env.insert(env.end(), added.begin(), added.end());
+  return env;
+}
+
 }  // namespace
 
-bool PosixProcessLauncher::launch_detached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return false;
+bool PosixProcessLauncher::detach(const std::vector<std::string>& argv, const DetachedLaunch& how) {
   std::vector<char*> args = argument_pointers(argv);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  const std::vector<std::string> environment = environment_with(how.environment);
+  std::vector<char*> env = argument_pointers(environment);
 
   // The pipe closes on a successful exec; a failed exec writes its errno into it.
   int report[2];
@@ -60,7 +80,7 @@ bool PosixProcessLauncher::launch_detached(const std::vector<std::string>& argv)
     pid_t grandchild = fork();
     if (grandchild < 0) _exit(1);
     if (grandchild > 0) _exit(0);
-    exec_grandchild(args.data(), report[1]);
+    exec_grandchild(args.data(), env.data(), how.keep_output, report[1]);
   }
 
   close(report[1]);

@@ -7,6 +7,7 @@
 #include "platform/win32/foreground_probe_win.h"
 #include "platform/win32/idle_monitor_win.h"
 #include "platform/win32/process_launcher_win.h"
+#include "platform/win32/single_instance_win.h"
 #include "platform/win32/system_paths_win.h"
 #include "platform/win32/window_system_win.h"
 
@@ -20,7 +21,8 @@ NativePlatform::NativePlatform()
       platform_(std::make_unique<Platform>(Platform{*clock_, *paths_, *launcher_, *idle_})),
       autostart_(std::make_unique<RunKeyAutostart>(*paths_)),
       probe_(std::make_unique<WindowsForegroundProbe>()),
-      wallpaper_(std::make_unique<WindowsDesktopWallpaper>(*launcher_)) {}
+      wallpaper_(std::make_unique<WindowsDesktopWallpaper>(*launcher_)),
+      single_instance_(std::make_unique<WindowsSingleInstance>()) {}
 
 NativePlatform::~NativePlatform() = default;
 

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
+#include <string_view>
 
 #include "platform/win32/win32_text.h"
 
@@ -82,6 +85,45 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The name of an environment entry; Windows' hidden entries ("=C:=C:\\…") begin with "=".
+std::wstring_view name_of(std::wstring_view entry) { return entry.substr(0, entry.find(L'=', 1)); }
+
+// This process's environment with `added` ("NAME=value") put in, each replacing its name, as
+// CreateProcessW takes it: entries sorted by name without letter case, each ended by a NUL, the
+// whole by one more. Empty when nothing is added: the program inherits this environment.
+std::wstring environment_block_with(const std::vector<std::string>& added) {
+  if (added.empty()) return {};
+  std::vector<std::wstring> entries;
+  for (const auto& entry : added) entries.push_back(win32::widen(entry));
+  const std::size_t own = entries.size();
+  if (wchar_t* current = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      bool replaced = false;
+      for (std::size_t i = 0; i < own; ++i) {
+        const auto name = name_of(entries[i]);
+        const auto other = name_of(entry);
+        replaced = replaced ||
+                   (name.size() == other.size() &&
+                    CompareStringOrdinal(name.data(), static_cast<int>(name.size()), other.data(),
+                                         static_cast<int>(other.size()), TRUE) == CSTR_EQUAL);
+      }
+      if (!replaced) entries.emplace_back(entry);
+    }
+    FreeEnvironmentStringsW(current);
+  }
+  std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(name_of(a).size()), b.data(),
+                                static_cast<int>(name_of(b).size()), TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const auto& entry : entries) {
+    block += entry;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
 }  // namespace
 
 std::wstring command_line_of(const std::vector<std::string>& argv) {
@@ -93,15 +135,16 @@ std::wstring command_line_of(const std::vector<std::string>& argv) {
   return line;
 }
 
-bool WindowsProcessLauncher::launch_detached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return false;
+bool WindowsProcessLauncher::detach(const std::vector<std::string>& argv,
+                                    const DetachedLaunch& how) {
   std::wstring line = command_line_of(argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
+  std::wstring block = environment_block_with(how.environment);
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
-                      &process)) {
+                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                      block.empty() ? nullptr : block.data(), nullptr, &startup, &process)) {
     return false;
   }
   CloseHandle(process.hThread);

@@ -9,13 +9,16 @@ namespace hm {
 
 // CreateProcessW with CREATE_NO_WINDOW. argv[0] without a folder is looked up the way
 // CreateProcessW looks up a program (".exe" added; the program's folder, the system folders,
-// PATH). launch_detached inherits no handle; run gives the program only its three standard
-// handles: NUL for input and error, a pipe for its output (at most 1 MiB is kept).
+// PATH). launch_detached inherits no handle (a program without a console has no output to keep);
+// run gives the program only its three standard handles: NUL for input and error, a pipe for its
+// output (at most 1 MiB is kept).
 class WindowsProcessLauncher final : public ProcessLauncher {
  public:
-  bool launch_detached(const std::vector<std::string>& argv) override;
   std::optional<ProcessOutcome> run(const std::vector<std::string>& argv,
                                     std::chrono::milliseconds limit) override;
+
+ protected:
+  bool detach(const std::vector<std::string>& argv, const DetachedLaunch& how) override;
 };
 
 // The command line that hands `argv` (UTF-8) to a program unchanged, by the quoting rules the C

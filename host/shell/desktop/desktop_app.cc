@@ -21,6 +21,7 @@
 #include "shell/bridge_ops.h"
 #include "shell/desktop/desk_host.h"
 #include "shell/desktop/desktop_rules.h"
+#include "shell/desktop/glib_main_loop.h"
 #include "shell/desktop/lifecycle.h"
 #include "shell/desktop/tray.h"
 #include "shell/desktop/window_presence.h"
@@ -50,24 +51,19 @@ constexpr guint kSplashFrameWaitMs = 150;
 
 // ---- main-loop hand-off ---------------------------------------------------------------------
 
-using Task = std::function<void()>;
-
-gboolean run_task(gpointer data) {
-  (*static_cast<Task*>(data))();
-  return G_SOURCE_REMOVE;
+GlibMainLoop& main_loop() {
+  static GlibMainLoop loop;
+  return loop;
 }
-
-void destroy_task(gpointer data) { std::unique_ptr<Task> owned(static_cast<Task*>(data)); }
 
 // Runs `task` on the GTK main loop after `delay_ms`. Safe from any thread.
-void post_to_main(Task task, guint delay_ms = 0) {
-  auto owned = std::make_unique<Task>(std::move(task));
-  if (delay_ms == 0) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, owned.release(), destroy_task);
-  } else {
-    g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, run_task, owned.release(), destroy_task);
-  }
+void post_to_main(std::function<void()> task, guint delay_ms = 0) {
+  main_loop().post_after(std::chrono::milliseconds(delay_ms), std::move(task));
 }
+
+// Messages longer than this are read on the command worker: reading one of several megabytes
+// would hold the windows.
+constexpr std::size_t kReadOnMainLimit = 64 * 1024;
 
 // ---- small GLib owners -----------------------------------------------------------------------
 
@@ -88,9 +84,9 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(const Json& value) {
+  // `text` is the answer as JSON text (answer_text).
+  void answer(const std::string& text) {
     if (reply_ == nullptr) return;
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     JSCValue* js = context_ != nullptr ? jsc_value_new_from_json(context_, text.c_str()) : nullptr;
     if (js != nullptr) {
       webkit_script_message_reply_return_value(reply_, js);
@@ -279,13 +275,15 @@ void DesktopShell::install_handlers() {
             std::fflush(nullptr);
             std::_Exit(0);
           },
+      .show_main = [this] { post_to_main([this] { show_main(); }); },
+      .restart_after_update = {},  // the desktop program, with no arguments
   });
   desk_host_.install_commands(app_.table());
 }
 
 int DesktopShell::run(char* argv0) {
   install_handlers();
-  app_.start_runner();
+  app_.start_runner(&main_loop());
 
   // The web process inherits these. Only the pet is composited, and its few layers are painted
   // on the CPU (Skia), which holds about 18 MiB less than painting them through GL; where the
@@ -641,32 +639,75 @@ gboolean DesktopShell::on_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
+namespace {
+
+std::string answer_text(const Result<Json>& outcome) {
+  return answer_json(outcome).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Answers on the main loop; the answer's text is made on the thread that ran the command.
+CommandRunner::Reply answer_on_main(std::shared_ptr<PendingReply> pending) {
+  return [pending = std::move(pending)](const Result<Json>& outcome) {
+    post_to_main([pending, text = answer_text(outcome)] { pending->answer(text); });
+  };
+}
+
+// {kind: "cmd", ...}, looked at without reading the rest of the message.
+bool is_command_message(JSCValue* value) {
+  if (!jsc_value_is_object(value)) return false;
+  JSCValue* kind = jsc_value_object_get_property(value, "kind");
+  bool command = false;
+  if (kind != nullptr && jsc_value_is_string(kind)) {
+    gchar* text = jsc_value_to_string(kind);
+    command = text != nullptr && std::strcmp(text, "cmd") == 0;
+    g_free(text);
+  }
+  if (kind != nullptr) g_object_unref(kind);
+  return command;
+}
+
+}  // namespace
+
 void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
                                   WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   const char* page = webkit_web_view_get_uri(window.view);
   if (page == nullptr || !is_app_page(page)) {
-    pending->answer(answer_json(Failure{"只有本程序的页面可以调用宿主"}));
+    pending->answer(answer_text(Failure{"只有本程序的页面可以调用宿主"}));
     return;
   }
   // NULL when the value cannot be written as JSON (a cycle, or nesting past the engine's limit).
-  gchar* text = jsc_value_to_json(value, 0);
-  auto request = read_bridge_message(text != nullptr ? text : "null");
-  g_free(text);
+  gchar* raw = jsc_value_to_json(value, 0);
+  std::string text = raw != nullptr ? raw : "null";
+  g_free(raw);
+  if (text.size() > kReadOnMainLimit && is_command_message(value)) {
+    // Read on the worker in its place among the commands, so that a save and a later load
+    // still meet the disk in the order they were sent.
+    app_.runner().submit_unread(
+        [text = std::move(text)]() -> Result<CommandRunner::Call> {
+          auto request = read_bridge_message(text);
+          if (!request) return Failure{request.error()};
+          if (request.value().kind != BridgeRequest::Kind::kCommand) {
+            return Failure{"消息格式不对：kind 应为 cmd"};
+          }
+          return CommandRunner::Call{std::move(request.value().name),
+                                     std::move(request.value().args)};
+        },
+        answer_on_main(pending));
+    return;
+  }
+  auto request = read_bridge_message(text);
   if (!request) {
-    pending->answer(answer_json(Failure{request.error()}));
+    pending->answer(answer_text(Failure{request.error()}));
     return;
   }
   if (request.value().kind == BridgeRequest::Kind::kBridge) {
     pending->answer(
-        answer_json(bridge_operation(window, request.value().name, request.value().args)));
+        answer_text(bridge_operation(window, request.value().name, request.value().args)));
     return;
   }
-  app_.runner().submit(
-      request.value().name, std::move(request.value().args),
-      [pending](const Result<Json>& outcome) {
-        post_to_main([pending, answer = answer_json(outcome)] { pending->answer(answer); });
-      });
+  app_.runner().submit(request.value().name, std::move(request.value().args),
+                       answer_on_main(pending));
 }
 
 Result<Json> DesktopShell::bridge_operation(const ShellWindow& window, const std::string& name,

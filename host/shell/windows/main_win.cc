@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/build_info.h"
 #include "core/utf8_path.h"
 #include "platform/platform.h"
 #include "platform/this_process.h"
 #include "platform/win32/win32_text.h"
 #include "shell/host_app.h"
 #include "shell/serve_mode.h"
+#include "shell/single_copy.h"
 #include "shell/windows/edge_browser.h"
 #include "shell/windows/webview_app.h"
 #include "shell/windows/windows_app.h"
@@ -81,7 +83,10 @@ int main() {
   hm::NativePlatform native;
   if (options.serve) {
     hm::HostApp app(native.platform(), &native.foreground_probe(), &native.wallpaper());
-    return hm::run_serve(app, native, options.port);
+    auto claimed =
+        hm::claim_data_folder_of(app, native.single_instance(), hm::InstanceMode::kServe);
+    if (claimed.exit_code) return *claimed.exit_code;
+    return hm::run_serve(app, native, options);
   }
   // Edge keeps this program's profile (its local storage among it) in the per-user folder.
   const auto folder = native.platform().paths.per_user_folder().value_or(
@@ -109,5 +114,9 @@ int main() {
   hm::windows::EdgeBrowser browser(hm::windows::find_edge(), folder / "edge");
   hm::windows::OwnWindowsProbe probe(native.foreground_probe(), browser, hm::this_process_id());
   hm::HostApp app(native.platform(), &probe, &native.wallpaper());
+  // One copy per data folder: a second launch hands over to the first (it shows its main window).
+  auto claimed =
+      hm::claim_data_folder_of(app, native.single_instance(), hm::InstanceMode::kDesktop);
+  if (claimed.exit_code) return *claimed.exit_code;
   return hm::windows::run_windows_desktop(app, native, browser, options.port);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/atomic_file.h"
+#include "core/build_info.h"
 #include "platform/system_paths.h"
 
 namespace hm::windows {

@@ -120,6 +120,7 @@ int run_windows_desktop(HostApp& app, NativePlatform& native, EdgeBrowser& brows
     edge.close_all();
     exit_now();
   };
+  hooks.show_main = [&edge] { edge.show_main(); };
   app.install_commands(std::move(hooks));
   desktop::install_desk_commands(app.table(), desk);
   // The shows open their Edge window first when it has none.

@@ -120,10 +120,11 @@ TEST_F(DesktopTest, TheCardStaysBelowANormalWindow) {
   DesktopHost host(x_, root_, test_page("{readyAfterMs: 0}"), {"HM_OPEN_WINDOWS=card"});
   ASSERT_TRUE(host.time_until_mapped(kMain, 10s));
   ASSERT_TRUE(wait_until([&] { return host.mapped(kCard); }, 5s));
-  EXPECT_TRUE(host.wait_for_log("card hwnd=0x", 5s)) << host.debug_log();
   auto main = host.window(kMain);
   auto card = host.window(kCard);
   ASSERT_TRUE(main && card);
+  // The handle is logged as a decimal number, as xdotool gives it.
+  EXPECT_TRUE(host.wait_for_log("card hwnd=" + card->id + " placed", 5s)) << host.debug_log();
 
   // The user puts the main window over the card and then tries to raise the card.
   x_.x({"xdotool", "windowmove", "--sync", main->id, "560", "120"});

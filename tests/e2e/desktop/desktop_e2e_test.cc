@@ -441,9 +441,38 @@ TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
   std::filesystem::remove_all(root_.string() + "-bus");
 }
 
-// No single-instance guard: a second start on the same session bus is a process of its own,
-// with its own windows and its own tray item.
-TEST_F(DesktopTest, ASecondStartRunsBesideTheFirst) {
+// A second launch of the same installation hands over to the first: the first brings its main
+// window back from the tray, the second ends at once and opens nothing.
+TEST_F(DesktopTest, ASecondLaunchHandsOverToTheFirst) {
+  DesktopHost host(x_, root_, test_page("{readyAfterMs: 0}"));
+  ASSERT_TRUE(host.time_until_mapped(kMain, 10s));
+  close_window(host, kMain);
+  ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
+
+  auto [code, err] = host.launch_again({}, 10s);
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("已把它的主界面叫到前面"), std::string::npos) << err;
+  EXPECT_TRUE(wait_until([&] { return host.mapped(kMain); }, 5s));
+  EXPECT_TRUE(host.running());
+  // The desktop knows one main window: the first copy's.
+  const std::string mains = x_.x({"xdotool", "search", "--name", std::string("^") + kMain + "$"});
+  EXPECT_EQ(std::count(mains.begin(), mains.end(), '\n'), 1) << mains;
+}
+
+// Serve mode does not start on a data folder the desktop program uses.
+TEST_F(DesktopTest, ServeModeRefusesToStartBesideTheDesktopProgram) {
+  DesktopHost host(x_, root_, test_page("{readyAfterMs: 0}"));
+  ASSERT_TRUE(host.time_until_mapped(kMain, 10s));
+  auto [code, err] = host.launch_again({"--serve", "--port", "0"}, 10s);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("服务模式不能再同时开一份"), std::string::npos) << err;
+  EXPECT_EQ(err.find("HM_URL"), std::string::npos);
+  EXPECT_TRUE(host.running());
+}
+
+// Two installations (two data folders) run side by side on the same session bus, each with its
+// own windows and its own tray item.
+TEST_F(DesktopTest, TwoInstallationsRunSideBySide) {
   const std::filesystem::path bus_dir = root_.string() + "-bus";
   std::filesystem::create_directories(bus_dir);
   StatusNotifierBus bus(HM_WATCHER, bus_dir / "watcher.log");

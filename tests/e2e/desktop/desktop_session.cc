@@ -1,10 +1,13 @@
 #include "desktop_session.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+
+#include "child_process.h"
 
 namespace hm::testing {
 namespace {
@@ -79,11 +82,27 @@ DesktopHost::DesktopHost(const XSession& x, const std::filesystem::path& root,
   env.push_back("HM_OPEN_WINDOWS=");
   env.push_back("WAYLAND_DISPLAY=");
   for (const auto& e : extra_env) env.push_back(e);
+  env_ = env;
   started_ = std::chrono::steady_clock::now();
   started_epoch_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   child_ = Child({(root / "app" / "hmdesktop").string()}, env);
+}
+
+std::pair<int, std::string> DesktopHost::launch_again(const std::vector<std::string>& args,
+                                                      std::chrono::milliseconds timeout) const {
+  std::vector<std::string> argv{(root_ / "app" / "hmdesktop").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::vector<std::string> replaced;
+  for (const auto& entry : env_) replaced.push_back(entry.substr(0, entry.find('=')));
+  ChildProcess again(argv, environment_without(replaced, env_),
+                     ChildProcess::Piped::kStandardError);
+  std::string err = again.read_rest(timeout);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return {again.wait_for_exit(std::max(left, std::chrono::milliseconds(0))), err};
 }
 
 std::filesystem::path DesktopHost::per_user_folder() const {

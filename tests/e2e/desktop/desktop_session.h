@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "x_session.h"
@@ -59,6 +60,12 @@ class DesktopHost {
   bool running() { return child_.running(); }
   int wait_for_exit(std::chrono::milliseconds timeout) { return child_.wait_for_exit(timeout); }
 
+  // Starts the same installation once more with `args`, as the user would launch it again, and
+  // waits up to `timeout` for that launch to end: its exit code (-1 when it had to be killed) and
+  // what it wrote to standard error.
+  std::pair<int, std::string> launch_again(const std::vector<std::string>& args,
+                                           std::chrono::milliseconds timeout) const;
+
   std::filesystem::path per_user_folder() const;
   std::string debug_log() const;
   bool log_has(const std::string& line_part) const;
@@ -78,6 +85,7 @@ class DesktopHost {
 
   const XSession& x_;
   std::filesystem::path root_;
+  std::vector<std::string> env_;
   std::chrono::steady_clock::time_point started_;
   std::int64_t started_epoch_ms_ = 0;
   Child child_;

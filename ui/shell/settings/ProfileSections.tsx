@@ -1,12 +1,24 @@
 /** Name, pay, working hours and theme. */
 
+import { useState } from "react";
 import type { Settings } from "../../state/document";
 import { NumberInput, SettingsCard } from "./parts";
-import { SALARY_PRESETS } from "./settingsRules";
+import { SALARY_PRESETS, workHoursChange, type HourKey } from "./settingsRules";
 
 type Update = (changes: Partial<Settings>) => void;
 
 export function ProfileSections({ settings: s, update }: { settings: Settings; update: Update }) {
+  // Why the last change of an hour was refused, until an hour is taken.
+  const [hoursRefused, setHoursRefused] = useState<string | null>(null);
+  const changeHour = (key: HourKey, hour: number) => {
+    const outcome = workHoursChange(s, key, hour);
+    if ("refused" in outcome) {
+      setHoursRefused(outcome.refused);
+      return;
+    }
+    setHoursRefused(null);
+    update(outcome.changes);
+  };
   return (
     <>
       <SettingsCard title="怎么称呼你" id="name">
@@ -47,9 +59,10 @@ export function ProfileSections({ settings: s, update }: { settings: Settings; u
 
       <SettingsCard title="作息" id="hours">
         <div className="set-row">
-          <NumberInput field="workStartHour" value={s.workStartHour} onChange={(n) => update({ workStartHour: n })} />
-          <NumberInput field="workEndHour" value={s.workEndHour} onChange={(n) => update({ workEndHour: n })} />
+          <NumberInput field="workStartHour" value={s.workStartHour} onChange={(n) => changeHour("workStartHour", n)} />
+          <NumberInput field="workEndHour" value={s.workEndHour} onChange={(n) => changeHour("workEndHour", n)} />
         </div>
+        {hoursRefused && <p className="set-refused" role="alert" data-testid="settings.hoursRefused">{hoursRefused}</p>}
         <p className="set-note">计数器只在上班到下班之间累加，到点封顶；周末不计入本周累计。</p>
       </SettingsCard>
 

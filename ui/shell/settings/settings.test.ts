@@ -3,7 +3,7 @@ import { createDefaultState, normalizeState, NEW_SETTINGS, type AppState } from 
 import { operations } from "../../state/operations";
 import { checkBackupSize, checkBackupText, MAX_BACKUP_BYTES } from "./backupCheck";
 import { exportBackup, importBackup, quitApp, readAutostart, switchAutostart } from "./settingsActions";
-import { backupName, dataSummary, numberFieldValue, payConversion, toggleDeskCard, type NumberKey } from "./settingsRules";
+import { backupName, dataSummary, numberFieldValue, payConversion, toggleDeskCard, workHoursChange, type NumberKey } from "./settingsRules";
 
 const NOW = new Date(2026, 2, 5, 9, 0).getTime();
 
@@ -38,6 +38,24 @@ describe("number fields", () => {
   });
 });
 
+describe("working hours", () => {
+  const HOURS = { workStartHour: 9, workEndHour: 18 };
+  it.each([
+    ["workEndHour", 8, false],
+    ["workEndHour", 9, false],
+    ["workEndHour", 10, true],
+    ["workEndHour", 24, true],
+    ["workStartHour", 18, false],
+    ["workStartHour", 23, false],
+    ["workStartHour", 17, true],
+    ["workStartHour", 0, true],
+  ] as const)("%s %d after 9 to 18: taken %s", (key, hour, taken) => {
+    const outcome = workHoursChange(HOURS, key, hour);
+    if (taken) expect(outcome).toEqual({ changes: { [key]: hour } });
+    else expect(outcome).toEqual({ refused: "下班时间要晚于上班时间，这次没改（现在 9:00 上班、18:00 下班）" });
+  });
+});
+
 describe("desk card switch", () => {
   it("the card switch flips the setting and names the command", () => {
     expect(toggleDeskCard({ deskCardEnabled: true })).toEqual({ changes: { deskCardEnabled: false }, command: "hide_card_window" });
@@ -52,11 +70,13 @@ describe("right column", () => {
     expect(pay.note).toBe("每天 9.0 小时，按 21.75 个工作日摊。");
   });
 
-  it("uses at least one day and half an hour when the settings allow less", () => {
-    const pay = payConversion({ monthlySalary: 3000, workDaysPerMonth: 0, workStartHour: 18, workEndHour: 9 });
-    expect(pay.rows[0]).toEqual(["日薪", "¥3000.00"]);
-    expect(pay.rows[1]).toEqual(["时薪", "¥6000.00"]);
-    expect(pay.note).toBe("每天 -9.0 小时，按 0 个工作日摊。");
+  it.each([
+    ["an end before the start", 9, 8],
+    ["an end equal to the start", 9, 9],
+  ])("with stored hours of %s counts no hourly pay and no negative day", (_name, workStartHour, workEndHour) => {
+    const pay = payConversion({ monthlySalary: 3000, workDaysPerMonth: 0, workStartHour, workEndHour });
+    expect(pay.rows).toEqual([["日薪", "¥3000.00"], ["时薪", "¥0.00"], ["每分钟", "¥0.00"], ["每秒", "¥0.00"]]);
+    expect(pay.note).toBe(`下班时间（${workEndHour}:00）没有晚于上班时间（${workStartHour}:00），改好作息才能按小时算。`);
   });
 
   it("counts the records and sizes the compact document", () => {

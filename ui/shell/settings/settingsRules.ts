@@ -2,7 +2,7 @@
 
 import type { AppState, Settings } from "../../state/document";
 import { serializeState } from "../../state/serialize";
-import { dailyPay, hourlyRate } from "../../work/earnings/earnings";
+import { dailyPay, hourlyRate, hoursMakeSense, workHours } from "../../work/earnings/earnings";
 
 export type NumberKey = "monthlySalary" | "workDaysPerMonth" | "workStartHour" | "workEndHour" | "waterEveryMin" | "standEveryMin";
 
@@ -39,6 +39,21 @@ export function numberFieldValue(key: NumberKey, text: string | null, previous: 
   const n = trimmed === "" ? 0 : Number(trimmed);
   if (!Number.isFinite(n) || n < 0) return previous;
   return NUMBER_FIELDS[key].clamp(n);
+}
+
+export type HourKey = "workStartHour" | "workEndHour";
+
+export type HoursChange = { changes: Partial<Settings> } | { refused: string };
+
+/**
+ * A new start or end hour, taken only when the day still ends after it starts; otherwise the
+ * hours stay as they were and the text says why. (A night shift across midnight is not a
+ * working day here: the day records, overtime, reminders and pay all count within one date.)
+ */
+export function workHoursChange(s: Pick<Settings, HourKey>, key: HourKey, hour: number): HoursChange {
+  const next = { workStartHour: s.workStartHour, workEndHour: s.workEndHour, [key]: hour };
+  if (hoursMakeSense(next)) return { changes: { [key]: hour } };
+  return { refused: `下班时间要晚于上班时间，这次没改（现在 ${s.workStartHour}:00 上班、${s.workEndHour}:00 下班）` };
 }
 
 export const SALARY_PRESETS = [
@@ -83,7 +98,9 @@ export function payConversion(s: Pick<Settings, "monthlySalary" | "workDaysPerMo
       ["每分钟", money(hourly / 60)],
       ["每秒", money(hourly / 3600)],
     ] as [string, string][],
-    note: `每天 ${(s.workEndHour - s.workStartHour).toFixed(1)} 小时，按 ${s.workDaysPerMonth} 个工作日摊。`,
+    note: hoursMakeSense(s)
+      ? `每天 ${workHours(s).toFixed(1)} 小时，按 ${s.workDaysPerMonth} 个工作日摊。`
+      : `下班时间（${s.workEndHour}:00）没有晚于上班时间（${s.workStartHour}:00），改好作息才能按小时算。`,
   };
 }
 

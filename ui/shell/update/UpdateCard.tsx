@@ -25,14 +25,16 @@ export function UpdateCard({ updateHost }: { updateHost?: UpdateHost }) {
   const act = (action: "check" | "download" | "install" | null) => {
     if (action === "check") void checkForUpdate(h, dispatch, false);
     else if (action === "download" && state.result) void downloadUpdate(h, dispatch, state.result);
-    else if (action === "install") void installUpdate(h, dispatch, state.path, flush);
+    else if (action === "install") void installUpdate(h, dispatch, state.path, flush, state.current);
   };
 
   return (
     <section id={CARD_ID} className="card upd-card" aria-label="版本与更新" data-testid="update.card">
       <div className="upd-head">
         <h3 className="set-title">版本与更新</h3>
-        <span className={m.chip.fresh ? "upd-chip fresh" : "upd-chip"} data-testid="update.chip">{m.chip.text}</span>
+        <span className={`upd-chip${m.chip.fresh ? " fresh" : ""}${m.chip.failed ? " failed" : ""}`} title={m.chip.title} data-testid="update.chip">
+          {m.chip.text}
+        </span>
       </div>
       <div className="upd-versions">
         <div>

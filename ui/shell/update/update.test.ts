@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
-import { checkForUpdate, downloadUpdate, installUpdate, openUpdateCard, type UpdateHost } from "./updateFlow";
+import { asCheckResult, checkForUpdate, downloadUpdate, installUpdate, openUpdateCard, type UpdateHost } from "./updateFlow";
 import { INITIAL_UPDATE_STATE, progressPercent, sizeText, updateCardModel, updateReducer, type CheckResult, type UpdateAction, type UpdateCardState } from "./updateRules";
 
 const run = (actions: UpdateAction[], from: UpdateCardState = INITIAL_UPDATE_STATE) => actions.reduce(updateReducer, from);
-const offer: CheckResult = { has: true, version: "1.2.0", size: 1572864, notes: "修了两处\n快了一点", force: false, url: "http://127.0.0.1/a.exe", sha256: "ab" };
+const offer: CheckResult = { has: true, version: "1.2.0", size: 1572864, notes: "修了两处\n快了一点", force: false, url: "http://127.0.0.1/a.exe", sha256: "ab", signature: "cd" };
 
 describe("size and percent", () => {
   it.each([
@@ -31,11 +31,22 @@ describe("card state and display", () => {
     expect(m.buttons.map((b) => b.label)).toEqual(["检查更新"]);
   });
 
-  it("a quiet check shows no message; a failed quiet check only marks the card as checked", () => {
+  it("a quiet check shows no message; a failed quiet check says so on the chip alone", () => {
     const quiet = run([{ type: "current", version: "1.0.0" }, { type: "checkStart", quiet: true }, { type: "checked", result: { has: false, version: "1.0.0" }, quiet: true }]);
     expect(updateCardModel(quiet)).toMatchObject({ chip: { text: "已是最新" }, current: "v1.0.0", latest: { text: "v1.0.0", fresh: false }, message: null });
     const failed = run([{ type: "checkStart", quiet: true }, { type: "checkFailed", error: "连不上更新服务器：x", quiet: true }]);
-    expect(failed).toEqual({ ...INITIAL_UPDATE_STATE, checked: true });
+    expect(failed).toEqual({ ...INITIAL_UPDATE_STATE, checked: true, checkError: "连不上更新服务器：x" });
+    expect(updateCardModel(failed)).toMatchObject({ chip: { text: "检查失败", failed: true, title: "连不上更新服务器：x" }, message: null });
+  });
+
+  it("never reads 已是最新 beside a failed check, and a later good check clears the failure", () => {
+    const upToDate = run([{ type: "checked", result: { has: false, version: "1.0.0" }, quiet: true }]);
+    const failed = run([{ type: "checkStart", quiet: false }, { type: "checkFailed", error: "更新接口返回异常", quiet: false }], upToDate);
+    expect(updateCardModel(failed)).toMatchObject({ chip: { text: "检查失败" }, message: { text: "更新接口返回异常", good: false } });
+    expect(updateCardModel(run([{ type: "checkStart", quiet: false }, { type: "checked", result: { has: false, version: "1.0.0" }, quiet: false }], failed)).chip).toEqual({ text: "已是最新", fresh: false });
+    // An update that is known stays on the chip when a later check fails.
+    const known = run([{ type: "checked", result: offer, quiet: true }, { type: "checkFailed", error: "x", quiet: false }]);
+    expect(updateCardModel(known).chip).toEqual({ text: "有新版本", fresh: true });
   });
 
   it("a manual check disables its button while it runs and then says what it found", () => {
@@ -117,25 +128,80 @@ describe("card steps against the host", () => {
     expect(handlers.has("update-progress")).toBe(false);
   });
 
-  it("a failing version query reads as a dash", async () => {
+  it("a failing version query reads as a dash, a failing check as 检查失败", async () => {
     const { h } = fakeHost({ update_current: new Error("boom"), update_check: new Error("连不上更新服务器：refused") });
     const c = collect();
     openUpdateCard(h, c.dispatch);
     await vi.waitFor(() => expect(c.state.checked).toBe(true));
-    expect(updateCardModel(c.state)).toMatchObject({ current: "—", message: null, chip: { text: "已是最新" } });
+    expect(updateCardModel(c.state)).toMatchObject({ current: "—", message: null, chip: { text: "检查失败", title: "连不上更新服务器：refused" } });
   });
 
-  it("downloads with the offer's address, digest and version, then installs after the save flush", async () => {
+  it("downloads with the offer's address, digest, version and signature, then installs after the save flush", async () => {
     const { h, calls } = fakeHost({ update_download: "/tmp/hm-update/hemiao-1.2.0.exe" });
     const c = collect();
     await checkForUpdate({ ...h, update: (async () => offer) as never }, c.dispatch, false);
     await downloadUpdate(h, c.dispatch, c.state.result!);
-    expect(calls).toEqual([["update_download", { url: offer.url, sha256: offer.sha256, version: "1.2.0" }]]);
+    expect(calls).toEqual([["update_download", { url: offer.url, sha256: offer.sha256, version: "1.2.0", signature: "cd" }]]);
     expect(c.state).toMatchObject({ phase: "ready", path: "/tmp/hm-update/hemiao-1.2.0.exe" });
     const order: string[] = [];
-    await installUpdate({ ...h, update: (async (name: string) => void order.push(name)) as never }, c.dispatch, c.state.path, async () => void order.push("flush"));
+    const watch = { later: () => {}, reload: () => {} };
+    await installUpdate({ ...h, update: (async (name: string) => void order.push(name)) as never }, c.dispatch, c.state.path, async () => void order.push("flush"), "1.0.0", watch);
     expect(order).toEqual(["flush", "update_install"]);
     expect(c.state.phase).toBe("installing");
+  });
+
+  // Serve mode: the page outlives the host it installed from.
+  describe("after installing, the page reloads once the new program answers", () => {
+    /** A host that answers update_current with each of `answers` in turn (an Error: no answer). */
+    function restartingHost(answers: (string | Error)[]) {
+      const asked: string[] = [];
+      const h: UpdateHost = {
+        present: true,
+        on: () => () => {},
+        update: (async (name: string) => {
+          asked.push(name);
+          if (name === "update_install") return null;
+          const a = answers.shift() ?? new Error("down");
+          if (a instanceof Error) throw a;
+          return a;
+        }) as UpdateHost["update"],
+      };
+      return { h, asked };
+    }
+
+    async function install(answers: (string | Error)[], looks: number) {
+      const { h, asked } = restartingHost(answers);
+      const pending: (() => void)[] = [];
+      const watch = { later: vi.fn((fn: () => void, _ms: number) => void pending.push(fn)), reload: vi.fn() };
+      const c = collect();
+      await installUpdate(h, c.dispatch, "/tmp/hm-update/hemiao-1.2.0.exe", async () => {}, "1.0.0", watch);
+      for (let i = 0; i < looks && pending.length; i++) {
+        pending.shift()!();
+        await vi.waitFor(() => expect(pending.length + watch.reload.mock.calls.length).toBeGreaterThan(0));
+      }
+      return { reloads: watch.reload.mock.calls.length, looks: asked.filter((n) => n === "update_current").length, waits: watch.later.mock.calls.map((call) => call[1]), state: c.state };
+    }
+
+    it.each([
+      ["the old program answers once more, then the new one after a gap", ["1.0.0", new Error("HTTP"), new Error("HTTP"), "1.0.0"], 4, 1, 4],
+      ["the new version answers at once", ["1.2.0"], 1, 1, 1],
+      ["still away", ["1.0.0", new Error("x"), new Error("x")], 3, 0, 3],
+    ])("%s", async (_what, answers, looks, reloads, asked) => {
+      const r = await install(answers as (string | Error)[], looks);
+      expect(r.reloads).toBe(reloads);
+      expect(r.looks).toBe(asked);
+      expect(new Set(r.waits)).toEqual(new Set([1000]));
+      expect(r.state.phase).toBe("installing");
+    });
+
+    it("a failed install waits for nothing", async () => {
+      const watch = { later: vi.fn(), reload: vi.fn() };
+      const { h } = fakeHost({ update_install: new Error("新版本文件不存在，请重新下载") });
+      const c = collect();
+      await installUpdate(h, c.dispatch, "p", async () => {}, "1.0.0", watch);
+      expect(watch.later).not.toHaveBeenCalled();
+      expect(c.state).toMatchObject({ phase: "ready", message: { text: "新版本文件不存在，请重新下载" } });
+    });
   });
 
   it("without the host, download and install fail with the desktop-only text", async () => {
@@ -146,5 +212,13 @@ describe("card steps against the host", () => {
     await installUpdate(h, c.dispatch, "p", async () => {});
     expect(c.state).toMatchObject({ phase: "ready", message: { text: "请在桌面客户端里更新" } });
     expect(calls).toEqual([]);
+  });
+});
+
+describe("the check result", () => {
+  it("carries the release's signature to the download, and an empty one when there is none", () => {
+    expect(asCheckResult({ has: true, version: "1.2.0", signature: "ab12" })?.signature).toBe("ab12");
+    expect(asCheckResult({ has: true, version: "1.2.0", signature: 7 })?.signature).toBe("");
+    expect(asCheckResult({ has: true, version: "1.2.0" })?.signature).toBe("");
   });
 });

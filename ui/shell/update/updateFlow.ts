@@ -22,6 +22,7 @@ export function asCheckResult(v: unknown): CheckResult | null {
     force: r.force === true,
     url: str(r.url),
     sha256: str(r.sha256),
+    signature: str(r.signature),
   };
 }
 
@@ -58,15 +59,69 @@ export async function downloadUpdate(h: UpdateHost, dispatch: Dispatch, result: 
     return;
   }
   try {
-    const path = await h.update<string>("update_download", { url: result.url ?? "", sha256: result.sha256 ?? "", version: result.version });
+    const path = await h.update<string>("update_download", {
+      url: result.url ?? "",
+      sha256: result.sha256 ?? "",
+      version: result.version,
+      signature: result.signature ?? "",
+    });
     dispatch({ type: "downloaded", path: String(path ?? "") });
   } catch (e) {
     dispatch({ type: "downloadFailed", error: errorText(e) });
   }
 }
 
-/** Installs the package; the pending save goes to the host first, since the host then quits. */
-export async function installUpdate(h: UpdateHost, dispatch: Dispatch, path: string, flush: () => Promise<void>): Promise<void> {
+/** What the card needs to wait for the restarted host; tests pass fakes. */
+export interface RestartWatch {
+  /** Runs `fn` once, `ms` from now. */
+  later: (fn: () => void, ms: number) => void;
+  /** Loads the page again, from the new program. */
+  reload: () => void;
+}
+
+/** How often the card asks whether the host is back after an install. */
+export const RESTART_POLL_MS = 1000;
+
+const windowWatch = (): RestartWatch => ({
+  later: (fn, ms) => void setTimeout(fn, ms),
+  reload: () => window.location.reload(),
+});
+
+/**
+ * After an install the host quits, and the installer starts the new program. In serve mode this
+ * page outlives them both: it asks the host for its version every RESTART_POLL_MS, and once the
+ * new program answers (after the old one stopped answering, or with another version) it loads
+ * itself again. In the desktop program the page goes with the old program's window.
+ */
+export function reloadWhenHostIsBack(h: UpdateHost, before: string, watch: RestartWatch): void {
+  let away = false;
+  const look = () => {
+    h.update<string>("update_current").then(
+      (version) => {
+        if (away || (typeof version === "string" && version !== before)) watch.reload();
+        else watch.later(look, RESTART_POLL_MS);
+      },
+      () => {
+        away = true;
+        watch.later(look, RESTART_POLL_MS);
+      },
+    );
+  };
+  watch.later(look, RESTART_POLL_MS);
+}
+
+/**
+ * Installs the package; the pending save goes to the host first, since the host then quits.
+ * `current` is the running version; the page reloads once the new program answers.
+ */
+export async function installUpdate(
+  h: UpdateHost,
+  dispatch: Dispatch,
+  path: string,
+  flush: () => Promise<void>,
+  current = "",
+  watch: RestartWatch = windowWatch(),
+): Promise<void> {
   dispatch({ type: "installStart" });
   if (!h.present) {
     dispatch({ type: "installFailed", error: UPDATE_TEXTS.desktopOnly });
@@ -77,5 +132,7 @@ export async function installUpdate(h: UpdateHost, dispatch: Dispatch, path: str
     await h.update("update_install", { path });
   } catch (e) {
     dispatch({ type: "installFailed", error: errorText(e) });
+    return;
   }
+  reloadWhenHostIsBack(h, current, watch);
 }

@@ -8,6 +8,8 @@ export interface CheckResult {
   force?: boolean;
   url?: string;
   sha256?: string;
+  /** The release's Ed25519 signature, when the service signs; the host checks it. */
+  signature?: string;
 }
 
 export type Phase = "idle" | "down" | "ready" | "installing";
@@ -22,6 +24,8 @@ export interface UpdateCardState {
   current: string;
   result: CheckResult | null;
   checked: boolean;
+  /** The failure of the last check, quiet or not; null when it did not fail. */
+  checkError: string | null;
   checking: boolean;
   phase: Phase;
   percent: number;
@@ -33,6 +37,7 @@ export const INITIAL_UPDATE_STATE: UpdateCardState = {
   current: "",
   result: null,
   checked: false,
+  checkError: null,
   checking: false,
   phase: "idle",
   percent: 0,
@@ -63,6 +68,9 @@ export const UPDATE_TEXTS = {
   found: (version: string) => `发现新版本 ${version}`,
   downloaded: "下载完成，点「立即安装」后程序会重启",
   installing: "正在关闭程序并安装，完成后会自动重新打开…",
+  checkFailed: "检查失败",
+  /** The main window's banner: the check found a version; nothing is downloaded yet. */
+  banner: "点「去更新」下载安装，装完会自动重新打开。",
   desktopOnly: "请在桌面客户端里更新",
   forced: "这个版本是必须更新的，跳过会影响正常使用。",
   footnote: "更新包会先校验完整性再安装；装完自动重新打开，本机数据不会动。",
@@ -91,13 +99,15 @@ export function updateReducer(s: UpdateCardState, a: UpdateAction): UpdateCardSt
     case "checkStart":
       return a.quiet ? s : { ...s, checking: true, message: null };
     case "checked": {
-      if (a.quiet) return { ...s, result: a.result, checked: true };
-      const next = { ...s, result: a.result, checked: true, checking: false };
+      if (a.quiet) return { ...s, result: a.result, checked: true, checkError: null };
+      const next = { ...s, result: a.result, checked: true, checkError: null, checking: false };
       if (!a.result) return { ...next, message: { text: UPDATE_TEXTS.desktopOnly, good: false } };
       return { ...next, message: { text: a.result.has ? UPDATE_TEXTS.found(a.result.version) : UPDATE_TEXTS.latest, good: true } };
     }
-    case "checkFailed":
-      return a.quiet ? { ...s, checked: true } : { ...s, checked: true, checking: false, message: { text: a.error, good: false } };
+    case "checkFailed": {
+      const failed = { ...s, checked: true, checkError: a.error };
+      return a.quiet ? failed : { ...failed, checking: false, message: { text: a.error, good: false } };
+    }
     case "downloadStart":
       return { ...s, phase: "down", percent: 0, message: null };
     case "progress":
@@ -122,7 +132,8 @@ export interface UpdateButton {
 }
 
 export interface UpdateCardModel {
-  chip: { text: string; fresh: boolean };
+  /** `fresh`: an update is known; `failed`: the last check failed, `title` says why. */
+  chip: { text: string; fresh: boolean; failed?: boolean; title?: string };
   current: string;
   latest: { text: string; fresh: boolean };
   /** "安装包" with the size, when an update is known. */
@@ -150,11 +161,18 @@ const BAR_LINE: Record<Exclude<Phase, "idle">, (percent: number) => string> = {
   installing: () => "正在安装…",
 };
 
+/** The chip: an update that is known stays known; a failed check never reads as up to date. */
+function chipOf(s: UpdateCardState, update: CheckResult | null): UpdateCardModel["chip"] {
+  if (update) return { text: "有新版本", fresh: true };
+  if (s.checkError !== null) return { text: UPDATE_TEXTS.checkFailed, fresh: false, failed: true, title: s.checkError };
+  return { text: s.checked ? "已是最新" : "检查中", fresh: false };
+}
+
 export function updateCardModel(s: UpdateCardState): UpdateCardModel {
   const update = s.result?.has ? s.result : null;
   const size = update?.size;
   return {
-    chip: update ? { text: "有新版本", fresh: true } : { text: s.checked ? "已是最新" : "检查中", fresh: false },
+    chip: chipOf(s, update),
     current: s.current ? `v${s.current}` : "—",
     latest: { text: s.result?.version ? `v${s.result.version}` : "—", fresh: !!update },
     packageLine: update ? `安装包${typeof size === "number" && size > 0 ? `（${sizeText(size)}）` : ""}` : null,

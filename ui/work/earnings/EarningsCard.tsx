@@ -3,7 +3,7 @@
 import { Icon } from "../../components/icons";
 import { useNow } from "../../components/useClock";
 import type { Settings } from "../../state/document";
-import { tickerModel } from "./earnings";
+import { tickerBlank, tickerModel } from "./earnings";
 import "./earnings.css";
 
 /** Redraws itself every second while its window is shown, nothing else with it. */
@@ -13,11 +13,21 @@ export function EarningsCard({ settings, onOpenSettings }: {
 }) {
   const m = tickerModel(useNow(), settings);
   if (!m) {
+    const blank = tickerBlank(settings);
     return (
       <section className="card earnings earnings-empty" data-testid="earnings.card">
         <div className="earnings-head"><span>今日已赚</span></div>
-        <p className="muted">填一下月薪，这里就会按秒算钱</p>
-        <button type="button" className="btn btn-mint" onClick={onOpenSettings} data-testid="earnings.setSalary">去设置月薪</button>
+        {blank === "hours" ? (
+          <>
+            <p className="muted" data-testid="earnings.badHours">下班时间没有晚于上班时间，这样的一天没法算钱</p>
+            <button type="button" className="btn btn-mint" onClick={onOpenSettings} data-testid="earnings.setHours">去改作息</button>
+          </>
+        ) : (
+          <>
+            <p className="muted">填一下月薪，这里就会按秒算钱</p>
+            <button type="button" className="btn btn-mint" onClick={onOpenSettings} data-testid="earnings.setSalary">去设置月薪</button>
+          </>
+        )}
       </section>
     );
   }

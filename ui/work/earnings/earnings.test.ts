@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
-  dailyPay, dayProgress, earnedThisWeek, earnedToday, hourlyRate, ratePerSecond, statusLine, tickerModel,
-  type PaySettings,
+  dailyPay, dayProgress, earnedThisWeek, earnedToday, hourlyRate, hoursMakeSense, ratePerSecond, statusLine, tickerBlank,
+  tickerModel, workHours, type PaySettings,
 } from "./earnings";
 
 const PAY: PaySettings = { monthlySalary: 12000, workDaysPerMonth: 21.75, workStartHour: 9, workEndHour: 18 };
@@ -53,23 +53,28 @@ describe("earnings", () => {
   });
 
   it.each([
-    ["an end hour before the start", 18, 9],
+    ["an end hour before the start", 9, 8],
+    ["an end hour long before the start", 18, 9],
     ["equal start and end hours", 9, 9],
-  ])("with %s the rate uses half an hour and nothing is earned, never less", (_name, workStartHour, workEndHour) => {
+  ])("with %s the day has no hours, no hourly pay and nothing earned, never less", (_name, workStartHour, workEndHour) => {
     const odd = { ...PAY, workStartHour, workEndHour };
-    expect(hourlyRate(odd)).toBeCloseTo(dailyPay(odd) * 2, 9);
-    for (const now of [at(4, 8), at(4, 12), at(4, 20)]) {
+    expect([hoursMakeSense(odd), workHours(odd), hourlyRate(odd), ratePerSecond(odd)]).toEqual([false, 0, 0, 0]);
+    for (const now of [at(4, 8), at(4, 9, 16), at(4, 12), at(4, 20)]) {
       expect([earnedToday(now, odd), dayProgress(now, odd)]).toEqual([0, 0]);
     }
     // Wednesday: the two earlier weekdays' pay, and nothing taken off for today.
     expect(earnedThisWeek(at(4, 20), odd)).toBeCloseTo(2 * dailyPay(odd), 9);
-    expect(tickerModel(at(4, 20), odd)).toMatchObject({ amount: { whole: "0", cents: "00" }, progressText: "¥0 / ¥551", barPercent: 2, markerPercent: 0 });
+    // The ticker says the hours are wrong instead of "今日工资到手" over ¥0.
+    expect(tickerModel(at(4, 9, 16), odd)).toBeNull();
+    expect(tickerBlank(odd)).toBe("hours");
   });
 });
 
 describe("ticker", () => {
   it("shows nothing to count while no salary is set", () => {
     expect(tickerModel(at(4, 13, 30), { ...PAY, monthlySalary: 0 })).toBeNull();
+    expect(tickerBlank({ ...PAY, monthlySalary: 0 })).toBe("salary");
+    expect(tickerBlank(PAY)).toBeNull();
   });
 
   it("at 13:30 on a Wednesday", () => {

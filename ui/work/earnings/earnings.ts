@@ -8,14 +8,28 @@ import type { Settings } from "../../state/document";
 
 export type PaySettings = Pick<Settings, "monthlySalary" | "workDaysPerMonth" | "workStartHour" | "workEndHour">;
 
-const dayLengthMin = (s: PaySettings): number => (s.workEndHour - s.workStartHour) * 60;
+/**
+ * Whether the end hour comes after the start hour. The settings refuse anything else, but a
+ * document from an earlier version, a backup or another device may still carry such hours.
+ */
+export function hoursMakeSense(s: Pick<Settings, "workStartHour" | "workEndHour">): boolean {
+  return s.workEndHour > s.workStartHour;
+}
+
+/** Hours of the working day; never negative (impossible hours make a day of none). */
+export function workHours(s: Pick<Settings, "workStartHour" | "workEndHour">): number {
+  return Math.max(0, s.workEndHour - s.workStartHour);
+}
+
+const dayLengthMin = (s: PaySettings): number => workHours(s) * 60;
 
 export function dailyPay(s: PaySettings): number {
   return s.monthlySalary / Math.max(1, s.workDaysPerMonth);
 }
 
+/** The day's pay over its hours; a day without hours pays nothing by the hour. */
 export function hourlyRate(s: PaySettings): number {
-  return dailyPay(s) / Math.max(0.5, s.workEndHour - s.workStartHour);
+  return hoursMakeSense(s) ? dailyPay(s) / Math.max(0.5, workHours(s)) : 0;
 }
 
 export function ratePerSecond(s: PaySettings): number {
@@ -91,9 +105,17 @@ export interface TickerModel {
   tiles: Tile[];
 }
 
-/** What the earnings ticker shows at `now`; null while no salary is set. */
+/** Why the ticker has nothing to count: no salary yet, or working hours that end before they start. */
+export type TickerBlank = "salary" | "hours";
+
+export function tickerBlank(s: PaySettings): TickerBlank | null {
+  if (!(s.monthlySalary > 0)) return "salary";
+  return hoursMakeSense(s) ? null : "hours";
+}
+
+/** What the earnings ticker shows at `now`; null while it has nothing to count (`tickerBlank`). */
 export function tickerModel(now: number, s: PaySettings): TickerModel | null {
-  if (!(s.monthlySalary > 0)) return null;
+  if (tickerBlank(s)) return null;
   const p = dayProgress(now, s);
   const left = msUntilHour(s.workEndHour, now);
   const perSecond = ratePerSecond(s).toFixed(2);

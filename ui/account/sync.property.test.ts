@@ -1,0 +1,362 @@
+/**
+ * Sync by property: two or three computers — each the UI's real store, outbox and merge — edit
+ * one account against a real hmsync, with random edits, offline periods, restarts, and random
+ * order of requests and answers (each request waits until the scenario delivers it). Once all
+ * are online and synced, their documents hold the same records, and each record is the last
+ * edit made to it by the rule of docs/sync.md (or gone, when that edit was a deletion).
+ *
+ * Needs HMSYNC_BIN (the built hmsync); HM_SYNC_RUNS runs (200), HM_SYNC_SEED to replay one.
+ */
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import fc from "fast-check";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { createDefaultState, newId, normalizeState, type AppState } from "../state/document";
+import type { RecordType } from "../state/operations";
+import { serializeState } from "../state/serialize";
+import { Store } from "../state/store";
+import { EMPTY_BOOK, marksOf, syncOf } from "../state/syncBook";
+import { CloudAccount } from "./actions";
+import { createRequestClient, type CloudReply, type RequestFn } from "./client";
+import { canonicalText, compareVersions, contentOf } from "./merge";
+import { Outbox } from "./outbox";
+import { listRecords } from "./pushAll";
+import { AccountSession } from "./session";
+import { memoryStorage } from "./testing";
+
+const BIN = process.env.HMSYNC_BIN;
+const RUNS = Number(process.env.HM_SYNC_RUNS ?? 200);
+const SEED = process.env.HM_SYNC_SEED ? Number(process.env.HM_SYNC_SEED) : undefined;
+const DAY = "2026-03-05";
+const T0 = new Date(2026, 2, 5, 9).getTime();
+
+// --- the service ---------------------------------------------------------------------------------
+
+async function startService(bin: string): Promise<{ url: string; stop: () => void }> {
+  const folder = mkdtempSync(join(tmpdir(), "hm-sync-property-"));
+  const proc: ChildProcess = spawn(
+    bin,
+    // One new account per run, all from this address.
+    ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`, "--registrations-per-hour", "1000000"],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  const url = await new Promise<string>((resolve, reject) => {
+    let out = "";
+    proc.stdout!.on("data", (d) => {
+      out += String(d);
+      const m = out.match(/^HMSYNC_URL=(\S+)$/m);
+      if (m) resolve(m[1]);
+    });
+    proc.once("exit", (code) => reject(new Error(`hmsync exited with ${code}`)));
+  });
+  return {
+    url,
+    stop: () => {
+      proc.kill("SIGTERM");
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+let phones = 0;
+async function newAccount(send: RequestFn): Promise<{ token: string; user: Record<string, unknown> }> {
+  const phone = `139${String(process.pid % 1000).padStart(3, "0")}${String(phones++).padStart(5, "0")}`;
+  const reply = await send("register", { phone, password: "secret1", nickname: "", platform: "windows" });
+  const data = reply.data as { token: string; user: Record<string, unknown> };
+  if (reply.code !== 1) throw new Error(`register: ${reply.msg}`);
+  return data;
+}
+
+// --- one computer --------------------------------------------------------------------------------
+
+interface Held {
+  action: string;
+  payload: Record<string, unknown>;
+  answer: (reply: CloudReply) => void;
+}
+
+const OFFLINE: CloudReply = { code: -1, msg: "网络连接失败：offline", data: null };
+const neverTimers = { set: () => ({}), clear: () => {} };
+
+class Computer {
+  saved: string;
+  store!: Store;
+  outbox!: Outbox;
+  online = true;
+  pulling = false;
+  held: Held[] = [];
+  private readonly session: AccountSession;
+
+  constructor(
+    private readonly send: RequestFn,
+    token: string,
+    user: Record<string, unknown>,
+    private readonly skew: number,
+  ) {
+    this.session = new AccountSession(() => memoryStorage({ "hmc.token": token, "hmc.user": JSON.stringify(user) }), undefined);
+    const first: AppState = { ...createDefaultState(T0), sync: { ...EMPTY_BOOK, account: String(user.id) } };
+    this.saved = serializeState(first);
+    this.boot();
+  }
+
+  /** Starts (again) from the last written document: what was in flight is lost with the old window. */
+  boot(): void {
+    this.held = [];
+    this.pulling = false;
+    const held = this.held;
+    const request: RequestFn = (action, payload) =>
+      this.online && this.held === held ? new Promise((answer) => held.push({ action, payload, answer })) : Promise.resolve(OFFLINE);
+    const clock = () => Date.now() + this.skew;
+    this.store = new Store({ initial: normalizeState(JSON.parse(this.saved)), clock, write: (s) => (this.saved = serializeState(s)) });
+    this.outbox = new Outbox({ store: this.store, account: new CloudAccount(request, this.session, { warn: () => {} }), clock, timers: neverTimers, storage: () => null });
+    this.store.setSyncHook(this.outbox);
+  }
+
+  /**
+   * Sends one of the waiting requests (the oldest, or the `nth`: two requests on their way may
+   * arrive in either order); `lose` ends the window before the answer arrives.
+   */
+  async deliver(lose: boolean, nth = 0): Promise<void> {
+    const [next] = this.held.splice(nth % Math.max(1, this.held.length), 1);
+    if (!next) return;
+    if (!this.online) return next.answer(OFFLINE);
+    const reply = await this.send(next.action, next.payload);
+    if (lose) this.boot();
+    else next.answer(reply);
+    await settle();
+  }
+
+  /** Runs `work` to its end, delivering each request it makes. */
+  async drive<T>(work: Promise<T>): Promise<T> {
+    let done = false;
+    const result = work.finally(() => (done = true));
+    while (!done) {
+      if (this.held.length) await this.deliver(false);
+      else await settle();
+    }
+    return result;
+  }
+}
+
+const settle = () => new Promise<void>((r) => setImmediate(r));
+
+// --- edits -----------------------------------------------------------------------------------------
+
+type Edit = (store: Store, pick: number, text: string) => void;
+
+/** What every scenario starts from: records made on the first computer and pulled by the others. */
+function shareFirstRecords(store: Store): void {
+  for (const title of ["甲", "乙"]) {
+    const id = store.ops.addTask({ title, planDate: DAY });
+    store.ops.addSubtask(id, "一步");
+  }
+  store.ops.addSticky("便利签");
+  store.ops.addSticky("第二张");
+  store.ops.addNote("记一笔");
+  store.ops.addProject("官网", "#6ba348");
+  store.ops.addGroup("开发", "#58ad7d");
+}
+const nth = <T>(list: T[], pick: number): T | undefined => (list.length ? list[pick % list.length] : undefined);
+const task = (s: Store, pick: number) => nth(s.state.tasks, pick);
+
+const EDITS: Edit[] = [
+  (s, _p, t) => void s.ops.addTask({ title: `任务${t}`, planDate: DAY }),
+  (s, p, t) => { const x = task(s, p); if (x) s.ops.updateTask(x.id, { title: t }); },
+  (s, p, t) => { const x = task(s, p); if (x) s.ops.setStatus(x.id, (["todo", "doing", "done", "postponed"] as const)[t.length % 4]); },
+  (s, p, t) => { const x = task(s, p); if (x) s.ops.addSubtask(x.id, t); },
+  (s, p) => { const x = task(s, p); if (x?.subtasks[0]) s.ops.toggleSubtask(x.id, x.subtasks[0].id); },
+  (s, p) => { const x = task(s, p); if (x) s.ops.removeTask(x.id); },
+  (s, p) => { const x = task(s, p); s.ops.setTop3(DAY, x ? [x.id] : []); },
+  (s, p) => { const x = task(s, p); if (x) s.ops.startTimer(x.id); },
+  (s) => s.ops.stopTimer(),
+  (s, _p, t) => void s.ops.addSticky(t),
+  (s, p, t) => { const x = nth(s.state.stickies, p); if (x) s.ops.updateSticky(x.id, { content: t, pinned: t.length % 2 === 0 }); },
+  (s, p) => { const x = nth(s.state.stickies, p); if (x) s.ops.removeSticky(x.id); },
+  (s, _p, t) => s.ops.addNote(t),
+  (s, p) => { const x = nth(s.state.notes, p); if (x) s.ops.removeNote(x.id); },
+  (s, p, t) => s.ops.saveLog(`2026-03-0${5 + (p % 2)}`, { moodNote: t }),
+  (s, p, t) => s.ops.saveWeeklyLog(["2026-03-02", "2026-03-09"][p % 2], t),
+  (s, _p, t) => s.ops.addProject(t, "#6ba348"),
+  (s, p, t) => { const x = nth(s.state.projects, p); if (x) s.ops.updateProject(x.id, { name: t }); },
+  (s, p) => { const x = nth(s.state.projects, p); if (x) s.ops.removeProject(x.id); },
+  (s, p) => { const x = nth(s.state.projects, p); const y = task(s, p + 1); if (x && y) s.ops.updateTask(y.id, { projectId: x.id }); },
+  (s, _p, t) => s.ops.addGroup(t, "#58ad7d"),
+  (s, p) => { const x = nth(s.state.groups, p); if (x) s.ops.removeGroup(x.id); },
+  (s, p) => { const g = nth(s.state.groups, p); const x = task(s, p); if (g && x) s.ops.updateTask(x.id, { groupId: g.id }); },
+  (s) => s.ops.addSession({ id: newId("f"), taskId: null, durationMin: 25, startedAt: T0, endedAt: T0 + 1, interruptions: 0 }),
+];
+
+/** Every record of the document by its mark key, as its canonical cloud content. */
+function contents(state: AppState): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const { type, record } of listRecords(state)) {
+    const cloud = contentOf(type, record);
+    out.set(`${type}:${String(cloud.id)}`, canonicalText(cloud));
+  }
+  return out;
+}
+
+interface Made {
+  edited: number;
+  gone: boolean;
+  text: string | null;
+}
+
+/** The versions an edit made: every mark whose edit time it moved. */
+function versionsMade(before: AppState, after: AppState): [string, Made][] {
+  const was = marksOf(syncOf(before));
+  const now = marksOf(syncOf(after));
+  const live = contents(after);
+  const made: [string, Made][] = [];
+  for (const key in now) {
+    if (now[key].edited === was[key]?.edited) continue;
+    made.push([key, { edited: now[key].edited ?? 0, gone: !!now[key].gone, text: now[key].gone ? null : (live.get(key) ?? null) }]);
+  }
+  return made;
+}
+
+// --- scenarios -------------------------------------------------------------------------------------
+
+type Step =
+  | { kind: "edit"; who: number; edit: number; pick: number; text: string }
+  | { kind: "flush" | "push" | "pull" | "offline" | "online" | "restart"; who: number }
+  | { kind: "deliver"; who: number; nth: number; lose: boolean };
+
+/** Changes of records that exist come three times as often as new records. */
+const CHANGES_OF_RECORDS_HELD = new Set([1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22]);
+const editArb = fc.oneof(
+  { weight: 3, arbitrary: fc.constantFrom(...[...CHANGES_OF_RECORDS_HELD]) },
+  { weight: 1, arbitrary: fc.nat({ max: EDITS.length - 1 }) },
+);
+
+const stepArb = (computers: number): fc.Arbitrary<Step> => {
+  const who = fc.nat({ max: computers - 1 });
+  return fc.oneof(
+    { weight: 5, arbitrary: fc.record({ kind: fc.constant("edit" as const), who, edit: editArb, pick: fc.nat({ max: 7 }), text: fc.string({ unit: fc.constantFrom("a", "b", "禾"), minLength: 1, maxLength: 3 }) }) },
+    { weight: 8, arbitrary: fc.record({ kind: fc.constant("deliver" as const), who, nth: fc.nat({ max: 1 }), lose: fc.nat({ max: 7 }).map((n) => n === 0) }) },
+    { weight: 5, arbitrary: fc.record({ kind: fc.constantFrom("flush" as const, "push" as const, "pull" as const), who }) },
+    { weight: 1, arbitrary: fc.record({ kind: fc.constantFrom("offline" as const, "online" as const, "restart" as const), who }) },
+  );
+};
+
+const scenarioArb: fc.Arbitrary<Scenario> = fc.integer({ min: 2, max: 3 }).chain((computers) =>
+  fc.record({
+    computers: fc.constant(computers),
+    // How wrong each computer's clock is: up to two hours either way.
+    skews: fc.array(fc.integer({ min: -7_200_000, max: 7_200_000 }), { minLength: computers, maxLength: computers }),
+    steps: fc.array(stepArb(computers), { minLength: 10, maxLength: 80, size: "max" }),
+  }),
+);
+
+interface Scenario {
+  computers: number;
+  skews: number[];
+  steps: Step[];
+}
+
+async function runScenario(sendAs: (token: string) => RequestFn, scenario: Scenario): Promise<void> {
+  const { token, user } = await newAccount(sendAs(""));
+  const send = sendAs(token);
+  const computers = scenario.skews.map((skew) => new Computer(send, token, user, skew));
+  const history = new Map<string, Made[]>();
+  const running: Promise<unknown>[] = [];
+  const edit = (c: Computer, change: () => void) => {
+    const before = c.store.state;
+    change();
+    for (const [key, made] of versionsMade(before, c.store.state)) history.set(key, [...(history.get(key) ?? []), made]);
+  };
+
+  edit(computers[0], () => shareFirstRecords(computers[0].store));
+  await computers[0].drive(computers[0].outbox.flush());
+  for (const c of computers.slice(1)) await c.drive(c.outbox.pull(0));
+
+  for (const step of scenario.steps) {
+    const c = computers[step.who];
+    switch (step.kind) {
+      case "edit":
+        edit(c, () => EDITS[step.edit](c.store, step.pick, step.text));
+        break;
+      case "flush": running.push(c.outbox.flush()); break;
+      case "push": running.push(c.outbox.sendWaiting()); break;
+      case "pull":
+        // One pull of the user's at a time, as the button allows.
+        if (!c.pulling) {
+          c.pulling = true;
+          const pulling = c;
+          running.push(c.outbox.pull(0).finally(() => (pulling.pulling = false)));
+        }
+        break;
+      case "deliver": {
+        // One of the computers with a request on its way: the order of arrival is the scenario's.
+        const ready = computers.filter((x) => x.held.length > 0);
+        if (ready.length) await ready[step.who % ready.length].deliver(step.lose, step.nth);
+        break;
+      }
+      case "offline": c.online = false; break;
+      case "online": c.online = true; break;
+      case "restart": c.boot(); break;
+    }
+    await settle();
+  }
+
+  // All online: what is still on its way is answered, then every computer syncs until nothing moves.
+  for (const c of computers) {
+    c.online = true;
+    while (c.held.length) await c.deliver(false);
+  }
+  let rounds = 0;
+  for (;;) {
+    for (const c of computers) {
+      await c.drive(c.outbox.flush());
+      await c.drive(c.outbox.pull(0));
+    }
+    const settled = computers.every((c) => c.outbox.waiting === 0);
+    const first = contents(computers[0].store.state);
+    if (settled && computers.every((c) => sameMap(contents(c.store.state), first))) break;
+    if (++rounds > 6) throw new Error(`no agreement after ${rounds} rounds: ${computers.map((c) => c.outbox.waiting).join(", ")} waiting`);
+  }
+
+  const final = contents(computers[0].store.state);
+  for (const [key, versions] of history) {
+    const last = versions.reduce((a, b) => (compareVersions({ ...b, text: () => b.text ?? "" }, { ...a, text: () => a.text ?? "" }) > 0 ? b : a));
+    const type = key.slice(0, key.indexOf(":")) as RecordType;
+    expect(final.get(key) ?? null, `${key}: the last edit by the rule (${type})`).toBe(last.gone ? null : last.text);
+  }
+}
+
+const sameMap = (a: Map<string, string>, b: Map<string, string>) => a.size === b.size && [...a].every(([k, v]) => b.get(k) === v);
+
+describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
+  let service: { url: string; stop: () => void };
+  const sendAs = (token: string): RequestFn => createRequestClient({ serviceBase: () => service.url, token: () => token, relay: null });
+  beforeAll(async () => {
+    service = await startService(BIN!);
+  });
+  afterAll(() => service?.stop());
+
+  it("overrules an older edit that reaches the service after a newer one", async () => {
+    // A's change waits behind its pull while B changes the same sticky and sends it: A's older
+    // version arrives last, and B must send its own again.
+    const steps: Step[] = [
+      { kind: "edit", who: 0, edit: 10, pick: 0, text: "a" },
+      { kind: "flush", who: 0 },
+      { kind: "deliver", who: 0, nth: 0, lose: false },
+      { kind: "edit", who: 1, edit: 10, pick: 0, text: "b" },
+      { kind: "flush", who: 1 },
+      { kind: "deliver", who: 1, nth: 0, lose: false },
+      { kind: "deliver", who: 1, nth: 0, lose: false },
+      { kind: "deliver", who: 0, nth: 0, lose: false },
+    ];
+    await runScenario(sendAs, { computers: 2, skews: [0, 0], steps });
+  });
+
+  it(`converges on the last edit of every record (${RUNS} runs)`, async () => {
+    await fc.assert(
+      fc.asyncProperty(scenarioArb, (scenario) => runScenario(sendAs, scenario)),
+      { numRuns: RUNS, seed: SEED, endOnFailure: true },
+    );
+  }, 30 * 60_000);
+});
