@@ -5,7 +5,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { cloudOutbox } from "../account/cloudSync";
 import { installMotion } from "../components/motion";
-import { installPresence } from "../components/presence";
+import { installPresence, onPresenceChange, presenceState } from "../components/presence";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
 import { afterPaintWhenIdle } from "../state/afterPaint";
@@ -92,7 +92,10 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     outbox.start(win);
   }
   followMirror(win, persistence, (state) => store.follow(state));
-  if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
+  if (kind === "card") {
+    const pace = { slow: () => !presenceState().present, onChange: onPresenceChange };
+    pollDatabase(persistence, (state) => store.follow(state), undefined, undefined, pace);
+  }
   // A handle for diagnostics from the developer console and for the end-to-end tests.
   (win as Window & { __HM_STORE__?: Store }).__HM_STORE__ = store;
 
