@@ -293,7 +293,7 @@ int DesktopShell::run(char* argv0) {
   g_setenv("LP_NUM_THREADS", "1", FALSE);
   // WebKit's memory-pressure monitor reads /proc/meminfo and the cgroup's files a byte at a time
   // every 5 s in this process, and the web process measures itself from /proc/self/smaps: about
-  // a third of what the program used while nobody was at the computer. Our pages hold some tens
+  // a fifth of what the program used while nobody was at the computer. Our pages hold some tens
   // of MiB; the system's own low-memory handling is enough for them.
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   g_set_prgname(kAppId);
