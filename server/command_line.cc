@@ -31,11 +31,11 @@ Result<int> port_of(const std::string& text) {
   return port;
 }
 
-Result<int> count_of(const std::string& text) {
+Result<int> count_of(std::string_view name, const std::string& text) {
   int count = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
   if (ec != std::errc() || end != text.data() + text.size() || count < 1)
-    return Failure{"--registrations-per-hour 要写 1 或更大的整数"};
+    return Failure{std::string(name) + " 要写 1 或更大的整数"};
   return count;
 }
 
@@ -45,7 +45,8 @@ Result<Command> parse_serve(Arguments& args) {
     std::string_view name = args.next();
     auto value = args.value_of(name);
     if (name != "--port" && name != "--listen" && name != "--store" &&
-        name != "--registrations-per-hour")
+        name != "--registrations-per-hour" && name != "--trust-proxy" &&
+        name != "--store-connections")
       return Failure{"serve 不认识参数 " + std::string(name)};
     if (!value) return Failure{value.error()};
     if (name == "--port") {
@@ -55,9 +56,16 @@ Result<Command> parse_serve(Arguments& args) {
     } else if (name == "--listen") {
       serve.listen = value.value();
     } else if (name == "--registrations-per-hour") {
-      auto count = count_of(value.value());
+      auto count = count_of(name, value.value());
       if (!count) return Failure{count.error()};
       serve.registrations_per_hour = count.value();
+    } else if (name == "--store-connections") {
+      auto count = count_of(name, value.value());
+      if (!count) return Failure{count.error()};
+      serve.store_connections = count.value();
+    } else if (name == "--trust-proxy") {
+      if (auto added = serve.trusted_proxies.add(value.value()); !added)
+        return Failure{added.error()};
     } else {
       serve.store = value.value();
     }

@@ -2,6 +2,7 @@
 
 // hmsync's command line:
 //   hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]
+//                [--trust-proxy ADDR]... [--store-connections N]
 //   hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER
 //                  [--force] [--min-version V] [--platform P] [--signing-key KEYFILE]
 //   hmsync keygen --out KEYFILE
@@ -14,6 +15,7 @@
 #include <variant>
 
 #include "core/result.h"
+#include "server/client_address.h"
 #include "server/releases.h"
 
 namespace hm::sync {
@@ -28,6 +30,10 @@ struct ServeCommand {
   std::string store = kDefaultStore;
   // Per client address; more answer "注册太频繁" until the address's hour is over.
   int registrations_per_hour = kDefaultRegistrationsPerHour;
+  // Reverse proxies whose X-Forwarded-For names the client (see client_address.h); may repeat.
+  TrustedProxies trusted_proxies;
+  // Database connections open at most at once (SyncStore::open).
+  int store_connections = static_cast<int>(kDefaultConnections);
 };
 
 struct PublishCommand {
@@ -53,11 +59,15 @@ std::string printable_url(const std::string& listen, int port);
 inline constexpr const char* kUsage =
     "用法：\n"
     "  hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]\n"
+    "               [--trust-proxy ADDR]... [--store-connections N]\n"
     "  hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER\n"
     "                 [--force] [--min-version V] [--platform P] [--signing-key KEYFILE]\n"
     "  hmsync keygen --out KEYFILE\n"
     "STORE：sqlite:PATH（默认 sqlite:hmsync.db）或 postgresql:CONNINFO\n"
     "--registrations-per-hour：每个来源地址每小时最多注册几次（默认 10）\n"
+    "--trust-proxy：反向代理的地址；只有从这个地址来的请求，才按 X-Forwarded-For\n"
+    "               最后一项认来源地址（可写多次）\n"
+    "--store-connections：最多同时开几个数据库连接（默认 24），更多的请求排队等\n"
     "keygen 生成发布签名用的密钥对：私钥写进 KEYFILE（只有自己能读），公钥写进 KEYFILE.pub；\n"
     "publish --signing-key KEYFILE 用它给安装包签名，程序构建时用 -DHM_UPDATE_KEYS=公钥 信任它。\n";
 

@@ -17,15 +17,25 @@ TEST(CommandLine, ReadsServeWithItsDefaults) {
   EXPECT_EQ(serve.listen, "127.0.0.1");
   EXPECT_EQ(serve.store, "sqlite:hmsync.db");
   EXPECT_EQ(serve.registrations_per_hour, 10);
+  EXPECT_EQ(serve.store_connections, 24);
+  const std::vector<std::string> forwarded = {"203.0.113.9"};
+  EXPECT_EQ(serve.trusted_proxies.client_of("127.0.0.1", forwarded), "127.0.0.1")
+      << "no proxy is trusted unless named";
 
-  auto given = parse({"serve", "--port", "0", "--listen", "0.0.0.0", "--store",
-                      "postgresql:host=127.0.0.1 dbname=sync", "--registrations-per-hour", "200"});
+  auto given =
+      parse({"serve", "--port", "0", "--listen", "0.0.0.0", "--store",
+             "postgresql:host=127.0.0.1 dbname=sync", "--registrations-per-hour", "200",
+             "--trust-proxy", "127.0.0.1", "--trust-proxy", "::1", "--store-connections", "8"});
   ASSERT_TRUE(given.ok()) << given.error();
   serve = std::get<ServeCommand>(given.value());
   EXPECT_EQ(serve.port, 0);
   EXPECT_EQ(serve.listen, "0.0.0.0");
   EXPECT_EQ(serve.store, "postgresql:host=127.0.0.1 dbname=sync");
   EXPECT_EQ(serve.registrations_per_hour, 200);
+  EXPECT_EQ(serve.store_connections, 8);
+  EXPECT_EQ(serve.trusted_proxies.client_of("127.0.0.1", forwarded), "203.0.113.9");
+  EXPECT_EQ(serve.trusted_proxies.client_of("::1", forwarded), "203.0.113.9");
+  EXPECT_EQ(serve.trusted_proxies.client_of("127.0.0.2", forwarded), "127.0.0.2");
 }
 
 TEST(CommandLine, ReadsPublish) {
@@ -69,6 +79,10 @@ TEST(CommandLine, SaysWhatIsWrong) {
       {{"serve", "--port", "70000"}, "--port 要写 0 到 65535 之间的数字（0 表示任选一个空闲端口）"},
       {{"serve", "--verbose", "1"}, "serve 不认识参数 --verbose"},
       {{"serve", "--registrations-per-hour", "0"}, "--registrations-per-hour 要写 1 或更大的整数"},
+      {{"serve", "--store-connections", "many"}, "--store-connections 要写 1 或更大的整数"},
+      {{"serve", "--trust-proxy", "proxy.lan"},
+       "--trust-proxy 要写代理的 IP 地址（如 127.0.0.1 或 ::1），不是 proxy.lan"},
+      {{"serve", "--trust-proxy"}, "--trust-proxy 后面要跟一个值"},
       {{"publish", "--version", "1.0", "--file", "a.exe"}, "publish 需要 --channel"},
       {{"publish", "--channel", "paid", "--file", "a.exe"}, "publish 需要 --version"},
       {{"publish", "--channel", "paid", "--version", "1.0"}, "publish 需要 --file"},

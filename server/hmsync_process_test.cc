@@ -31,6 +31,8 @@ class Served : public testing::ServedHmsync {
   explicit Served(const std::string& store) : ServedHmsync(HMSYNC_BINARY, store) {}
 };
 
+const std::string kApi = "/index.php/api/hm/";
+
 Json body_of(const httplib::Result& r) { return r ? Json::parse(r->body, nullptr, false) : Json(); }
 
 // Sends raw bytes on a new connection and reads whatever comes back until the server closes it.
@@ -226,6 +228,41 @@ TEST_P(HmsyncProcessTest, SignsWhatItPublishesWithTheKeyThatKeygenMade) {
 INSTANTIATE_TEST_SUITE_P(Stores, HmsyncProcessTest,
                          ::testing::Values(Dialect::kSqlite, Dialect::kPostgres),
                          testing::store_name);
+
+TEST(HmsyncProcess, CountsRegistrationsUnderTheClientThatOnlyATrustedProxyMayName) {
+  hm::testing::TestFolder folder;
+  testing::ServedHmsync served(HMSYNC_BINARY, "sqlite:" + (folder.path() / "proxied.db").string(),
+                               {"--registrations-per-hour", "1", "--trust-proxy", "127.0.0.2"});
+  struct Case {
+    const char* name;
+    const char* sender;     // the connection's own address
+    const char* forwarded;  // X-Forwarded-For, or none
+    int status;
+  };
+  // In this order: each address may register once.
+  const Case cases[] = {
+      {"a client of the proxy", "127.0.0.2", "203.0.113.1", 200},
+      {"the same client, with an address of its own choice before it", "127.0.0.2",
+       "198.51.100.7, 203.0.113.1", 429},
+      {"another client of the proxy", "127.0.0.2", "203.0.113.2", 200},
+      {"the proxy itself, naming nobody", "127.0.0.2", nullptr, 200},
+      {"a sender that is no proxy, naming an address", "127.0.0.3", "203.0.113.3", 200},
+      {"the same sender, naming another", "127.0.0.3", "203.0.113.4", 429},
+      {"the address that sender named, from the proxy", "127.0.0.2", "203.0.113.3", 200},
+  };
+  int phone = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = served.client();
+    client.set_interface(c.sender);
+    httplib::Headers headers;
+    if (c.forwarded) headers.emplace("X-Forwarded-For", c.forwarded);
+    const Json body = {{"phone", "1380000000" + std::to_string(phone++)}, {"password", "secret1"}};
+    auto registered = client.Post(kApi + "register", headers, body.dump(), "application/json");
+    ASSERT_TRUE(registered) << httplib::to_string(registered.error());
+    EXPECT_EQ(registered->status, c.status) << registered->body;
+  }
+}
 
 TEST(HmsyncProcess, EndsStartUpWithOneLineWhenItCannotServe) {
   hm::testing::TestFolder folder;

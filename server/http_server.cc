@@ -39,9 +39,19 @@ std::string message_for_status(int status) {
 
 }  // namespace
 
-HttpServer::HttpServer(SyncService& service, SyncStore& store)
+std::string HttpServer::client_of(const httplib::Request& req) const {
+  if (proxies_.empty()) return req.remote_addr;
+  std::vector<std::string> forwarded_for;
+  const std::size_t count = req.get_header_value_count("X-Forwarded-For");
+  for (std::size_t i = 0; i < count; ++i)
+    forwarded_for.push_back(req.get_header_value("X-Forwarded-For", i));
+  return proxies_.client_of(req.remote_addr, forwarded_for);
+}
+
+HttpServer::HttpServer(SyncService& service, SyncStore& store, TrustedProxies proxies)
     : service_(service),
       store_(store),
+      proxies_(std::move(proxies)),
       server_(std::make_unique<BoundedHttpServer>(kConnectionLimits)) {
   server_->set_refusal_writer([](int status, const std::string&, httplib::Response& res) {
     allow_any_origin(res);
@@ -59,7 +69,7 @@ void HttpServer::install_routes() {
       [this](const httplib::Request& req, const std::string& body, httplib::Response& res) {
         allow_any_origin(res);
         send(res, service_.call(req.matches[1].str(), body, req.get_header_value("X-Token"),
-                                req.remote_addr));
+                                client_of(req)));
       });
   server_->Options(R"(/index.php/api/hm/([^/]+))",
                    [](const httplib::Request&, httplib::Response& res) {

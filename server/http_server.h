@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "httpd/bounded_http_server.h"
+#include "server/client_address.h"
 #include "server/sync_service.h"
 #include "server/sync_store.h"
 
@@ -35,7 +36,9 @@ inline constexpr ConnectionLimits kConnectionLimits{
 
 class HttpServer {
  public:
-  HttpServer(SyncService& service, SyncStore& store);
+  // Requests count under the connection's address, or under the client that a trusted proxy
+  // names (client_address.h).
+  HttpServer(SyncService& service, SyncStore& store, TrustedProxies proxies = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -49,9 +52,11 @@ class HttpServer {
 
  private:
   void install_routes();
+  std::string client_of(const httplib::Request& req) const;
 
   SyncService& service_;
   SyncStore& store_;
+  const TrustedProxies proxies_;
   std::unique_ptr<BoundedHttpServer> server_;
 };
 

@@ -30,14 +30,15 @@ std::string shown_store(const std::string& spec) {
   return spec.starts_with("postgresql:") ? std::string("postgresql") : spec;
 }
 
-Result<std::unique_ptr<SyncStore>> open_store(const std::string& spec) {
-  auto store = SyncStore::open(spec);
+Result<std::unique_ptr<SyncStore>> open_store(const std::string& spec,
+                                              std::size_t connections = kDefaultConnections) {
+  auto store = SyncStore::open(spec, connections);
   if (!store) return Failure{"打不开数据存储 " + shown_store(spec) + "：" + store.error()};
   return store;
 }
 
 int serve(const ServeCommand& command) {
-  auto store = open_store(command.store);
+  auto store = open_store(command.store, static_cast<std::size_t>(command.store_connections));
   if (!store) {
     std::cerr << "hmsync: " << store.error() << std::endl;
     return 1;
@@ -45,7 +46,7 @@ int serve(const ServeCommand& command) {
   ServiceOptions options;
   options.registrations_per_hour = command.registrations_per_hour;
   SyncService service(*store.value(), options);
-  HttpServer server(service, *store.value());
+  HttpServer server(service, *store.value(), command.trusted_proxies);
 
   // SIGINT and SIGTERM are taken by one waiting thread, which stops the server; every other
   // thread (the server's workers included) inherits the blocked mask.

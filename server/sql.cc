@@ -6,22 +6,39 @@ namespace hm::sync {
 
 Result<ConnectionPool::Lease> ConnectionPool::lease() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    const bool free =
+        returned_.wait_for(lock, wait_, [this] { return !idle_.empty() || open_ < max_open_; });
+    if (!free) return Failure{"数据库太忙，稍后再试"};
     if (!idle_.empty()) {
       auto connection = std::move(idle_.back());
       idle_.pop_back();
       return Lease(*this, std::move(connection));
     }
+    ++open_;  // counted before the slow open, so that others wait rather than open too
   }
   auto opened = opener_();
-  if (!opened) return Failure{opened.error()};
+  if (!opened) {
+    {
+      std::lock_guard lock(mutex_);
+      --open_;
+    }
+    returned_.notify_one();
+    return Failure{opened.error()};
+  }
   return Lease(*this, std::move(opened).value());
 }
 
 void ConnectionPool::give_back(std::unique_ptr<SqlConnection> connection) {
-  if (!connection->healthy()) return;
-  std::lock_guard lock(mutex_);
-  if (idle_.size() < max_idle_) idle_.push_back(std::move(connection));
+  {
+    std::lock_guard lock(mutex_);
+    if (connection->healthy()) {
+      idle_.push_back(std::move(connection));
+    } else {
+      --open_;
+    }
+  }
+  returned_.notify_one();
 }
 
 Transaction::~Transaction() {

@@ -4,6 +4,8 @@
 // Statements use positional parameters $1, $2 … in both; every cell comes back as text (or bytes
 // for a blob column), null as std::nullopt.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,9 +50,13 @@ class SqlConnection {
 
 using ConnectionOpener = std::function<Result<std::unique_ptr<SqlConnection>>()>;
 
-// Connections for many threads: each caller leases one and hands it back when done. Opens new
-// ones on demand and keeps at most `max_idle` idle ones. Thread-safe; holds `mutex_` only while
-// moving connections in and out of the idle list.
+// Connections for many threads: each caller leases one and hands it back when done. At most
+// `max_open` are open at once, leased or idle: a caller past that waits for one to come back
+// (up to `wait`), so a burst of requests queues here instead of opening a database connection
+// each (which costs the database far more than the request, and can run past its connection
+// limit when several processes share it). A lease is held for one statement or transaction and
+// never while leasing another. Thread-safe; holds `mutex_` only while moving connections in and
+// out of the idle list.
 class ConnectionPool {
  public:
   class Lease {
@@ -73,8 +79,9 @@ class ConnectionPool {
     std::unique_ptr<SqlConnection> connection_;
   };
 
-  ConnectionPool(ConnectionOpener opener, std::size_t max_idle)
-      : opener_(std::move(opener)), max_idle_(max_idle) {}
+  ConnectionPool(ConnectionOpener opener, std::size_t max_open,
+                 std::chrono::milliseconds wait = std::chrono::seconds(30))
+      : opener_(std::move(opener)), max_open_(max_open < 1 ? 1 : max_open), wait_(wait) {}
 
   Result<Lease> lease();
 
@@ -82,8 +89,11 @@ class ConnectionPool {
   void give_back(std::unique_ptr<SqlConnection> connection);
 
   ConnectionOpener opener_;
-  std::size_t max_idle_;
+  const std::size_t max_open_;
+  const std::chrono::milliseconds wait_;
   std::mutex mutex_;
+  std::condition_variable returned_;
+  std::size_t open_ = 0;  // leased and idle
   std::vector<std::unique_ptr<SqlConnection>> idle_;
 };
 

@@ -92,8 +92,6 @@ std::string schema_for(Dialect dialect) {
          "COMMIT;";
 }
 
-constexpr std::size_t kIdleConnections = 32;
-
 constexpr std::string_view kReleaseColumns =
     "id, platform, channel, version, min_version, notes, forced, sha256, size, file_name, "
     "create_time, signature";
@@ -121,7 +119,8 @@ Account account_of(const SqlRow& row) {
 
 }  // namespace
 
-Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec) {
+Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec,
+                                                   std::size_t connections) {
   Dialect dialect;
   ConnectionOpener opener;
   if (spec.starts_with("sqlite:") && spec.size() > 7) {
@@ -133,7 +132,7 @@ Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec) {
   } else {
     return Failure{"数据存储应写成 sqlite:路径 或 postgresql:连接串"};
   }
-  std::unique_ptr<SyncStore> store(new SyncStore(dialect, std::move(opener)));
+  std::unique_ptr<SyncStore> store(new SyncStore(dialect, std::move(opener), connections));
   auto connection = store->pool_.lease();
   if (!connection) return Failure{connection.error()};
   auto schema = connection.value()->run_script(schema_for(dialect));
@@ -145,8 +144,8 @@ Result<std::unique_ptr<SyncStore>> SyncStore::open(const std::string& spec) {
   return store;
 }
 
-SyncStore::SyncStore(Dialect dialect, ConnectionOpener opener)
-    : dialect_(dialect), pool_(std::move(opener), kIdleConnections) {}
+SyncStore::SyncStore(Dialect dialect, ConnectionOpener opener, std::size_t connections)
+    : dialect_(dialect), pool_(std::move(opener), connections) {}
 
 std::unique_lock<std::mutex> SyncStore::write_lock() {
   return dialect_ == Dialect::kSqlite ? std::unique_lock(sqlite_writer_)
@@ -346,9 +345,9 @@ Result<std::int64_t> SyncStore::add_release(
     const Release& release, const std::function<Result<std::string>()>& next_piece) {
   std::int64_t id = 0;
   auto added = in_write_transaction([&](SqlConnection& db) -> Result<void> {
-    const SqlValue fields[] = {release.platform,    release.channel, release.version,
-                               release.min_version, release.notes,   std::int64_t{release.force},
-                               release.sha256,      release.size,    release.file_name,
+    const SqlValue fields[] = {release.platform,    release.channel,  release.version,
+                               release.min_version, release.notes,    std::int64_t{release.force},
+                               release.sha256,      release.size,     release.file_name,
                                release.create_time, release.signature};
     auto inserted = db.run(
         "INSERT INTO releases (platform, channel, version, min_version, notes, forced, sha256, "

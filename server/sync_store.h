@@ -57,10 +57,16 @@ struct Release {
 // Installers are kept in the database in pieces of this size, so a download never holds one whole.
 inline constexpr std::size_t kInstallerChunk = 1u << 20;
 
+// Database connections one process keeps at most: four processes stay under PostgreSQL's
+// default limit of 100, and past a few dozen the database's cores, not the connections, limit.
+inline constexpr std::size_t kDefaultConnections = 24;
+
 class SyncStore {
  public:
-  // Opens "sqlite:PATH" or "postgresql:CONNINFO" and makes sure the tables exist.
-  static Result<std::unique_ptr<SyncStore>> open(const std::string& spec);
+  // Opens "sqlite:PATH" or "postgresql:CONNINFO" and makes sure the tables exist. At most
+  // `connections` database connections are open at once; requests past that wait for one.
+  static Result<std::unique_ptr<SyncStore>> open(const std::string& spec,
+                                                 std::size_t connections = kDefaultConnections);
 
   Dialect dialect() const { return dialect_; }
 
@@ -111,7 +117,7 @@ class SyncStore {
   Result<std::optional<std::string>> installer_piece(std::int64_t release, std::int64_t index);
 
  private:
-  SyncStore(Dialect dialect, ConnectionOpener opener);
+  SyncStore(Dialect dialect, ConnectionOpener opener, std::size_t connections);
   Result<SqlRows> run(std::string_view sql, std::initializer_list<SqlValue> params = {});
   // Runs `work` in a write transaction (see write_lock()) and commits it when `work` succeeds.
   Result<void> in_write_transaction(const std::function<Result<void>(SqlConnection&)>& work);

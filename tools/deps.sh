@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsimdjson-dev
-  libpq-dev postgresql
+  libpq-dev postgresql nginx openssl
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev libxrandr-dev
   libgdk-pixbuf-2.0-dev libxss-dev libxext-dev libwayland-dev libwayland-bin wayland-protocols libglib2.0-dev

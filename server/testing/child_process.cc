@@ -25,6 +25,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   for (auto& e : env) c_env.push_back(e.data());
   c_env.push_back(nullptr);
   const std::string cwd = options.cwd ? options.cwd->string() : "";
+  const std::string errors_to = options.errors_to ? options.errors_to->string() : "";
 
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -33,6 +34,11 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    if (!errors_to.empty()) {
+      int file = open(errors_to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      if (file < 0) _exit(124);
+      dup2(file, STDERR_FILENO);
+    }
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, STDIN_FILENO);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);

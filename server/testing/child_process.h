@@ -24,6 +24,9 @@ struct ChildOptions {
   std::optional<std::filesystem::path> cwd;
   std::optional<RunAs> user;
   std::vector<std::string> extra_env;  // "NAME=value", added to this process's environment
+  // Standard error appended to this file instead of captured: for a child that may write more
+  // than a pipe holds while nobody reads it.
+  std::optional<std::filesystem::path> errors_to;
 };
 
 // Options that only name the program and its arguments.

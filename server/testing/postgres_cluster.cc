@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
 
 #include "server/sql.h"
@@ -106,6 +107,13 @@ PostgresCluster::~PostgresCluster() {
 std::string PostgresCluster::conninfo(const std::string& database) const {
   return "host=127.0.0.1 port=" + std::to_string(port_) + " user=" + kSuperuser +
          " dbname=" + database + " connect_timeout=10";
+}
+
+pid_t PostgresCluster::server_pid() const {
+  // The first line of postmaster.pid is the process id.
+  std::ifstream file(folder_ / "data" / "postmaster.pid");
+  pid_t pid = 0;
+  return file >> pid ? pid : 0;
 }
 
 Result<std::string> PostgresCluster::create_database() {

@@ -30,6 +30,8 @@ class PostgresCluster {
   // A new, empty database: its libpq connection string.
   Result<std::string> create_database();
   std::string conninfo(const std::string& database) const;
+  // The postmaster's process id (its backends are its children), or 0 when it is not known.
+  pid_t server_pid() const;
 
  private:
   PostgresCluster() = default;

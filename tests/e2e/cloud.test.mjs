@@ -2,6 +2,8 @@
 // serve mode, against one hmsync on loopback.
 
 import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { hostBinary, launchBrowser, startHost, until, waitForShell } from "./harness.mjs";
 import { startSyncService, syncBinary } from "./sync-service.mjs";
@@ -155,4 +157,25 @@ test("a 401 from the service signs the window out, and its data stays", async ()
   await until(async () => (await byTestId(page, "account.message").count()) > 0, { what: "the answer" });
   assert.equal(await byTestId(page, "account.message").textContent(), "手机号或密码不对");
   await page.close();
+});
+
+test("a service that cannot be reached is said in Chinese, and the transport's own words go to the diagnostic log", async () => {
+  // The harness points the service base at a port where nothing listens.
+  const alone = await startHost();
+  const page = await browser.newPage();
+  try {
+    await page.goto(alone.url);
+    await waitForShell(page);
+    await byTestId(page, "nav.my").click();
+    await page.getByPlaceholder("手机号").fill(PHONE);
+    await page.getByPlaceholder("密码（至少 6 位）").fill(PASSWORD);
+    await byTestId(page, "account.submit").click();
+    await until(async () => (await byTestId(page, "account.message").count()) > 0, { what: "the answer" });
+    assert.equal(await byTestId(page, "account.message").textContent(), "网络连接失败：服务器没有接通，过会儿再试");
+    const log = join(alone.folder, "cn.hemiao.hmdesktop", "debug.log");
+    await until(() => existsSync(log) && /\[js\] net_request: 网络连接失败：.*[Cc]onnect/.test(readFileSync(log, "utf8")), { what: "the transport's words in debug.log" });
+  } finally {
+    await page.close();
+    await alone.stop();
+  }
 });

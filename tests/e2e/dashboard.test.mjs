@@ -145,21 +145,21 @@ test("today's sampled slices count in the dashboard's figures and the statistics
     s.ops.replaceState({ ...s.state, slices: [slice] });
   }, { id: "old", start: at(-24 * 60 + 9 * 60), end: at(-24 * 60 + 9 * 60 + 30), app: "WINWORD.EXE", title: "", category: "doc", taskId: null });
 
-  await until(async () => (await text(page, "dashboard.footer.time")) === "深度 1h · 沟通 25min · 其他 0min", { what: "the footer's sampled time" });
-  assert.equal(await text(page, "dashboard.summary.time"), "深度 1 小时 0 分 · 沟通 25 分钟");
+  await until(async () => (await text(page, "dashboard.footer.time")) === "深度 1 小时 · 沟通 25 分钟 · 其他 0 分钟", { what: "the footer's sampled time" });
+  assert.equal(await text(page, "dashboard.summary.time"), "深度 1 小时 · 沟通 25 分钟");
   const todayColumn = page.getByTestId("weekStatus.day").filter({ has: page.locator(".week-label.today") });
-  assert.match(await todayColumn.getAttribute("title"), new RegExp(`^${todayKey()} 深度 1h / 沟通 25min$`));
+  assert.match(await todayColumn.getAttribute("title"), new RegExp(`^${todayKey()} 深度 1 小时 / 沟通 25 分钟$`));
 
   await openSection(page, "stats");
   const fortnight = page.getByTestId("stats.fortnight.day");
   assert.equal(await fortnight.count(), 14);
   const d = new Date();
-  await until(async () => (await fortnight.last().getAttribute("title")) === `${d.getMonth() + 1}/${d.getDate()} 完成 0 项 · 深度 1h`, { what: "today's sampled time in the statistics" });
+  await until(async () => (await fortnight.last().getAttribute("title")) === `${d.getMonth() + 1}/${d.getDate()} 完成 0 项 · 深度 1 小时`, { what: "today's sampled time in the statistics" });
   const y = new Date(at(-12 * 60));
-  assert.equal(await fortnight.nth(12).getAttribute("title"), `${y.getMonth() + 1}/${y.getDate()} 完成 0 项 · 深度 30min`);
+  assert.equal(await fortnight.nth(12).getAttribute("title"), `${y.getMonth() + 1}/${y.getDate()} 完成 0 项 · 深度 30 分钟`);
   const rows = await page.getByTestId("stats.category").allInnerTexts();
-  assert.deepEqual(rows.map((r) => r.split(/\s+/).join(" ")), ["编码 1h", "文档 30min", "沟通 25min"]);
-  assert.equal(await text(page, "stats.split"), "深度 1h30 · 沟通 25min · 其他 0min");
-  assert.equal(await page.getByTestId("stats.hour").first().getAttribute("title"), "0:00 · 1h");
-  assert.equal(await page.getByTestId("stats.hour").nth(1).getAttribute("title"), "1:00 · 25min");
+  assert.deepEqual(rows.map((r) => r.split(/\s+/).join(" ")), ["编码 1 小时", "文档 30 分钟", "沟通 25 分钟"]);
+  assert.equal(await text(page, "stats.split"), "深度 1 小时 30 分 · 沟通 25 分钟 · 其他 0 分钟");
+  assert.equal(await page.getByTestId("stats.hour").first().getAttribute("title"), "0:00 · 1 小时");
+  assert.equal(await page.getByTestId("stats.hour").nth(1).getAttribute("title"), "1:00 · 25 分钟");
 });

@@ -65,7 +65,7 @@ test("a quick task gets a timer; switching to another task banks its minutes", a
   await pressOnCard(page, "整理本周宣传素材", "开始计时");
   await page.getByTestId("header.running").getByText("整理本周宣传素材").waitFor();
   await card(page, "整理本周宣传素材").getByRole("button", { name: "暂停计时" }).waitFor();
-  assert.equal(await card(page, "核对门户网站改版清单").getByTestId("board.card.spent").innerText(), "12min");
+  assert.equal(await card(page, "核对门户网站改版清单").getByTestId("board.card.spent").innerText(), "12 分钟");
 
   await page.clock.runFor(1500);
   const doc = await storedWhen(host, (d) => d.running && taskNamed(d, "整理本周宣传素材")?.id === d.running.taskId, "the switch in the database");
@@ -147,7 +147,7 @@ test("the editor: Ctrl+Enter with an empty title saves nothing; a card is delete
   await page.keyboard.press("Control+Enter");
   await editor.waitFor({ state: "detached" });
   const c = card(page, "写本周周报");
-  assert.match(await c.innerText(), /预计 30m[\s\S]*高优[\s\S]*0\/1 步/);
+  assert.match(await c.innerText(), /预计 30 分钟[\s\S]*高优[\s\S]*0\/1 步/);
 
   // Escape closes without saving, also after a click on the dialog's own text.
   await c.getByTestId("board.card.title").click();
@@ -245,8 +245,8 @@ test("the dashboard's time axis shows the slices the host's sampler produced tod
   const texts = await rows.allInnerTexts();
   // Yesterday's slice and the 29-second one are left out; the 30-second one stays.
   assert.deepEqual(texts.map((t) => t.split("\n")[1]).slice(0, 3), ["Code", "WINWORD.EXE", "Postman"]);
-  assert.match(texts[0], /^09:00–09:45\nCode\n\n?45min$/);
+  assert.match(texts[0], /^09:00–09:45\nCode\n\n?45 分钟$/);
   assert.equal(await rows.first().getAttribute("title"), "Code · planRules.ts");
-  assert.match(await page.getByTestId("timeAxis.total").innerText(), /^共 1h0[01]$/);
+  assert.match(await page.getByTestId("timeAxis.total").innerText(), /^共 1 小时( 1 分)?$/);
   await page.close();
 });

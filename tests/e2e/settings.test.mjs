@@ -39,6 +39,16 @@ const storedDoc = async (h = host) => JSON.parse(await h.stored());
 const ops = (page, fn, ...args) => page.evaluate(([f, a]) => window.__HM_STORE__.ops[f](...a), [fn, args]);
 const sent = (calls, name) => calls.filter((c) => c.name === name).length;
 
+/** Every native dialog the page opens (none should): each is dismissed and its text kept. */
+function noNativeDialogs(page) {
+  const shown = [];
+  page.on("dialog", (d) => {
+    shown.push(`${d.type()}: ${d.message()}`);
+    void d.dismiss();
+  });
+  return shown;
+}
+
 test("number fields store what their rule gives, as the user types", async () => {
   const { page } = await openSettings();
   // The end hour goes to 24 first, so that every start hour below ends before it.
@@ -236,19 +246,22 @@ test("clearing asks first, then empties the records and keeps every setting", as
   const kept = await settings(page);
   const whole = await page.evaluate(() => JSON.stringify(window.__HM_STORE__.state));
 
-  page.once("dialog", (d) => d.dismiss());
+  const native = noNativeDialogs(page);
   await page.getByTestId("settings.clear").click();
-  await sleep(100);
-  assert.equal(await page.evaluate(() => JSON.stringify(window.__HM_STORE__.state)), whole, "dismissing changes nothing");
+  const ask = page.getByTestId("confirm");
+  assert.equal(await ask.getByText("会清空所有任务、日志、项目和便利签，只保留设置。确定吗？").count(), 1);
+  // The safe answer has the focus: Enter refuses, and so does Escape.
+  await page.keyboard.press("Enter");
+  await ask.waitFor({ state: "detached" });
+  await page.getByTestId("settings.clear").click();
+  await page.keyboard.press("Escape");
+  await ask.waitFor({ state: "detached" });
+  assert.equal(await page.evaluate(() => JSON.stringify(window.__HM_STORE__.state)), whole, "refusing changes nothing");
 
-  let asked = "";
-  page.once("dialog", (d) => {
-    asked = d.message();
-    d.accept();
-  });
   await page.getByTestId("settings.clear").click();
+  await ask.getByRole("button", { name: "清空" }).click();
   await page.getByText("已清空，回到干净状态").waitFor();
-  assert.equal(asked, "会清空所有任务、日志、项目和便利签，只保留设置。确定吗？");
+  assert.deepEqual(native, [], "no native dialog was shown");
   const doc = await page.evaluate(() => window.__HM_STORE__.state);
   assert.deepEqual(doc.settings, kept);
   for (const key of ["tasks", "projects", "groups", "notes", "stickies", "sessions"]) assert.deepEqual(doc[key], [], key);
@@ -275,20 +288,20 @@ test("quitting asks first and flushes the pending save before quit_app", async (
   const own = await startHost();
   try {
     const { page, calls } = await openSettings(own);
-    page.once("dialog", (d) => d.dismiss());
+    const native = noNativeDialogs(page);
     await page.getByRole("button", { name: "彻底退出程序" }).click();
+    const ask = page.getByTestId("confirm");
+    assert.equal(await ask.getByText("确定彻底退出禾苗桌面助手吗？").count(), 1);
+    await ask.getByRole("button", { name: "不退出" }).click();
+    await ask.waitFor({ state: "detached" });
     await sleep(200);
     assert.equal(sent(calls, "quit_app"), 0);
 
     await page.getByTestId("settings.ownerName").fill("最后一笔");
-    let asked = "";
-    page.once("dialog", (d) => {
-      asked = d.message();
-      d.accept();
-    });
     await page.getByRole("button", { name: "彻底退出程序" }).click();
+    await ask.getByRole("button", { name: "退出", exact: true }).click();
     await until(() => sent(calls, "quit_app") === 1, { what: "quit_app" });
-    assert.equal(asked, "确定彻底退出禾苗桌面助手吗？");
+    assert.deepEqual(native, [], "no native dialog was shown");
     const save = calls.findLastIndex((c) => c.name === "state_save" && c.body.value.includes("最后一笔"));
     assert.ok(save >= 0 && save < calls.findIndex((c) => c.name === "quit_app"), "the save went out before quit_app");
     await page.close();

@@ -116,12 +116,12 @@ test("the header counts down to the end hour, then shows the overrun, and follow
   });
   await page.clock.runFor(6000);
   const countdown = page.getByTestId("header.countdown");
-  assert.equal(await countdown.innerText(), "已超时 0min");
+  assert.equal(await countdown.innerText(), "已超时 0 分钟");
   assert.match(await countdown.getAttribute("class"), /overrun/);
   assert.match(await page.getByTestId("header.running").innerText(), /正在做\s*核对门户网站改版清单\s*00:00:06/);
 
   await page.clock.runFor(65 * 60_000);
-  assert.equal(await countdown.innerText(), "已超时 1h05");
+  assert.equal(await countdown.innerText(), "已超时 1 小时 5 分");
   assert.equal(await page.getByTestId("header.clock").innerText(), "19:05");
   assert.match(await page.getByTestId("header.running").innerText(), /01:05:06/);
 

@@ -144,7 +144,7 @@ test("a check that cannot reach the service says 检查失败, never 已是最�
     assert.equal(await card.getByTestId("update.message").count(), 0, "the quiet check says nothing more");
     await card.getByRole("button", { name: "检查更新" }).click();
     await until(async () => (await card.getByTestId("update.message").count()) > 0, { what: "the manual check" });
-    assert.match(await card.getByTestId("update.message").innerText(), /^连不上更新服务器：/);
+    assert.equal(await card.getByTestId("update.message").innerText(), "连不上更新服务器：服务器没有接通，过会儿再试");
     assert.equal(await chip.innerText(), "检查失败");
   } finally {
     await page.close();

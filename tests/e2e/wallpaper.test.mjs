@@ -34,7 +34,8 @@ async function startPhotoService() {
   return service;
 }
 
-// gsettings as the host runs it, keeping what was set in a file beside it.
+// gsettings as the host runs it, keeping what was set in a file beside it; while a file
+// "refuse" lies beside it, it changes nothing (as a locked-down desktop does).
 function standInGsettings(bin) {
   mkdirSync(bin, { recursive: true });
   const store = join(bin, "picture-uri");
@@ -43,7 +44,7 @@ function standInGsettings(bin) {
     `#!/bin/sh
 case "$1" in
   writable) echo true ;;
-  set) [ "$3" = picture-uri ] && printf '%s' "$4" > '${store}' ;;
+  set) [ -e '${join(bin, "refuse")}' ] || { [ "$3" = picture-uri ] && printf '%s' "$4" > '${store}'; } ;;
   get) cat '${store}'; echo ;;
 esac
 `,
@@ -102,6 +103,22 @@ test("a 4000 × 3000 online photo reaches the host as a 2560 × 1920 JPEG and be
   await page.close();
 });
 
+test("a desktop that keeps its wallpaper is named as the reason", async () => {
+  const page = await browser.newPage();
+  const refuse = join(folder, "bin", "refuse");
+  writeFileSync(refuse, "");
+  try {
+    await openGallery(page, host.url);
+    await page.getByTestId("wallpaper.tile.facai").click();
+    await page.getByRole("button", { name: "换成电脑桌面壁纸" }).click();
+    const said = "换壁纸失败：系统拒绝了壁纸设置。可以先下载这张，再在系统的壁纸设置里换";
+    await until(async () => (await message(page)) === said, { timeout: 15_000, what: "the host's reason" });
+  } finally {
+    rmSync(refuse, { force: true });
+    await page.close();
+  }
+});
+
 test("the in-app background is set, shown in the shell and restored; offline says so", async () => {
   const page = await browser.newPage();
   await openGallery(page, host.url);
@@ -139,8 +156,8 @@ test("without the host the pictures are downloads", async () => {
     await openGallery(page, `${server.origin}/`);
     await page.getByTestId("wallpaper.tile.moyu").click();
     for (const [button, said] of [
-      ["下载这张（1920×1080）", "已下载到「下载」文件夹，接着双击 tools/设为桌面壁纸.bat 就换好了"],
-      ["换成电脑桌面壁纸", "已下载 → 双击项目里的 tools/设为桌面壁纸.bat，桌面壁纸就换好了"],
+      ["下载这张（1920×1080）", "已下载到「下载」文件夹"],
+      ["换成电脑桌面壁纸", "已下载到「下载」文件夹：在系统的壁纸设置里选这张，桌面壁纸就换好了"],
     ]) {
       const download = page.waitForEvent("download");
       await page.getByRole("button", { name: button }).click();

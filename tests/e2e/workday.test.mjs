@@ -43,7 +43,7 @@ test("clocking out stops the header's count and takes the clock-out banner away"
   const banner = page.getByTestId("banner.out");
   await banner.waitFor();
   assert.match(await banner.innerText(), /到点该收工了[\s\S]*过了 18:00/);
-  assert.equal(await countdown(page), "已超时 2min");
+  assert.equal(await countdown(page), "已超时 2 分钟");
 
   // Clocked out elsewhere than from the banner: the reminders view's 现在就收工.
   await openSection(page, "remind");

@@ -38,10 +38,20 @@ describe("account view rules", () => {
   });
 
   it("badge, record count and the outbox line", () => {
-    expect(badgeText({ nickname: "小禾苗", phone: "13800138000" })).toBe("禾苗");
-    expect(badgeText({ nickname: " ", phone: "13800138000" })).toBe("00");
-    expect(badgeText({ nickname: "😀😁😂" })).toBe("😁😂");
-    expect(badgeText(null)).toBe("我");
+    const badges: [Parameters<typeof badgeText>[0], string][] = [
+      [{ nickname: "小禾苗", phone: "13800138000" }, "禾苗"],
+      [{ nickname: "小林同学" }, "小林"],
+      [{ nickname: "王老师" }, "王"],
+      [{ nickname: "张哥" }, "张"],
+      // Only the word of address: it is all there is to show.
+      [{ nickname: "同学" }, "同学"],
+      [{ nickname: "Tom Lee" }, "TL"],
+      [{ nickname: "amy" }, "A"],
+      [{ nickname: " ", phone: "13800138000" }, "00"],
+      [{ nickname: "😀😁😂" }, "😁😂"],
+      [null, "我"],
+    ];
+    for (const [user, badge] of badges) expect(badgeText(user)).toBe(badge);
     const s: AppState = { ...createDefaultState(T0), weeklyLogs: { "2026-03-02": "x" }, notes: [{ id: "n", content: "c", taskId: null, createdAt: 0 }] };
     // Before any push the service holds nothing of this computer's.
     expect(recordCount(s)).toBe(0);

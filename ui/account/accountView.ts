@@ -24,10 +24,28 @@ export function credentialProblem(phone: string, password: string): string | nul
   return null;
 }
 
-/** The profile badge: the last two characters of the nickname, else of the phone, else "我". */
+/** Words of address that end a nickname ("小林同学", "王老师") and say nothing of who it is. */
+const ADDRESS_WORDS = ["同学", "老师", "先生", "女士", "小姐", "师傅", "老板", "经理", "主任", "同志", "哥", "姐"];
+
+/** A nickname's name part: without a closing word of address, unless nothing else is left. */
+function namePart(nickname: string): string {
+  const word = ADDRESS_WORDS.find((w) => nickname.endsWith(w) && nickname.length > w.length);
+  return word ? nickname.slice(0, -word.length).trim() : nickname;
+}
+
+/**
+ * The profile badge: the last two characters of the nickname's name part ("小林同学" → "小林"),
+ * the initials of a nickname in Latin letters ("Tom Lee" → "TL"), else the last two digits of
+ * the phone, else "我".
+ */
 export function badgeText(user: CloudUser | null): string {
-  const lastTwo = (s: unknown) => (typeof s === "string" && s.trim() ? Array.from(s.trim()).slice(-2).join("") : "");
-  return lastTwo(user?.nickname) || lastTwo(user?.phone) || "我";
+  const text = (v: unknown) => (typeof v === "string" ? v.trim() : "");
+  const nickname = text(user?.nickname);
+  if (/^[A-Za-z][A-Za-z .'-]*$/.test(nickname)) {
+    return nickname.split(/[\s.]+/).filter(Boolean).slice(0, 2).map((w) => w[0].toUpperCase()).join("");
+  }
+  const lastTwo = (s: string) => Array.from(s).slice(-2).join("");
+  return lastTwo(namePart(nickname)) || lastTwo(text(user?.phone)) || "我";
 }
 
 /**

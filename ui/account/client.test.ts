@@ -31,7 +31,7 @@ describe("request client", () => {
     }
   });
 
-  it("answers code -1 with the error's text when the request throws", async () => {
+  it("answers code -1 with the error said in Chinese when the request throws", async () => {
     const relayed = createRequestClient({
       serviceBase: base,
       token: () => "",
@@ -39,7 +39,7 @@ describe("request client", () => {
         throw new Error("网络连接失败：Couldn't connect to server");
       },
     });
-    expect(await relayed("login", {})).toEqual({ code: -1, msg: "网络连接失败：Couldn't connect to server", data: null });
+    expect(await relayed("login", {})).toEqual({ code: -1, msg: "网络连接失败：服务器没有接通，过会儿再试", data: null });
 
     const direct = createRequestClient({
       serviceBase: base,
@@ -49,7 +49,7 @@ describe("request client", () => {
         throw new TypeError("Failed to fetch");
       },
     });
-    expect(await direct("login", {})).toEqual({ code: -1, msg: "Failed to fetch", data: null });
+    expect(await direct("login", {})).toEqual({ code: -1, msg: "连不上服务器，检查一下网络", data: null });
   });
 
   it("without the host posts the JSON itself with the content type and the token", async () => {

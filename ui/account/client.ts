@@ -4,6 +4,8 @@
  * without the host straight to the service. It always answers a reply and never throws.
  */
 
+import { plainFailure } from "../state/failureWords";
+
 export interface CloudReply {
   /** 1 success, 401 not signed in or token expired, -1 the request failed, anything else a failure. */
   code: number;
@@ -64,7 +66,8 @@ export function createRequestClient(deps: ClientDeps): RequestFn {
       // A JSON body that is not a reply is treated like the relay treats it.
       return asReply(decoded) ?? unexpectedReply(response.status);
     } catch (e) {
-      return { code: -1, msg: e instanceof Error ? e.message : String(e), data: null };
+      // A failed request says what happened in Chinese ("网络连接失败：连不上服务器，检查一下网络").
+      return { code: -1, msg: plainFailure(e instanceof Error ? e.message : String(e)), data: null };
     }
   };
 }

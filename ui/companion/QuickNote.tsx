@@ -3,25 +3,32 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
+import { useFocusTrap } from "../components/useFocusTrap";
 import { useAppState, useStore } from "../components/useStore";
 import { formatClock } from "../state/dates";
-import { isBlank, newestNotes } from "./noteRules";
+import { isBlank, recentNotesWith } from "./noteRules";
 import "./quick-note.css";
 
 export const FOCUS_DELAY_MS = 40;
 
-export function QuickNote({ onClose }: { onClose: () => void }) {
+/** The dialog; `shown` names a note to list and mark even when it is older than the five newest. */
+export function QuickNote({ onClose, shown = null }: { onClose: () => void; shown?: string | null }) {
   const store = useStore();
   const state = useAppState();
   const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
   const blank = isBlank(text);
-  const notes = newestNotes(state.notes);
+  const notes = recentNotesWith(state.notes, shown);
+  const recent = useRef<HTMLUListElement>(null);
 
   useEffect(() => {
     const id = setTimeout(() => area.current?.focus(), FOCUS_DELAY_MS);
     return () => clearTimeout(id);
   }, []);
+  useEffect(() => {
+    recent.current?.querySelector(".found")?.scrollIntoView?.({ block: "nearest" });
+  }, [shown]);
 
   const saveNote = () => {
     if (blank) return;
@@ -44,7 +51,7 @@ export function QuickNote({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="quick-note-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()} data-testid="quicknote.backdrop">
-      <div className="quick-note card" role="dialog" aria-modal="true" aria-label="记一笔" data-testid="dialog.quickNote">
+      <div ref={dialog} className="quick-note card" role="dialog" aria-modal="true" aria-label="记一笔" data-testid="dialog.quickNote">
         <div className="quick-note-head">
           <h2>记一笔</h2>
           <span className="muted">回车保存 · Shift+回车换行 · Esc 关掉</span>
@@ -70,9 +77,9 @@ export function QuickNote({ onClose }: { onClose: () => void }) {
         {notes.length > 0 && (
           <div className="quick-note-recent">
             <h3>最近记的</h3>
-            <ul data-testid="quicknote.recent">
+            <ul ref={recent} data-testid="quicknote.recent">
               {notes.map((n) => (
-                <li key={n.id}>
+                <li key={n.id} className={n.id === shown ? "found" : undefined}>
                   <span className="time">{formatClock(n.createdAt)}</span>
                   <span className="note-text">{n.content}</span>
                   <button type="button" className="note-delete" title="删掉" aria-label="删掉" onClick={() => store.ops.removeNote(n.id)}>

@@ -38,7 +38,8 @@ const CARDS = {
 function IntervalCard({ kind, settings, record, onSettings, onAck }: IntervalCardProps) {
   const c = CARDS[kind];
   const every = settings[c.every];
-  const last = kind === "water" ? record.lastWaterAt : record.lastStandAt;
+  const reminded = kind === "water" ? record.lastWaterAt : record.lastStandAt;
+  const done = kind === "water" ? record.lastDrankAt : record.lastStoodAt;
   return (
     <section className="card remind-card" data-testid={`remind.${kind}`}>
       <div className="remind-card-head">
@@ -54,7 +55,7 @@ function IntervalCard({ kind, settings, record, onSettings, onAck }: IntervalCar
         ))}
       </div>
       <button type="button" className="btn btn-mint" onClick={onAck} data-testid={`remind.${kind}.ack`}>{c.ack}</button>
-      <div className="remind-foot muted" data-testid={`remind.${kind}.foot`}>{lastAndNext(c.footer, last, every)}</div>
+      <div className="remind-foot muted" data-testid={`remind.${kind}.foot`}>{lastAndNext(c.footer, done, reminded, every)}</div>
     </section>
   );
 }

@@ -1,7 +1,8 @@
 /** 便利签: the composer and the grid of sticky notes, each editable in place. */
 
-import { useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
+import { revealField, type TextRange } from "../components/revealField";
 import { useAppState, useStore } from "../components/useStore";
 import { dateKey, formatClock } from "../state/dates";
 import type { Sticky, StickyColor } from "../state/document";
@@ -56,7 +57,7 @@ function Composer() {
   );
 }
 
-function StickyNote({ sticky, index }: { sticky: Sticky; index: number }) {
+function StickyNote({ sticky, index, found }: { sticky: Sticky; index: number; found?: boolean }) {
   const store = useStore();
   const look = stickyLook(sticky.color);
   const style = { background: look.tint, borderColor: look.edge, "--tilt": `${stickyTilt(index)}deg` } as CSSProperties;
@@ -65,7 +66,7 @@ function StickyNote({ sticky, index }: { sticky: Sticky; index: number }) {
     store.ops.addTask({ title, note, planDate: dateKey(Date.now()) });
   };
   return (
-    <article className="sticky-note" style={style} data-testid="sticky.note" data-id={sticky.id}>
+    <article className={found ? "sticky-note found" : "sticky-note"} style={style} data-testid="sticky.note" data-id={sticky.id}>
       <span className="sticky-tape" aria-hidden="true" />
       <div className="sticky-top">
         <span className="time">{formatClock(sticky.updatedAt)}</span>
@@ -98,17 +99,24 @@ function StickyNote({ sticky, index }: { sticky: Sticky; index: number }) {
   );
 }
 
-export function StickyPage() {
+/** The page, optionally with one note brought into view and its match selected (one the search found). */
+export function StickyPage({ open }: { open?: { id: string; range: TextRange | null } }) {
   const state = useAppState();
   const stickies = displayOrder(state.stickies);
+  const page = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const note = [...(page.current?.querySelectorAll<HTMLElement>('[data-testid="sticky.note"]') ?? [])].find((n) => n.dataset.id === open.id);
+    revealField(note?.querySelector("textarea"), open.range);
+  }, [open]);
   return (
-    <div className="section-body" data-testid="sticky">
+    <div ref={page} className="section-body" data-testid="sticky">
       <Composer />
       {stickies.length === 0 ? (
         <div className="sticky-empty" data-testid="sticky.empty">还没有便签，上面写一句试试</div>
       ) : (
         <div className="sticky-grid" data-testid="sticky.grid">
-          {stickies.map((s, i) => <StickyNote key={s.id} sticky={s} index={i} />)}
+          {stickies.map((s, i) => <StickyNote key={s.id} sticky={s} index={i} found={s.id === open?.id} />)}
         </div>
       )}
     </div>

@@ -89,5 +89,5 @@ export function tabLabels(plan: PlanSummary, stickyCount: number): Record<CardTa
 }
 
 export function cardFooter(plan: PlanSummary): { mood: "happy" | "idle"; line: string } {
-  return plan.allDone ? { mood: "happy", line: "全做完了，早点收工" } : { mood: "idle", line: "慢慢来，做完了我会夸你" };
+  return plan.allDone ? { mood: "happy", line: "全做完了，真厉害！早点收工" } : { mood: "idle", line: "慢慢来，做完了我会夸你" };
 }

@@ -2,9 +2,10 @@
 
 import type { PetMood } from "../components/petLook";
 
-export type SpeechKind = "water" | "stand" | "done" | "hello";
+/** "due": a task's due time (dueReminders.ts), in a line of its own. */
+export type SpeechKind = "water" | "stand" | "done" | "hello" | "due";
 
-export const LINES: Record<SpeechKind, readonly string[]> = {
+export const LINES: Record<Exclude<SpeechKind, "due">, readonly string[]> = {
   water: [
     "咕噜咕噜～该喝水啦，一杯水换半小时清醒",
     "嘴巴干了吧？我盯着呢，去倒杯水",
@@ -17,7 +18,7 @@ export const LINES: Record<SpeechKind, readonly string[]> = {
     "腰：我快僵了。人：好，我起。",
     "站一会儿，看看窗外，眼睛也歇歇",
   ],
-  done: ["又完成一件，厉害呀！", "打勾的声音真好听～", "这个我记下来了，日志里会有它"],
+  done: ["又完成一件，厉害呀！", "打勾的声音真好听～", "记下来了，今天的次数都在「提醒」页里"],
   hello: ["我来啦，今天也一起加油～", "有事叫我，没事我就趴这儿晒太阳", "记得喝水哦，我会提醒你的"],
 };
 

@@ -12,6 +12,13 @@ export function newestNotes(notes: readonly Note[]): Note[] {
   return [...notes].sort((a, b) => b.createdAt - a.createdAt).slice(0, RECENT_NOTES);
 }
 
+/** The five newest jotted notes, and the one asked for (a note the search found) in its place when it is older. */
+export function recentNotesWith(notes: readonly Note[], id: string | null): Note[] {
+  const newest = newestNotes(notes);
+  const shown = id === null || newest.some((n) => n.id === id) ? undefined : notes.find((n) => n.id === id);
+  return shown ? [...newest, shown] : newest;
+}
+
 export interface StickyLook {
   key: StickyColor;
   label: string;

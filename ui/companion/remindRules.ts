@@ -25,8 +25,12 @@ export function readInterval(typed: string, previous: number): number {
   return Number.isFinite(v) && v >= 1 ? v : previous;
 }
 
-export function lastAndNext(prefix: string, last: number, everyMin: number): string {
-  return `${prefix}${timeOrDash(last)} · 下次大约 ${timeOrDash(last + everyMin * 60_000)}`;
+/**
+ * "上次喝水：" + when the user last drank (not when a reminder was last shown, which an ignored
+ * reminder moves too) + " · 下次大约 " + when the next reminder is due.
+ */
+export function lastAndNext(prefix: string, done: number | null, lastReminded: number, everyMin: number): string {
+  return `${prefix}${timeOrDash(done)} · 下次大约 ${timeOrDash(lastReminded + everyMin * 60_000)}`;
 }
 
 export function clockStatus(day: DayLog | undefined): { inText: string; outText: string; clockedIn: boolean; clockedOut: boolean } {

@@ -1,6 +1,7 @@
 /**
  * The reminder record "hma.pet.v1": today's water and stand-up counters, when each reminder
- * was last voiced, the mute, and where the in-window pet stands. It lives in local storage,
+ * was last voiced and when the user last said they drank or stood up, the mute, and where the
+ * in-window pet stands. It lives in local storage,
  * shared by every window, and never in the state document.
  */
 
@@ -17,35 +18,61 @@ export interface ReminderRecord {
   waterCount: number;
   lastStandAt: number;
   standCount: number;
+  /** When a cup was last acknowledged today; null before the first (an ignored reminder is no cup). */
+  lastDrankAt: number | null;
+  /** The same for standing up. */
+  lastStoodAt: number | null;
   mutedUntil: number;
   x: number | null;
   y: number | null;
+  /** The main window's inner size when the pet was put at `x`, `y`; absent in older records. */
+  inWidth?: number | null;
+  inHeight?: number | null;
 }
+
+type PetSpot = Pick<ReminderRecord, "x" | "y" | "inWidth" | "inHeight">;
 
 export type ReminderKind = "water" | "stand";
 export type RecordStorage = Pick<Storage, "getItem" | "setItem"> | null;
 
-export function freshRecord(now: number, keep: Pick<ReminderRecord, "x" | "y"> = { x: null, y: null }): ReminderRecord {
-  return { day: dateKey(now), lastWaterAt: now, waterCount: 0, lastStandAt: now, standCount: 0, mutedUntil: 0, x: keep.x, y: keep.y };
+export function freshRecord(now: number, keep: PetSpot = { x: null, y: null }): ReminderRecord {
+  const fresh: ReminderRecord = {
+    day: dateKey(now),
+    lastWaterAt: now,
+    waterCount: 0,
+    lastStandAt: now,
+    standCount: 0,
+    lastDrankAt: null,
+    lastStoodAt: null,
+    mutedUntil: 0,
+    x: keep.x,
+    y: keep.y,
+  };
+  if (keep.inWidth != null && keep.inHeight != null) Object.assign(fresh, { inWidth: keep.inWidth, inHeight: keep.inHeight });
+  return fresh;
 }
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-const place = (v: unknown): number | null => (finite(v) ? v : null);
+const orNull = (v: unknown): number | null => (finite(v) ? v : null);
 
 /** The stored fields over a fresh record; a field of the wrong kind takes the fresh value. */
 function overFresh(raw: Record<string, unknown>, now: number): ReminderRecord {
   const fresh = freshRecord(now);
   const num = (key: keyof ReminderRecord) => (finite(raw[key]) ? (raw[key] as number) : (fresh[key] as number));
-  return {
+  const record: ReminderRecord = {
     day: typeof raw.day === "string" ? raw.day : fresh.day,
     lastWaterAt: num("lastWaterAt"),
     waterCount: num("waterCount"),
     lastStandAt: num("lastStandAt"),
     standCount: num("standCount"),
+    lastDrankAt: orNull(raw.lastDrankAt),
+    lastStoodAt: orNull(raw.lastStoodAt),
     mutedUntil: num("mutedUntil"),
-    x: place(raw.x),
-    y: place(raw.y),
+    x: orNull(raw.x),
+    y: orNull(raw.y),
   };
+  if (finite(raw.inWidth) && finite(raw.inHeight)) Object.assign(record, { inWidth: raw.inWidth, inHeight: raw.inHeight });
+  return record;
 }
 
 function parse(text: string | null): Record<string, unknown> | null {
@@ -93,8 +120,8 @@ export function isMuted(record: ReminderRecord, now: number): boolean {
 /** "喝啦" / "起来了": one more cup or stand-up, and the interval starts again now. */
 export function acknowledge(record: ReminderRecord, kind: ReminderKind, now: number): ReminderRecord {
   return kind === "water"
-    ? { ...record, waterCount: record.waterCount + 1, lastWaterAt: now }
-    : { ...record, standCount: record.standCount + 1, lastStandAt: now };
+    ? { ...record, waterCount: record.waterCount + 1, lastWaterAt: now, lastDrankAt: now }
+    : { ...record, standCount: record.standCount + 1, lastStandAt: now, lastStoodAt: now };
 }
 
 /** "10 分钟后": due again exactly ten minutes from now, whatever the interval. */

@@ -106,10 +106,26 @@ describe("the due rule and one check", () => {
 describe("the reminder record", () => {
   it("starts a new day with counts 0 and fresh times, keeping only the pet's place", () => {
     const storage = memoryStorage();
-    writeRecord(storage, { day: "2026-03-04", lastWaterAt: 1, waterCount: 5, lastStandAt: 2, standCount: 3, mutedUntil: at(23, 0, 0, 6), x: 40, y: 300 });
+    writeRecord(storage, { day: "2026-03-04", lastWaterAt: 1, waterCount: 5, lastStandAt: 2, standCount: 3, lastDrankAt: 1, lastStoodAt: 2, mutedUntil: at(23, 0, 0, 6), x: 40, y: 300 });
     const first = readRecord(storage, at(8, 30));
-    expect(first).toEqual({ day: "2026-03-05", lastWaterAt: at(8, 30), waterCount: 0, lastStandAt: at(8, 30), standCount: 0, mutedUntil: 0, x: 40, y: 300 });
+    expect(first).toEqual({
+      day: "2026-03-05", lastWaterAt: at(8, 30), waterCount: 0, lastStandAt: at(8, 30), standCount: 0,
+      lastDrankAt: null, lastStoodAt: null, mutedUntil: 0, x: 40, y: 300,
+    });
     expect(readRecord(storage, at(9, 10))).toEqual(first);
+  });
+
+  it("keeps when the user last drank apart from when a reminder was last shown", () => {
+    const storage = memoryStorage();
+    // A record of an older version has no such field: nobody has drunk yet as far as it knows.
+    storage.data.set(REMINDER_KEY, JSON.stringify({ day: "2026-03-05", lastWaterAt: at(9), waterCount: 0 }));
+    expect(readRecord(storage, at(9, 1))).toMatchObject({ lastDrankAt: null, lastStoodAt: null });
+    updateRecord(storage, at(9, 10), (r) => acknowledge(r, "water", at(9, 10)));
+    // The next reminder is voiced and ignored: it moves the reminder's time, not the cup's.
+    expect(runCheck(storage, SETTINGS, at(9, 56))?.kind).toBe("water");
+    expect(readRecord(storage, at(9, 57))).toMatchObject({ lastWaterAt: at(9, 56), lastDrankAt: at(9, 10), waterCount: 1 });
+    updateRecord(storage, at(10, 5), (r) => acknowledge(r, "stand", at(10, 5)));
+    expect(readRecord(storage, at(10, 6))).toMatchObject({ lastStandAt: at(10, 5), lastStoodAt: at(10, 5), standCount: 1 });
   });
 
   it("replaces a missing or unreadable record with a fresh one at once", () => {

@@ -3,7 +3,7 @@ import { colorFilter, markBox, moodLook } from "../components/petLook";
 import { createDefaultState, type AppState, type Sticky, type Task } from "../state/document";
 import { cardDate, cardFooter, cardOpacity, cardTime, planSummary, readCardPos, readTab, tabLabels } from "./cardRules";
 import { openDeskCard, seedDeskWindows, switchDeskPet, SEEDED_KEY } from "./deskWindows";
-import { displayOrder, newestNotes, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
+import { displayOrder, newestNotes, recentNotesWith, stickyLook, stickyRows, stickyTilt, taskFromSticky } from "./noteRules";
 import { bubbleAlign, bubbleButtons, bubbleSide, clampPetPlace, defaultPetPlace, isMove, panelLines, petPlace, pressStartsDrag } from "./petRules";
 import { freshRecord } from "./reminderRecord";
 import { goalPercent, lastAndNext, readInterval, timeOrDash } from "./remindRules";
@@ -56,6 +56,24 @@ describe("the pet views", () => {
     expect(petPlace({ x: 40, y: 50 }, 1080, 700)).toEqual({ x: 40, y: 50 });
     expect(clampPetPlace({ x: -30, y: 5000 }, 1080, 700)).toEqual({ x: 18, y: 604 });
     expect(clampPetPlace({ x: 2000, y: 0 }, 1080, 700)).toEqual({ x: 984, y: 18 });
+  });
+
+  it("stands in its corner above the footer and the banners' shelf, never on them", () => {
+    // The dashboard's 48 px footer and a 130 px shelf of banners below the pet.
+    expect(defaultPetPlace(1080, 700, 48)).toEqual({ x: 978, y: 554 });
+    expect(petPlace({ x: null, y: null }, 1080, 700, 48 + 130)).toEqual({ x: 978, y: 424 });
+  });
+
+  it("keeps a moved pet near the edges it was put by when the window changes size, and inside it", () => {
+    const put = { x: 960, y: 580, inWidth: 1080, inHeight: 700 };
+    expect(petPlace(put, 1920, 1080)).toEqual({ x: 1800, y: 960 });
+    expect(petPlace({ ...put, x: 60, y: 80 }, 1920, 1080)).toEqual({ x: 60, y: 80 });
+    // Put in a big window, the pet comes back inside a small one.
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 1080, 700)).toEqual({ x: 960, y: 580 });
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 400, 300)).toEqual({ x: 280, y: 180 });
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 120, 100)).toEqual({ x: 18, y: 18 });
+    // An older record without the window's size keeps its corner, clamped.
+    expect(petPlace({ x: 1800, y: 960 }, 1080, 700)).toEqual({ x: 984, y: 604 });
   });
 
   it("counts a drag of 2 px or less as a click", () => {
@@ -159,6 +177,15 @@ describe("sticky notes and jotted notes", () => {
     const notes = Array.from({ length: 7 }, (_, i) => ({ id: `n${i}`, content: "x", taskId: null, createdAt: i }));
     expect(newestNotes(notes).map((n) => n.id)).toEqual(["n6", "n5", "n4", "n3", "n2"]);
   });
+
+  it("lists an older note the search found after the five newest, and nothing twice", () => {
+    const notes = Array.from({ length: 7 }, (_, i) => ({ id: `n${i}`, content: "x", taskId: null, createdAt: i }));
+    const ids = (id: string | null) => recentNotesWith(notes, id).map((n) => n.id).join(" ");
+    expect(ids("n0")).toBe("n6 n5 n4 n3 n2 n0");
+    expect(ids("n4")).toBe("n6 n5 n4 n3 n2");
+    expect(ids("gone")).toBe("n6 n5 n4 n3 n2");
+    expect(ids(null)).toBe("n6 n5 n4 n3 n2");
+  });
 });
 
 describe("the reminders view", () => {
@@ -171,7 +198,9 @@ describe("the reminders view", () => {
     expect(timeOrDash(at(9, 5))).toBe("09:05");
     expect(timeOrDash(null)).toBe("—");
     expect(timeOrDash(undefined)).toBe("—");
-    expect(lastAndNext("上次喝水：", at(9, 5), 45)).toBe("上次喝水：09:05 · 下次大约 09:50");
+    expect(lastAndNext("上次喝水：", at(9, 5), at(9, 5), 45)).toBe("上次喝水：09:05 · 下次大约 09:50");
+    // An ignored reminder moves the next one, not the last cup.
+    expect(lastAndNext("上次喝水：", null, at(10, 0), 45)).toBe("上次喝水：— · 下次大约 10:45");
     expect([0, 4, 8, 12].map(goalPercent)).toEqual([0, 50, 100, 100]);
   });
 });
@@ -195,10 +224,10 @@ describe("the desktop card", () => {
 
   it("shows 3/3 and praise when today's tasks are all done, and never another day's tasks", () => {
     const plan = planSummary(withTasks([task("a", "done", "2026-03-05", 30), task("b", "done", "2026-03-05", 45), task("c", "done", "2026-03-05"), task("x", "todo", "2026-03-06")]), "2026-03-05");
-    expect(plan).toMatchObject({ done: 3, total: 3, percent: 100, spent: "1h15", allDone: true });
+    expect(plan).toMatchObject({ done: 3, total: 3, percent: 100, spent: "1 小时 15 分", allDone: true });
     expect(plan.groups.map((g) => g.label)).toEqual(["已完成 3"]);
     expect(tabLabels(plan, 0)).toEqual({ plan: "今日计划 3/3", sticky: "便利签" });
-    expect(cardFooter(plan)).toEqual({ mood: "happy", line: "全做完了，早点收工" });
+    expect(cardFooter(plan)).toEqual({ mood: "happy", line: "全做完了，真厉害！早点收工" });
   });
 
   it("groups in the order doing, todo, postponed, done and leaves out empty groups", () => {

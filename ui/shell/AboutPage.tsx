@@ -1,9 +1,10 @@
 import { useEffect, useState } from "react";
-import type { Quote } from "../companion/focus/quotes";
+import { QUOTE_ROTATION, type Quote } from "../companion/focus/quotes";
 import { PetFigure } from "../components/PetFigure";
 import type { PetColor } from "../state/document";
 import { host, type BuildInfo } from "../state/host";
 import { aboutBuildLine, shownVersion } from "./aboutRules";
+import { versionText } from "./versionText";
 
 const FEATURES: [string, string][] = [
   ["今日计划", "三件要事加四态看板，今天做什么一眼看清"],
@@ -46,7 +47,7 @@ export function AboutPage({ petColor, quote, build }: { petColor: PetColor; quot
             <span className="chip">本地优先</span>
             <span className="chip">不采集键盘</span>
             <span className="chip">不截图上传</span>
-            <span className="chip">Win / macOS</span>
+            <span className="chip">Linux / Windows / 浏览器</span>
           </div>
         </div>
       </div>
@@ -61,10 +62,10 @@ export function AboutPage({ petColor, quote, build }: { petColor: PetColor; quot
       <div className="card">
         <h3 style={{ margin: "0 0 8px" }}>今天这一句</h3>
         <p style={{ margin: 0 }}>「{quote.text}」</p>
-        <p className="muted" style={{ margin: "6px 0 0" }}>{quote.author ? `— ${quote.author}` : "每天自动换一条，一年不重样"}</p>
+        <p className="muted" style={{ margin: "6px 0 0" }}>{quote.author ? `— ${quote.author}` : QUOTE_ROTATION}</p>
       </div>
       <p className="muted" data-testid="about.footer">
-        禾苗助手 v{shownVersion(info)} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
+        禾苗助手 {versionText(shownVersion(info))} · 数据保存在本机的 SQLite 数据库里，只有登录账号后才会同步到云端。
         {info && (
           <>
             <br />
@@ -77,5 +78,5 @@ export function AboutPage({ petColor, quote, build }: { petColor: PetColor; quot
 }
 
 export function AboutVersionChip() {
-  return <span className="chip" data-testid="about.version">v{shownVersion(useBuildInfo())}</span>;
+  return <span className="chip" data-testid="about.version">{versionText(shownVersion(useBuildInfo()))}</span>;
 }

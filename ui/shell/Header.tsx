@@ -1,4 +1,5 @@
 import { Icon } from "../components/icons";
+import { shortcutHint } from "../components/keys";
 import { useClockValue } from "../components/useClock";
 import { pulseTrack, useStepped } from "../components/useStepped";
 import type { AppState } from "../state/document";
@@ -19,10 +20,12 @@ function Countdown({ at }: { at: At }) {
   return <span className={overrun ? "ticking countdown overrun" : "ticking countdown"} data-testid="header.countdown">{text}</span>;
 }
 
-export function Header({ state, onQuickNote, onClockIn }: {
+export function Header({ state, onQuickNote, onClockIn, onSearch }: {
   state: AppState;
   onQuickNote: () => void;
   onClockIn: () => void;
+  /** Opens the search; without it the header has no search button. */
+  onSearch?: () => void;
 }) {
   const at: At = (now) => headerModel(state, now);
   const runningTitle = useClockValue((now) => at(now).running?.title ?? null);
@@ -48,8 +51,13 @@ export function Header({ state, onQuickNote, onClockIn }: {
       )}
       <span className="header-right">
         <Countdown at={at} />
+        {onSearch && (
+          <button type="button" className="btn btn-ghost header-search" aria-label="搜索" title="搜索任务、日志、便利签…（Ctrl+F）" onClick={onSearch} data-testid="header.search">
+            <Icon name="search" /><span className="wide-only">搜索<span className="kbd">⌘F</span></span>
+          </button>
+        )}
         <button type="button" className="btn btn-ghost" onClick={onQuickNote} data-testid="header.quickNote">
-          <Icon name="pen" />记一笔<span className="kbd">⌘K</span>
+          <Icon name="pen" />记一笔<span className="kbd">{shortcutHint("K")}</span>
         </button>
         {clockedInAt ? (
           <span className="badge-mint" data-testid="header.clockedIn">已打卡 {clockedInAt}</span>

@@ -9,7 +9,7 @@ const FIRST_DAY: [string, string][] = [
 const FOUR_ACTIONS: [string, string][] = [
   ["上班", "点右上角「上班打卡」，记下今天几点开工。"],
   ["干活", "给正在做的任务开计时，顶部会一直显示正在做什么、做了多久。"],
-  ["随手记", "按 Ctrl+K（Mac 上 ⌘K）或点「记一笔」，想到什么先记下来。"],
+  ["随手记", "按 Ctrl+K 或点「记一笔」，想到什么先记下来。"],
   ["收工", "走一遍收工流程，日报、加班时长和明天的计划一次搞定。"],
 ];
 
@@ -18,6 +18,11 @@ const DESK_THINGS: [string, string][] = [
   ["桌面卡片", "贴在桌面底层，显示今天的计划和钉住的便利签，软件最小化也看得到。"],
   ["提醒页", "在「提醒」里调喝水、起身的间隔，开关上下班打卡提醒。"],
 ];
+
+/** Where the program runs, as it is built: the Linux desktop, Windows, and any browser in serve mode. */
+export const REQUIREMENTS =
+  "Linux 桌面；Windows 10 或 11，有系统的 WebView2 组件时用它显示，没有就在 Edge 浏览器的窗口里打开；" +
+  "没有图形桌面的电脑上，程序也能在浏览器里用：打开它启动时给出的地址。屏幕宽度 1280 以上用起来最舒服。";
 
 const FAQ: [string, string][] = [
   ["第一次打开什么都没有？", "正常。数据都从你自己录入开始：先建分类和项目，再写今天的任务。"],
@@ -75,7 +80,7 @@ export function HelpPage() {
         <h3 style={{ margin: "0 0 8px" }}>装给别人用</h3>
         <p style={{ margin: 0 }}>把程序文件拷给同事直接打开即可，或者把安装包发给他；每个人的数据都在自己电脑上，互不影响。</p>
         <h3 style={{ margin: "14px 0 8px" }}>运行要求</h3>
-        <p style={{ margin: 0 }}>Windows 10 或更新的系统（需要 WebView2 运行库，多数电脑已自带），屏幕宽度 1280 以上用起来最舒服。</p>
+        <p style={{ margin: 0 }}>{REQUIREMENTS}</p>
       </div>
       <div className="card">
         <h3 style={{ margin: "0 0 8px" }}>常见问题</h3>

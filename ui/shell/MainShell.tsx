@@ -11,6 +11,10 @@ import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
 import { host } from "../state/host";
 import { useIdleDetection } from "../work/useIdleDetection";
+import type { Reveal } from "./reveal";
+import { sectionOf, type SearchTarget } from "./search/searchRules";
+import { useRepeatingTasks } from "../work/useRepeatingTasks";
+import { useActivityRules } from "../work/rules/useActivityRules";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
@@ -18,6 +22,10 @@ import { SaveProblemBanner } from "./SaveProblemBanner";
 import { useSaveProblem } from "./saveProblem";
 
 export const UPDATE_CHECK_DELAY_MS = 7000;
+
+/** Ctrl+F / ⌘+F opens the search (the page's own find is not offered). */
+export const isSearchKey = (e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey">): boolean =>
+  (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey && e.key.toLowerCase() === "f";
 
 /** Ctrl+K / ⌘+K opens the quick note; Escape closes it. */
 export function quickNoteKey(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey">): "open" | "close" | null {
@@ -33,10 +41,16 @@ export function MainShell() {
   const [quickNoteOpen, setQuickNoteOpen] = useState(false);
   const [endOfDayOpen, setEndOfDayOpen] = useState(false);
   const [update, setUpdate] = useState<UpdateOffer | null>(null);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [reveal, setReveal] = useState<Reveal | null>(null);
+  const [quickNoteShown, setQuickNoteShown] = useState<string | null>(null);
   const signedIn = useSyncExternalStore(onAccountChange, () => isSignedIn());
   const h = host();
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
-  const reminders = useReminderBanners({ state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
+  const reminders = useReminderBanners({
+    state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
+  });
+  useRepeatingTasks(store, state.tasks);
   const saving = useSaveProblem();
   const banners = [
     ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
@@ -47,12 +61,19 @@ export function MainShell() {
 
   useThemeAttribute(state.settings.theme);
   useIdleDetection(state.settings);
+  useActivityRules(state.settings.activityRules);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      if (isSearchKey(e)) {
+        e.preventDefault();
+        setSearchOpen(true);
+        return;
+      }
       const action = quickNoteKey(e);
       if (action === "open") {
         e.preventDefault();
+        setQuickNoteShown(null);
         setQuickNoteOpen(true);
       } else if (action === "close") {
         setQuickNoteOpen(false);
@@ -81,6 +102,23 @@ export function MainShell() {
     return () => clearTimeout(id);
   }, [h]);
 
+  const select = (key: SectionKey) => {
+    setActive(key);
+    setReveal(null);
+  };
+  // A found item opens where it lives: its section, told what to show, or the quick note.
+  const found = (target: SearchTarget) => {
+    setSearchOpen(false);
+    const section = sectionOf(target);
+    if (section === null) {
+      setQuickNoteShown(target.kind === "note" ? target.id : null);
+      setQuickNoteOpen(true);
+      return;
+    }
+    setActive(section);
+    setReveal((r) => ({ target, seq: (r?.seq ?? 0) + 1 }));
+  };
+
   return (
     <ShellFrame
       state={state}
@@ -91,13 +129,21 @@ export function MainShell() {
       endOfDayOpen={endOfDayOpen}
       banners={banners}
       update={update}
-      onSelect={setActive}
-      onQuickNote={setQuickNoteOpen}
+      onSelect={select}
+      onQuickNote={(open) => {
+        if (open) setQuickNoteShown(null);
+        setQuickNoteOpen(open);
+      }}
+      searchOpen={searchOpen}
+      onSearch={setSearchOpen}
+      onFound={found}
+      reveal={reveal}
+      quickNoteShown={quickNoteShown}
       onClockIn={clockIn}
       onEndOfDay={setEndOfDayOpen}
       onUpdateLater={() => setUpdate(null)}
       onUpdateGo={() => {
-        setActive("settings");
+        select("settings");
         setUpdate(null);
         revealUpdateCard();
       }}

@@ -20,7 +20,7 @@ export function SaveProblemBanner() {
       <div className="reminder-body">
         <strong>{t.title}</strong>
         <div className="reminder-text">{t.text}</div>
-        <div className="reminder-detail" title={t.detail}>{t.detail}</div>
+        {t.detail && <div className="reminder-detail" title={t.detail}>{t.detail}</div>}
         <div className="reminder-actions">
           <button type="button" className="btn btn-primary" onClick={again} disabled={busy} data-testid="banner.save.retry">再试一次</button>
         </div>

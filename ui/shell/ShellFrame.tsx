@@ -1,13 +1,16 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import { lazy, Suspense, useRef, type ReactNode } from "react";
+import { lazy, Suspense, useRef, type CSSProperties, type ReactNode } from "react";
 import type { AppState, PetColor } from "../state/document";
 import { parseDateKey } from "../state/dates";
 import { useToday } from "../components/useClock";
+import { useStore } from "../components/useStore";
 import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
+import { useHeight } from "../components/useHeight";
 import { InWindowPet } from "../companion/InWindowPet";
 import { QuickNote } from "../companion/QuickNote";
+import { CORNER_PET_RESERVE } from "../companion/petRules";
 import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
@@ -27,6 +30,9 @@ import { Dashboard } from "./dashboard/Dashboard";
 import { DASHBOARD_FOOTER_ID } from "./dashboard/DashboardFooter";
 import { Header } from "./Header";
 import { HelpPage } from "./HelpPage";
+import { revealKey, type Reveal } from "./reveal";
+import { SearchPanel } from "./search/SearchPanel";
+import type { SearchTarget } from "./search/searchRules";
 import { SettingsView } from "./settings/SettingsView";
 import { UPDATE_TEXTS } from "./update/updateRules";
 import { SECTIONS, sectionSubtitle, type SectionKey } from "./sections";
@@ -52,6 +58,14 @@ export interface ShellFrameProps {
   onEndOfDay: (open: boolean) => void;
   onUpdateLater: () => void;
   onUpdateGo: () => void;
+  /** The search panel (Ctrl+F, the header's 搜索). */
+  searchOpen?: boolean;
+  onSearch?: (open: boolean) => void;
+  onFound?: (target: SearchTarget) => void;
+  /** An item found by the search, to be opened by the section it lives in. */
+  reveal?: Reveal | null;
+  /** A jotted note the quick note shows among its recent ones (one found by the search). */
+  quickNoteShown?: string | null;
 }
 
 // The calendar carries the lunar library, the largest piece of the UI: it loads on first use.
@@ -63,26 +77,35 @@ function About({ petColor }: { petColor: PetColor }) {
   return <AboutPage petColor={petColor} quote={quoteOfDay(parseDateKey(today))} />;
 }
 
-function SectionBody({ active, state, onSelect, onEndOfDay }: {
+/** The calendar with its line that plans a task for the chosen day. */
+function PlanCalendar({ state }: { state: AppState }) {
+  const store = useStore();
+  return <CalendarView state={state} onAddTask={(title, planDate) => store.ops.addTask({ title, planDate })} />;
+}
+
+function SectionBody({ active, state, reveal, onSelect, onEndOfDay }: {
   active: SectionKey;
   state: AppState;
+  reveal: Reveal | null;
   onSelect: (key: SectionKey) => void;
   onEndOfDay: () => void;
 }) {
-  if (active === "plan") return <PlanView state={state} />;
+  const found = reveal?.target;
+  const key = revealKey(reveal);
+  if (active === "plan") return <PlanView key={key} state={state} open={found?.kind === "task" ? found.id : undefined} />;
   if (active === "projects") return <ProjectsView state={state} />;
   if (active === "about") return <About petColor={state.settings.petColor} />;
   if (active === "help") return <HelpPage />;
   if (active === "settings") return <SettingsView />;
   if (active === "my") return <AccountView />;
   if (active === "wallpaper") return <WallpaperView />;
-  if (active === "sticky") return <StickyPage />;
+  if (active === "sticky") return <StickyPage key={key} open={found?.kind === "sticky" ? found : undefined} />;
   if (active === "remind") return <RemindView />;
   if (active === "dashboard") return <Dashboard state={state} onSelect={onSelect} onEndOfDay={onEndOfDay} />;
   if (active === "stats") return <StatsView state={state} />;
   if (active === "weather") return <WeatherView city={state.settings} onOpenSettings={() => onSelect("settings")} onOpenDashboard={() => onSelect("dashboard")} />;
-  if (active === "logs") return <LogsView />;
-  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><CalendarView state={state} /></Suspense>;
+  if (active === "logs") return <LogsView key={key} open={found?.kind === "log" || found?.kind === "week" ? found : undefined} />;
+  if (active === "calendar") return <Suspense fallback={<div className="section-body" />}><PlanCalendar state={state} /></Suspense>;
   return <div className="section-body" data-testid={`section.${active}.body`} />;
 }
 
@@ -92,13 +115,17 @@ export function ShellFrame(p: ShellFrameProps) {
   const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
   const sidebar = useRef<HTMLElement>(null);
   const content = useRef<HTMLElement>(null);
+  // What stands at the bottom of the main column (the banners' shelf and the footer): the pet
+  // in its corner stands on it. See components/floatLayout.ts for the whole rule.
+  const [bottomRef, bottom] = useHeight<HTMLDivElement>();
+  const reserve = { "--corner-reserve": `${showInWindowPet ? CORNER_PET_RESERVE : 0}px` } as CSSProperties;
   return (
-    <div className="app" data-testid="shell">
+    <div className={wallpaper ? "app with-wallpaper" : "app"} data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
       <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} scrollRef={sidebar} />
       <ScrollThumb target={sidebar} testId="sidebar.thumb" />
-      <div className="main-column">
-        <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} />
+      <div className="main-column" style={reserve}>
+        <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} onSearch={p.onSearch && (() => p.onSearch?.(true))} />
         <main className="content" ref={content} data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
@@ -106,32 +133,40 @@ export function ShellFrame(p: ShellFrameProps) {
             {section.key === "about" && <AboutVersionChip />}
             <div className="section-tools" id={SECTION_TOOLS_ID} />
           </div>
-          <SectionBody active={section.key} state={p.state} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
+          <SectionBody active={section.key} state={p.state} reveal={p.reveal ?? null} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
         <ScrollThumb target={content} testId="content.thumb" />
-        {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
+        <div className="main-bottom" ref={bottomRef}>
+          {/* The corner shelf: banners take their own room here rather than lie over the content. */}
+          <div className="corner-shelf" data-testid="layer.banners">
+            {p.banners}
+            {p.update && (
+              <div className="update-banner card" data-testid="layer.update">
+                <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
+                <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
+                <div className="actions">
+                  <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
+                  <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>
+                </div>
+              </div>
+            )}
+          </div>
+          {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
+        </div>
       </div>
 
-      <div className="float-stack" data-testid="layer.banners">{p.banners}</div>
-      {p.update && (
-        <div className="update-banner card" style={{ bottom: p.banners.length ? 152 : 16 }} data-testid="layer.update">
-          <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
-          <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
-          <div className="actions">
-            <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
-            <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>
-          </div>
-        </div>
-      )}
       <div className="dialog-slot" data-testid="layer.dialogs">
         {/* The quick note comes last: opened over the end-of-day dialog, it is drawn above it. */}
         {p.endOfDayOpen && <EndOfDayDialog onClose={() => p.onEndOfDay(false)} />}
-        {p.quickNoteOpen && <QuickNote onClose={() => p.onQuickNote(false)} />}
+        {p.quickNoteOpen && <QuickNote shown={p.quickNoteShown ?? null} onClose={() => p.onQuickNote(false)} />}
+        {p.searchOpen && p.onFound && <SearchPanel state={p.state} onOpen={p.onFound} onClose={() => p.onSearch?.(false)} />}
       </div>
       {showInWindowPet && (
         <div className="pet-slot" data-testid="layer.pet">
           <InWindowPet
             settings={p.state.settings}
+            bottom={bottom}
+            layoutKey={section.key}
             onOpenSettings={() => {
               p.onQuickNote(false);
               p.onSelect("settings");

@@ -4,6 +4,7 @@
  */
 
 import { createContext, useContext, useSyncExternalStore } from "react";
+import { failureKind, plainFailure } from "../state/failureWords";
 import type { SaveProblem } from "../state/persistence";
 
 export interface SaveWatch {
@@ -24,11 +25,19 @@ export function useSaveProblem(): { problem: SaveProblem | null; retry: () => Pr
   return { problem, retry: watch.retry };
 }
 
-/** What the banner says about a failed save: the cause the user can act on, and the error itself. */
+/**
+ * What the banner says about a failed save: the cause the user can act on, and the error said
+ * in Chinese (the host's own words go to the diagnostic log). Empty detail: the text says it all.
+ */
 export function saveProblemText(problem: SaveProblem): { title: string; text: string; detail: string } {
+  const title = "没保存上…";
   // Serve mode: the host refuses the page's token once it started again with a new one.
-  const text = /^HTTP 403\b/.test(problem.error)
-    ? "程序重新启动过，这个页面还拿着旧的钥匙：把程序新给出的地址粘到地址栏，改动会自己补存。"
-    : "改动先留在这台电脑上了，过一会儿会自己再存一次。";
-  return { title: "没保存上…", text, detail: problem.error };
+  if (/^HTTP 403\b/.test(problem.error)) {
+    return { title, text: "程序重新启动过，这个页面还拿着旧的钥匙：把程序新给出的地址粘到地址栏，改动会自己补存。", detail: "" };
+  }
+  // Serve mode: the page cannot reach the program at all.
+  if (failureKind(problem.error) === "offline") {
+    return { title, text: "连不上禾苗助手程序，它可能已经关了。改动先留在这个页面里，程序开起来后会自己补存。", detail: "" };
+  }
+  return { title, text: "改动先留在这台电脑上了，过一会儿会自己再存一次。", detail: plainFailure(problem.error) };
 }

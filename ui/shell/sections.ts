@@ -25,7 +25,7 @@ export const SECTIONS: readonly Section[] = [
   { key: "stats", label: "统计", icon: "chart", title: "统计", subtitle: "近 14 天的节奏、时间去向和进账" },
   { key: "weather", label: "七天天气", icon: "cloud", title: "七天天气", subtitle: "数据来自 open-meteo，只读、不上报" },
   { key: "remind", label: "提醒", icon: "bell", title: "提醒", subtitle: "喝水、起身、打卡，我替你盯着；桌宠开着就由zi开口提醒" },
-  { key: "wallpaper", label: "壁纸", icon: "leaf", title: "壁纸", subtitle: "铺在软件里，或者一键换到 Windows 桌面" },
+  { key: "wallpaper", label: "壁纸", icon: "leaf", title: "壁纸", subtitle: "铺在软件里，或者一键换成电脑桌面壁纸" },
   { key: "my", label: "我的", icon: "heart", title: "我的", subtitle: "账号和三端同步；不登录，数据也都在这台电脑上" },
   { key: "about", label: "关于我们", icon: "heart", title: "关于我们", subtitle: "一个陪你把每天的活干完的小工具" },
   { key: "help", label: "帮助", icon: "book", title: "帮助", subtitle: "从打开到收工，一条线走一遍，五分钟就会了" },

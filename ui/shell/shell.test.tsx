@@ -26,8 +26,8 @@ describe("header", () => {
   it("counts down to the end hour, then shows the overrun", () => {
     const s = createDefaultState(at(9));
     expect(headerModel(s, at(16, 30, 15)).countdown).toEqual({ text: "距下班 01:29:45", overrun: false });
-    expect(headerModel(s, at(18, 0, 0)).countdown).toEqual({ text: "已超时 0min", overrun: true });
-    expect(headerModel(s, at(19, 5, 10)).countdown).toEqual({ text: "已超时 1h05", overrun: true });
+    expect(headerModel(s, at(18, 0, 0)).countdown).toEqual({ text: "已超时 0 分钟", overrun: true });
+    expect(headerModel(s, at(19, 5, 10)).countdown).toEqual({ text: "已超时 1 小时 5 分", overrun: true });
   });
 
   it("stops counting once today is clocked out and shows the clock-out time", () => {
@@ -36,7 +36,7 @@ describe("header", () => {
     expect(headerModel(day(at(18, 3), 3), at(18, 5)).countdown).toEqual({ text: "下班 18:03 · 加班 3 分", overrun: false });
     expect(headerModel(day(at(17, 30), 0), at(17, 40)).countdown).toEqual({ text: "下班 17:30", overrun: false });
     // Yesterday's clock-out does not stop today's count.
-    expect(headerModel(day(at(18, 3), 3), at(18, 5) + 86_400_000).countdown).toEqual({ text: "已超时 5min", overrun: true });
+    expect(headerModel(day(at(18, 3), 3), at(18, 5) + 86_400_000).countdown).toEqual({ text: "已超时 5 分钟", overrun: true });
   });
 
   it("with an end hour of 24 counts down to midnight", () => {
@@ -54,14 +54,16 @@ describe("header", () => {
 
 describe("a save that did not reach the database", () => {
   it.each([
-    ["HTTP 403 forbidden", /把程序新给出的地址粘到地址栏/],
-    ["写入失败：No space left on device", /过一会儿会自己再存一次/],
-    ["Failed to fetch", /过一会儿会自己再存一次/],
-  ])("%s: says what to do and shows the error", (error, advice) => {
+    ["HTTP 403 forbidden", /把程序新给出的地址粘到地址栏/, ""],
+    ["Failed to fetch", /连不上禾苗助手程序/, ""],
+    ["写入失败：No space left on device", /过一会儿会自己再存一次/, "写入失败：磁盘空间不够了"],
+    ["attempt to write a readonly database", /过一会儿会自己再存一次/, "没有权限写入，文件夹可能是只读的"],
+    ["no config dir", /过一会儿会自己再存一次/, "找不到要用的文件或文件夹"],
+  ])("%s: says what to do, and the cause in Chinese", (error, advice, detail) => {
     const t = saveProblemText({ error });
     expect(t.title).toBe("没保存上…");
     expect(t.text).toMatch(advice);
-    expect(t.detail).toBe(error);
+    expect(t.detail).toBe(detail);
   });
 });
 
@@ -123,9 +125,10 @@ describe("shell frame", () => {
     expect(html).toContain("已登录 · 三端实时同步");
     expect(html).toContain("有新版本 v1.2.0");
     expect(html).toContain("这个版本建议尽快更新。");
-    expect(html).toContain("v1.0");
+    expect(html).toContain("v1.0.0");
     expect(html).toContain("「别怕慢，怕的是停。」"); // 5 March is day 63 of the year: quote 4
-    expect(html).toContain("每天自动换一条，一年不重样");
+    expect(html).toContain("每天自动换一条，59 句轮着来");
+    expect(html).toContain("Linux / Windows / 浏览器");
     expect(html).not.toContain("dashboard.footer");
   });
 

@@ -6,7 +6,7 @@ import {
 
 describe("duration formats", () => {
   it.each([
-    [59.6, "1h"], [61, "1h01"], [-5, "0min"], [45, "45min"], [120, "2h"], [125, "2h05"], [0, "0min"],
+    [59.6, "1 小时"], [61, "1 小时 1 分"], [-5, "0 分钟"], [45, "45 分钟"], [120, "2 小时"], [125, "2 小时 5 分"], [0, "0 分钟"],
   ])("formatDuration(%s) = %s", (m, text) => expect(formatDuration(m)).toBe(text));
 
   it.each([

@@ -46,13 +46,16 @@ function wholeMinutes(minutes: number): number {
   return m > 0 ? m : 0;
 }
 
-/** 45min, 2h, 2h05. */
+/**
+ * 45 分钟, 2 小时, 2 小时 5 分: how every view writes a duration, in the words and spacing of
+ * the views' own texts ("专注 25 分钟", "约 5 分钟后"), so no view mixes "2h05" with "分钟".
+ */
 export function formatDuration(minutes: number): string {
   const m = wholeMinutes(minutes);
-  if (m < 60) return `${m}min`;
+  if (m < 60) return `${m} 分钟`;
   const h = Math.floor(m / 60);
   const rest = m % 60;
-  return rest === 0 ? `${h}h` : `${h}h${pad2(rest)}`;
+  return rest === 0 ? `${h} 小时` : `${h} 小时 ${rest} 分`;
 }
 
 /** 40分钟, 2小时, 2小时5分. */

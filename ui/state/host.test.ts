@@ -78,11 +78,32 @@ describe("inside the host", () => {
     expect(await h.dataDir()).toBe("");
   });
 
-  it("update commands raise their failure text", async () => {
-    const { t } = transport({ update_check: fail("检查更新失败：timeout"), update_current: ok("1.0.0") });
+  it("update commands raise their failure text, said in Chinese", async () => {
+    const { t } = transport({ update_check: fail("检查更新失败：timeout"), update_current: ok("1.0.0"), hm_log: ok(null) });
     const h = new Host(t);
-    await expect(h.update("update_check", { channel: null })).rejects.toThrow("检查更新失败：timeout");
+    await expect(h.update("update_check", { channel: null })).rejects.toThrow("检查更新失败：服务器太久没回应，检查一下网络或过会儿再试");
     expect(await h.update("update_current")).toBe("1.0.0");
+  });
+
+  it("keeps the host's own words of a shown failure in the diagnostic log, once while it repeats", async () => {
+    const refused = "网络连接失败：Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server";
+    const answers: Record<string, Answer> = { net_request: fail(refused), hm_log: ok(null), usage_install_helper: fail("安装失败：找不到 GNOME Shell") };
+    const { t, calls } = transport(answers);
+    const h = new Host(t);
+    const request = { url: "http://x", method: "POST", body: "{}", token: "" };
+    await expect(h.netRequest(request)).rejects.toThrow("网络连接失败：服务器没有接通，过会儿再试");
+    await expect(h.netRequest(request)).rejects.toThrow("网络连接失败：服务器没有接通，过会儿再试");
+    const logged = () => calls.filter(([, name]) => name === "hm_log").map(([, , args]) => args.msg);
+    expect(logged()).toEqual([`net_request: ${refused}`]);
+    // A success in between: the same failure later is worth a line again.
+    answers.net_request = ok({ status: 200, body: { code: 1 } });
+    expect(await h.netRequest(request)).toEqual({ status: 200, body: { code: 1 } });
+    answers.net_request = fail(refused);
+    await expect(h.netRequest(request)).rejects.toThrow();
+    expect(logged()).toHaveLength(2);
+    // Chinese already: shown as it is, nothing to keep.
+    expect(await h.installProbeHelper()).toBe("安装失败：找不到 GNOME Shell");
+    expect(logged()).toHaveLength(2);
   });
 
   it("the window label: the bridge in desktop mode, the address in serve mode", async () => {

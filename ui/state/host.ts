@@ -4,11 +4,15 @@
  */
 
 import { detectTransport, type Transport, type WindowLabel } from "./bridge";
+import { plainFailure } from "./failureWords";
 import { windowKind } from "./windowKind";
 
 export type Logger = Pick<Console, "warn">;
 
 export type SaveOutcome = { ok: true } | { ok: false; error: string };
+
+/** A command's value, or its failure as the user reads it (`plainFailure`). */
+export type CommandOutcome<T> = { ok: true; value: T } | { ok: false; error: string };
 
 export interface ExportOutcome {
   /** Full path of the file the host wrote, or null when the text went to a browser download. */
@@ -57,6 +61,9 @@ export function asBuildInfo(v: unknown): BuildInfo | null {
 }
 
 export class Host {
+  /** The last failure of each command written to the diagnostic log. */
+  private readonly lastLogged = new Map<string, string>();
+
   constructor(
     private readonly transport: Transport | null,
     private readonly log: Logger = console,
@@ -94,8 +101,13 @@ export class Host {
   async stateSave(key: string, value: string): Promise<SaveOutcome> {
     if (!this.transport) return { ok: false, error: "没有宿主" };
     const answer = await this.transport.call("cmd", "state_save", { key, value });
-    if (answer.ok) return { ok: true };
+    if (answer.ok) {
+      this.lastLogged.delete("state_save");
+      return { ok: true };
+    }
     this.log.warn(`[db] state_save failed: ${answer.error}`);
+    // The host's own words stay in the outcome: the save banner tells a refused token by them.
+    this.shown("state_save", answer.error);
     return { ok: false, error: answer.error };
   }
 
@@ -127,19 +139,37 @@ export class Host {
     return this.openDefault(path);
   }
 
-  /** Update commands: the failure text is raised to the caller, which shows it. */
-  async update<T = unknown>(name: "update_current" | "update_check" | "update_download" | "update_install", args: Record<string, unknown> = {}): Promise<T | null> {
+  /**
+   * A command whose failure the view shows: the failure comes said in Chinese, and the host's
+   * own words go into the diagnostic log (`hm_log`) when they were changed. Null without the host.
+   */
+  async attempt<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<CommandOutcome<T> | null> {
     if (!this.transport) return null;
     const answer = await this.transport.call("cmd", name, args);
-    if (!answer.ok) throw new Error(answer.error);
-    return answer.value as T;
+    if (answer.ok) {
+      this.lastLogged.delete(name);
+      return { ok: true, value: answer.value as T };
+    }
+    return { ok: false, error: this.shown(name, answer.error) };
+  }
+
+  /** Update commands: the failure text is raised to the caller, which shows it. */
+  async update<T = unknown>(name: "update_current" | "update_check" | "update_download" | "update_install", args: Record<string, unknown> = {}): Promise<T | null> {
+    const outcome = await this.attempt<T>(name, args);
+    if (outcome && !outcome.ok) throw new Error(outcome.error);
+    return outcome ? outcome.value : null;
+  }
+
+  /** `notify`: a notification on the desktop; false outside the host, in serve mode and where none shows. */
+  async notify(title: string, body: string): Promise<boolean> {
+    return (await this.command<boolean>("notify", { title, body }, "notify")) === true;
   }
 
   /** `usage_install_helper`: the text to show, whether the installation worked or not. */
   async installProbeHelper(): Promise<string> {
-    if (!this.transport) return "";
-    const answer = await this.transport.call("cmd", "usage_install_helper", {});
-    return answer.ok ? String(answer.value) : answer.error;
+    const outcome = await this.attempt("usage_install_helper");
+    if (!outcome) return "";
+    return outcome.ok ? String(outcome.value) : outcome.error;
   }
 
   /** What the host was built as (`build_info`); null outside the host or when it cannot say. */
@@ -149,11 +179,23 @@ export class Host {
 
   /** The request relay (`net_request`): status and decoded body; a transport failure is thrown with its text. */
   async netRequest(request: { url: string; method: string; body: string; token: string }): Promise<{ status: unknown; body: unknown }> {
-    if (!this.transport) throw new Error("没有宿主可以转发请求");
-    const answer = await this.transport.call("cmd", "net_request", request);
-    if (!answer.ok) throw new Error(answer.error);
-    const value = answer.value as { status?: unknown; body?: unknown } | null;
-    return { status: value?.status, body: value?.body ?? null };
+    const outcome = await this.attempt<{ status?: unknown; body?: unknown } | null>("net_request", request);
+    if (!outcome) throw new Error("没有宿主可以转发请求");
+    if (!outcome.ok) throw new Error(outcome.error);
+    return { status: outcome.value?.status, body: outcome.value?.body ?? null };
+  }
+
+  /**
+   * The failure as the user reads it. The host's own words, when they were reworded, are written
+   * to the diagnostic log, once while the same failure repeats.
+   */
+  private shown(name: string, error: string): string {
+    const plain = plainFailure(error);
+    if (plain !== error && this.lastLogged.get(name) !== error) {
+      this.lastLogged.set(name, error);
+      void this.command("hm_log", { msg: `${name}: ${error.replace(/[\r\n]+/g, " ")}` }, "log");
+    }
+    return plain;
   }
 
   // --- bridge operations beside the command table ----------------------------------------
@@ -187,6 +229,16 @@ export class Host {
 
   async autostartSet(on: boolean): Promise<void> {
     await this.bridge("autostart_set", { on }, "autostart");
+  }
+
+  /**
+   * Whether a tray shows the program's icon (the way back to a hidden main window): null where
+   * the host cannot tell, which is everywhere but the Linux desktop program.
+   */
+  async trayShown(): Promise<boolean | null> {
+    if (this.transport?.mode !== "desktop") return null;
+    const v = await this.bridge<boolean>("tray_shown", {}, "tray");
+    return typeof v === "boolean" ? v : null;
   }
 
   async openDefault(target: string): Promise<boolean> {

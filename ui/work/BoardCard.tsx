@@ -4,7 +4,9 @@ import { memo, useState } from "react";
 import { Icon, type IconName } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { Project, Task } from "../state/document";
+import { tagsOf, titleWithoutTags } from "../state/tags";
 import { DRAG_TYPE, cardFacts } from "./planRules";
+import { TaskMarks } from "./TaskMarks";
 
 export interface BoardCardProps {
   task: Task;
@@ -13,8 +15,11 @@ export interface BoardCardProps {
   isRunning: boolean;
   celebrating: boolean;
   dragging: boolean;
+  /** The day the card names (under 全部任务); none on today's plan. */
+  day?: string;
   celebrate: (id: string) => void;
   onEdit: (task: Task) => void;
+  onTag?: (tag: string) => void;
   onDragStart: (id: string) => void;
   onDragEnd: () => void;
 }
@@ -29,6 +34,7 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
   const [focused, setFocused] = useState(false);
   const t = p.task;
   const f = cardFacts(t, p.project, p.liveMin);
+  const tags = tagsOf(t.title);
   const done = t.status === "done";
   const classes = ["board-card", done && "done", p.dragging && "dragging", p.celebrating && "celebrate", p.isRunning && "running"].filter(Boolean).join(" ");
 
@@ -53,20 +59,36 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
       onMouseOver={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       onFocus={() => setFocused(true)}
+      // Enter on the card itself opens it, as a click on its title does; Enter on one of its
+      // buttons stays that button's.
+      onKeyDown={(e) => {
+        if (e.key !== "Enter" || e.target !== e.currentTarget || e.nativeEvent.isComposing) return;
+        e.preventDefault();
+        p.onEdit(t);
+      }}
       onBlur={(e) => {
         if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setFocused(false);
       }}
     >
       <div className="board-card-title">
         <span className="dot" style={f.projectColor ? { background: f.projectColor } : undefined} />
-        <button type="button" className={done ? "link struck" : "link"} title="点击编辑" onClick={() => p.onEdit(t)} data-testid="board.card.title">{t.title}</button>
+        <button type="button" className={done ? "link struck" : "link"} title="点击编辑" onClick={() => p.onEdit(t)} data-testid="board.card.title">{tags.length ? titleWithoutTags(t.title) : t.title}</button>
       </div>
+      {tags.length > 0 && (
+        <div className="board-card-tags">
+          {tags.map((tag) => (
+            <button key={tag} type="button" className="tag-chip" title={`只看 #${tag}`} onClick={() => p.onTag?.(tag)} data-testid="board.card.tag">#{tag}</button>
+          ))}
+        </div>
+      )}
       {t.note && <p className="board-card-note">{t.note}</p>}
       <div className="board-card-facts">
+        {p.day && <span className="day" data-testid="board.card.day">{p.day}</span>}
         {f.projectName && <span>{f.projectName}</span>}
         {f.spent && <span className={p.isRunning ? "live" : ""} data-testid="board.card.spent">{f.spent}</span>}
         {f.estimate && <span>{f.estimate}</span>}
         {f.high && <span className="high">高优</span>}
+        <TaskMarks task={t} />
         {f.postponed && <span className={f.postponed.alert ? "alert" : ""} data-testid="board.card.postponed">{f.postponed.text}</span>}
         {f.steps && (
           <button type="button" className="link steps-toggle" aria-expanded={stepsOpen} onClick={() => setStepsOpen((o) => !o)}>{f.steps}</button>

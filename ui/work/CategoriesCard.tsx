@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Icon } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { AppState, Group } from "../state/document";
-import { ConfirmDialog } from "./ConfirmDialog";
+import { ConfirmDialog } from "../components/ConfirmDialog";
 import { Palette } from "./Palette";
 import { categoriesInUse } from "./projectRules";
 import { NEW_GROUP_COLOR, SUGGESTED_GROUP_NAMES } from "./taskLook";

@@ -5,7 +5,8 @@ import { Icon } from "../components/icons";
 import { useStore } from "../components/useStore";
 import type { Running, Task } from "../state/document";
 import { formatDuration } from "../state/dates";
-import { KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask } from "./planRules";
+import { titleWithoutTags } from "../state/tags";
+import { KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask, withoutKeyTask } from "./planRules";
 import { liveSpentMin } from "./timer";
 
 export interface KeyTasksProps {
@@ -55,7 +56,7 @@ export function KeyTasks(p: KeyTasksProps) {
                 {done && <Icon name="check" size={14} strokeWidth={2.6} />}
               </button>
               <div className="key-text">
-                <button type="button" className={done ? "link struck" : "link"} title="点击编辑" onClick={() => p.onEdit(t)}>{t.title}</button>
+                <button type="button" className={done ? "link struck" : "link"} title="点击编辑" onClick={() => p.onEdit(t)}>{titleWithoutTags(t.title)}</button>
                 <span className="key-facts">
                   <span className={runs ? "live" : ""}>{formatDuration(liveSpentMin(t, p.running, p.now))}</span>
                   {again && <span>{again}</span>}
@@ -66,6 +67,16 @@ export function KeyTasks(p: KeyTasksProps) {
                   <Icon name={runs ? "pause" : "play"} size={14} />
                 </button>
               )}
+              <button
+                type="button"
+                className="icon-btn key-unmark"
+                aria-label="移出要事"
+                title="移出要事（任务还在看板上）"
+                onClick={() => store.ops.setTop3(p.today, withoutKeyTask(p.tasks, p.today, t.id))}
+                data-testid="plan.keyTasks.unmark"
+              >
+                <Icon name="x" size={14} />
+              </button>
             </div>
           );
         })}
@@ -80,7 +91,7 @@ export function KeyTasks(p: KeyTasksProps) {
                 store.ops.setTop3(p.today, withKeyTask(shown, c.id));
                 setPicking(false);
               }}>
-                {c.title}
+                {titleWithoutTags(c.title)}
               </button>
             ))
           )}

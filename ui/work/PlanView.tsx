@@ -1,31 +1,53 @@
 /** The plan view (今日计划): scope, project filter, counters, the three key tasks and the board. */
 
-import { useCallback, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useState } from "react";
 import type { AppState, Task, TaskStatus } from "../state/document";
+import { isSeries } from "../state/repeat";
 import { useNowWhile, useToday } from "../components/useClock";
 import { Board } from "./Board";
+import { FilterChip } from "./FilterChip";
 import { KeyTasks } from "./KeyTasks";
 import {
   ALL_PROJECTS, filterProjectId, liveFilter, showsKeyTasks, statusCounts, visibleTasks, type ProjectFilter, type Scope,
 } from "./planRules";
+import { isOnDay } from "../state/planDays";
+import { withTag } from "../state/tags";
 import { STATUSES, activeProjects } from "./taskLook";
+import { liveTag, tagChoices, withTagFilter } from "./tagFilter";
+import { TagFilterRow } from "./TagFilterRow";
+import { RepeatList } from "./RepeatList";
+import { SeriesProvider } from "./TaskMarks";
 import { TaskEditor, type EditorRequest } from "./TaskEditor";
 import { useCelebration } from "./useCelebration";
 import "./work.css";
 import "./plan.css";
 
-export function PlanView({ state }: { state: AppState }) {
+export interface PlanViewProps {
+  state: AppState;
+  /** A task to open in the editor at once (from the search): the view shows the scope that holds it. */
+  open?: string;
+}
+
+export function PlanView({ state, open }: PlanViewProps) {
   const today = useToday();
   // The running task's minutes follow the clock; with nothing running the view waits for the date.
   const now = useNowWhile(state.running !== null);
-  const [scope, setScope] = useState<Scope>("today");
+  const opened = open === undefined ? undefined : state.tasks.find((t) => t.id === open);
+  const [scope, setScope] = useState<Scope>(() => (opened && !isOnDay(opened, today) ? "all" : "today"));
   const [chosen, setChosen] = useState<ProjectFilter>(ALL_PROJECTS);
-  const [editing, setEditing] = useState<EditorRequest | null>(null);
+  const [chosenTag, setChosenTag] = useState<string | null>(null);
+  const [editing, setEditing] = useState<EditorRequest | null>(() =>
+    opened ? { task: opened, defaults: { planDate: today, status: opened.status, projectId: null } } : null,
+  );
   const { celebrating, celebrate } = useCelebration();
   const filter = liveFilter(chosen, state.projects);
   const { tasks, projects } = state;
-  const list = useMemo(() => visibleTasks({ tasks, projects }, scope, filter, today), [tasks, projects, scope, filter, today]);
+  const scoped = useMemo(() => visibleTasks({ tasks, projects }, scope, filter, today), [tasks, projects, scope, filter, today]);
+  const tags = useMemo(() => tagChoices(scoped), [scoped]);
+  const tag = liveTag(chosenTag, tags);
+  const list = useMemo(() => withTagFilter(scoped, tag), [scoped, tag]);
   const counts = useMemo(() => statusCounts(list), [list]);
+  const series = useMemo(() => tasks.filter(isSeries), [tasks]);
 
   // The board shows a task as it stands today; the editor works on the stored one.
   const edit = useCallback(
@@ -36,9 +58,20 @@ export function PlanView({ state }: { state: AppState }) {
     [today, tasks],
   );
   const openNew = useCallback(
-    (status: TaskStatus) => setEditing({ task: null, defaults: { planDate: today, status, projectId: filterProjectId(filter) } }),
-    [today, filter],
+    (status: TaskStatus) => setEditing({ task: null, defaults: { planDate: today, status, projectId: filterProjectId(filter), title: tag === null ? "" : withTag("", tag) } }),
+    [today, filter, tag],
   );
+  // Closing the editor of a task opened from the search leaves its card in view, focused.
+  const closeEditor = () => {
+    const revealed = editing?.task && editing.task.id === open ? open : undefined;
+    setEditing(null);
+    if (revealed === undefined) return;
+    requestAnimationFrame(() => {
+      const el = document.querySelector<HTMLElement>(`[data-task=${JSON.stringify(revealed)}]`);
+      el?.scrollIntoView({ block: "center" });
+      el?.focus();
+    });
+  };
   const isFilter = (f: ProjectFilter) => f.kind === filter.kind && (f.kind !== "project" || (filter.kind === "project" && f.id === filter.id));
 
   return (
@@ -63,6 +96,8 @@ export function PlanView({ state }: { state: AppState }) {
         <FilterChip on={isFilter({ kind: "unfiled" })} onClick={() => setChosen({ kind: "unfiled" })}>未归类</FilterChip>
       </div>
 
+      <TagFilterRow tags={tags} chosen={tag} onChoose={setChosenTag} testId="plan.tags" />
+
       <div className="plan-counters">
         {STATUSES.map((s) => (
           <div key={s.status} className="counter" data-testid={`plan.count.${s.status}`}>
@@ -73,10 +108,13 @@ export function PlanView({ state }: { state: AppState }) {
         ))}
       </div>
 
-      {showsKeyTasks(scope, filter) && (
+      {showsKeyTasks(scope, filter) && tag === null && (
         <KeyTasks tasks={state.tasks} running={state.running} today={today} now={now} celebrating={celebrating} celebrate={celebrate} onEdit={edit} />
       )}
 
+      <RepeatList series={series} today={today} onEdit={(series) => setEditing({ task: series, defaults: { planDate: today, status: "todo", projectId: null } })} />
+
+      <SeriesProvider series={series}>
       <Board
         tasks={list}
         projects={state.projects}
@@ -88,17 +126,14 @@ export function PlanView({ state }: { state: AppState }) {
         celebrate={celebrate}
         onNew={openNew}
         onEdit={edit}
+        wholePlan={scope === "all"}
+        reveal={open}
+        onTag={setChosenTag}
+        tag={tag}
       />
+      </SeriesProvider>
 
-      {editing && <TaskEditor request={editing} state={state} onClose={() => setEditing(null)} />}
+      {editing && <TaskEditor request={editing} state={state} onClose={closeEditor} />}
     </div>
-  );
-}
-
-function FilterChip({ on, onClick, children }: { on: boolean; onClick: () => void; children: ReactNode }) {
-  return (
-    <button type="button" className={on ? "chip-btn on" : "chip-btn"} aria-pressed={on} onClick={onClick}>
-      {children}
-    </button>
   );
 }

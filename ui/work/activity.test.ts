@@ -50,15 +50,15 @@ describe("time-axis rows", () => {
   it("times with an en dash, bars against the longest slice but at least 4 %, hover text", () => {
     const rows = axisRows([slice(at(9, 2, 30), 40, "coding"), slice(at(10), 1, "chat", "WeChat"), slice(at(10, 5), 20, "gaming" as TimeSlice["category"])]);
     expect(rows.map(({ span, app, color, width, duration, hover }) => ({ span, app, color, width, duration, hover }))).toEqual([
-      { span: "09:02–09:42", app: "Code", color: "#6ba348", width: 100, duration: "40min", hover: "Code · t" },
-      { span: "10:00–10:01", app: "WeChat", color: "#cfa245", width: 4, duration: "1min", hover: "WeChat · t" },
-      { span: "10:05–10:25", app: "Code", color: "#a9b79c", width: 50, duration: "20min", hover: "Code · t" },
+      { span: "09:02–09:42", app: "Code", color: "#6ba348", width: 100, duration: "40 分钟", hover: "Code · t" },
+      { span: "10:00–10:01", app: "WeChat", color: "#cfa245", width: 4, duration: "1 分钟", hover: "WeChat · t" },
+      { span: "10:05–10:25", app: "Code", color: "#a9b79c", width: 50, duration: "20 分钟", hover: "Code · t" },
     ]);
   });
 
   it("scales short days against at least one minute", () => {
     expect(axisRows([slice(at(9), 0.5, "doc")])[0].width).toBe(50);
-    expect(axisTotal([slice(at(9), 50, "idle"), slice(at(10), 25, "doc")])).toBe("共 1h15");
+    expect(axisTotal([slice(at(9), 50, "idle"), slice(at(10), 25, "doc")])).toBe("共 1 小时 15 分");
   });
 });
 
@@ -66,7 +66,7 @@ describe("away time on the axis", () => {
   it("shows an idle slice without a program as 空闲", () => {
     const away: TimeSlice = { id: "i", start: at(12), end: at(12, 30), app: "", title: "", category: "idle", taskId: null };
     const [row] = axisRows([away]);
-    expect(row).toMatchObject({ app: "空闲", hover: "空闲", color: "#dde5d4", duration: "30min" });
+    expect(row).toMatchObject({ app: "空闲", hover: "空闲", color: "#dde5d4", duration: "30 分钟" });
     expect(timeSplit([away])).toEqual({ deep: 0, comm: 0, other: 0, total: 30 });
   });
 });

@@ -97,11 +97,13 @@ describe("cards and the timer", () => {
     });
     const running = { taskId: "a", startedAt: NOW - 50 * MIN };
     expect(cardFacts(t, project("p1"), liveSpentMin(t, running, NOW))).toEqual({
-      projectName: "p1", projectColor: "#58ad7d", spent: "1h02", estimate: "预计 30m", high: true,
+      projectName: "p1", projectColor: "#58ad7d", spent: "1 小时 2 分", estimate: "预计 30 分钟", high: true,
       postponed: { text: "顺延3", alert: true }, steps: "1/2 步",
     });
     const plain = cardFacts(task("b", { spentMin: 0.4, postponeCount: 2 }), undefined, 0.4);
     expect(plain).toMatchObject({ projectName: null, spent: null, estimate: null, high: false, postponed: { text: "顺延2", alert: false }, steps: null });
+    // The estimate is written as the spent time beside it is.
+    expect(cardFacts(task("c", { estimateMin: 120 }), undefined, 0).estimate).toBe("预计 2 小时");
   });
 
   it("a timer whose task was deleted counts as not running", () => {

@@ -4,6 +4,7 @@ import type { AppState, Project, Task, TaskStatus } from "../state/document";
 import { formatDuration } from "../state/dates";
 import type { NewTaskFields } from "../state/operations";
 import { tasksOfDay } from "../state/planDays";
+import { planTasks } from "../state/repeat";
 import { STATUSES } from "./taskLook";
 
 export type Scope = "today" | "all";
@@ -30,7 +31,7 @@ export function liveFilter(filter: ProjectFilter, projects: readonly Project[]):
 export function visibleTasks(state: Pick<AppState, "tasks" | "projects">, scope: Scope, filter: ProjectFilter, today: string): Task[] {
   const f = liveFilter(filter, state.projects);
   const projectIds = new Set(state.projects.map((p) => p.id));
-  return (scope === "today" ? tasksOfDay(state.tasks, today) : state.tasks).filter((t) => {
+  return (scope === "today" ? tasksOfDay(state.tasks, today) : planTasks(state.tasks)).filter((t) => {
     if (f.kind === "unfiled") return !inProject(t, projectIds);
     if (f.kind === "project") return t.projectId === f.id;
     return true;
@@ -86,6 +87,14 @@ export function withKeyTask(shown: readonly Task[], picked: string): string[] {
   return ids.length < KEY_SLOTS && !ids.includes(picked) ? [...ids, picked] : ids;
 }
 
+/**
+ * The ids `setTop3` gets when a key task is taken out of the slots: every other key task of the
+ * day stays marked, those past the third too (one of them then moves up into the free slot).
+ */
+export function withoutKeyTask(tasks: readonly Task[], today: string, id: string): string[] {
+  return tasksOfDay(tasks, today).filter((t) => t.isTop3 && t.id !== id).map((t) => t.id);
+}
+
 export function emptySlotText(index: number): string {
   return index === 0 ? "＋ 挑一件最重要的事" : "＋ 再加一件";
 }
@@ -113,7 +122,7 @@ export function cardFacts(task: Task, project: Project | undefined, liveMin: num
     projectName: project?.name ?? null,
     projectColor: project?.color ?? null,
     spent: liveMin > 0.5 ? formatDuration(liveMin) : null,
-    estimate: task.estimateMin !== null && task.estimateMin !== undefined ? `预计 ${task.estimateMin}m` : null,
+    estimate: task.estimateMin !== null && task.estimateMin !== undefined ? `预计 ${formatDuration(task.estimateMin)}` : null,
     high: task.priority === 1,
     postponed: task.postponeCount > 0 ? { text: `顺延${task.postponeCount}`, alert: task.postponeCount >= 3 } : null,
     steps: task.subtasks.length ? `${done}/${task.subtasks.length} 步` : null,

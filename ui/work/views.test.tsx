@@ -40,8 +40,8 @@ describe("plan view", () => {
       ],
     });
     const t = text(<PlanView state={state} />, state);
-    expect(t).toContain("核对清单 2h05 顺延 2 次");
-    expect(t).toContain("核对清单 周五前 门户网站改版 2h05 预计 30m 高优 顺延2");
+    expect(t).toContain("核对清单 2 小时 5 分 顺延 2 次");
+    expect(t).toContain("核对清单 周五前 门户网站改版 2 小时 5 分 预计 30 分钟 高优 顺延2");
     expect(t).toContain("门户网站改版 未归类");
   });
 });
@@ -64,7 +64,7 @@ describe("projects view", () => {
     const t = text(<ProjectsView state={state} />, state);
     expect(t).toContain("信息化建设工作 1 个项目用");
     expect(t).toContain("1 / 2 项完成");
-    expect(t).toContain("本周 1 项 累计 1h01 顺延 1 任务 2");
+    expect(t).toContain("本周 1 项 累计 1 小时 1 分 顺延 1 任务 2");
     expect(t).toContain("未归类任务 1 条");
   });
 });
@@ -74,7 +74,7 @@ describe("time-axis card", () => {
     const t = renderToStaticMarkup(<TimeAxisCard slices={[]} onClear={() => {}} />);
     expect(t).toContain("今天还没有采集到活动");
     expect(t).toContain("用别的软件干一会儿活，回到这里就会自动记上");
-    expect(t).toContain("共 0min");
+    expect(t).toContain("共 0 分钟");
     expect(t).not.toContain("清空");
     expect(t.replace(/<[^>]+>/g, " ").replace(/\s+/g, " ")).toContain("编码 设计 文档 沟通 会议 检索");
   });

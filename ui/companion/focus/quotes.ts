@@ -83,3 +83,6 @@ export function quoteOfDay(date: Date | number): Quote {
   const n = dayOfYear(date);
   return QUOTES[((n % QUOTES.length) + QUOTES.length) % QUOTES.length];
 }
+
+/** What the about page says of the quotes when the day's has no author. */
+export const QUOTE_ROTATION = `每天自动换一条，${QUOTES.length} 句轮着来`;

@@ -37,7 +37,7 @@ export function DataSection({ line, location, onExport, onImport, onClear, onOpe
         <button type="button" className="btn btn-pink set-push-right" onClick={onClear} data-testid="settings.clear">清空全部数据</button>
       </div>
       {line && (
-        <div className="set-result" role="status" data-testid="settings.result">
+        <div className={line.failed ? "set-result failed" : "set-result"} role="status" data-testid="settings.result">
           <div data-testid="settings.resultText">{line.text}</div>
           {line.detail && <div className="set-note" data-testid="settings.resultDetail">{line.detail}</div>}
         </div>
@@ -48,8 +48,8 @@ export function DataSection({ line, location, onExport, onImport, onClear, onOpe
           任务、日志、便利签、设置全存在一个文件里：
           <code className="set-path" data-testid="settings.dataLocation">{location || "data \\ hemiao.db"}</code>
         </p>
-        <p>换 exe 只替换程序文件，data 文件夹不动；每次启动还会自动留一份当天快照（保留 14 天）。</p>
-        <p>想备份就把整个 data 文件夹复制一份；想换电脑就连 exe 和 data 一起拷过去。</p>
+        <p>换新版本只替换程序文件，data 文件夹不动；每次启动还会自动留一份当天快照（保留 14 天）。</p>
+        <p>想备份就把整个 data 文件夹复制一份；想换电脑就连程序和 data 一起拷过去。</p>
         {location && (
           <button type="button" className="btn btn-ghost" onClick={onOpenFolder} data-testid="settings.openFolder">打开数据文件夹</button>
         )}

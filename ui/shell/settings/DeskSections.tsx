@@ -72,7 +72,7 @@ export function DeskSections({ settings: s, update, hostPresent, onDeskPet, onCa
             <button type="button" className="btn btn-ghost" onClick={() => update({ wallpaper: null })}>恢复默认背景</button>
           )}
         </div>
-        <p>在左侧「壁纸」页挑一张：嘴替、发财、准时下班这些打工人壁纸，都能一键铺到软件背景，也能换到 Windows 桌面。</p>
+        <p>在左侧「壁纸」页挑一张：嘴替、发财、准时下班这些打工人壁纸，都能一键铺到软件背景，也能换成电脑桌面壁纸。</p>
       </SettingsCard>
     </>
   );

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { openDeskCard, switchDeskPet } from "../../companion/deskWindows";
 import { localStore } from "../../companion/localStore";
+import { useConfirm } from "../../components/useConfirm";
 import { useAppState, useStore } from "../../components/useStore";
 import type { Settings } from "../../state/document";
 import { host } from "../../state/host";
@@ -13,7 +14,8 @@ import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
-import { DATA_TEXTS, exportBackup, importBackup, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
+import { RulesSection } from "./RulesSection";
+import { CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackup, QUIT_QUESTION, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
 import { toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
 import "./settings.css";
@@ -38,10 +40,13 @@ export function SettingsView() {
   const alive = useAlive();
   const [line, setLine] = useState<ResultLine | null>(null);
   const [autostart, setAutostart] = useState(false);
+  const [tray, setTray] = useState<boolean | null>(null);
   const [location, setLocation] = useState("");
+  const { ask, dialog } = useConfirm();
 
   useEffect(() => {
     void readAutostart(h).then((on) => alive.current && setAutostart(on));
+    void h.trayShown().then((shown) => alive.current && setTray(shown));
     if (h.present) void h.dataDir().then((dir) => alive.current && setLocation(dir));
   }, [h, alive]);
 
@@ -56,9 +61,11 @@ export function SettingsView() {
       <div className="set-main">
         <ProfileSections settings={s} update={update} />
         <IdleSection settings={s} update={update} />
+        <RulesSection rules={s.activityRules} update={(activityRules) => update({ activityRules })} />
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}
+          tray={tray}
           autostart={autostart}
           onAutostart={() =>
             void switchAutostart(h, !autostart).then(({ on, line: l }) => {
@@ -68,7 +75,9 @@ export function SettingsView() {
           }
           onHide={() => send("hide_main")}
           onQuit={() => {
-            if (window.confirm(DATA_TEXTS.quitAsk)) void quitApp(h, flush);
+            void ask(QUIT_QUESTION).then((yes) => {
+              if (yes) void quitApp(h, flush);
+            });
           }}
         />
         <DeskSections
@@ -97,14 +106,17 @@ export function SettingsView() {
           onExport={() => void exportBackup(h, store.state, Date.now()).then(show)}
           onImport={(file) => void importBackup(file, (text) => store.ops.importState(text)).then(show)}
           onClear={() => {
-            if (!window.confirm(DATA_TEXTS.clearAsk)) return;
-            store.ops.reset();
-            show({ text: DATA_TEXTS.cleared });
+            void ask(CLEAR_QUESTION).then((yes) => {
+              if (!yes) return;
+              store.ops.reset();
+              show({ text: DATA_TEXTS.cleared });
+            });
           }}
           onOpenFolder={() => void h.openDir(location)}
         />
       </div>
       <SideColumn state={state} />
+      {dialog}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 /** What the settings view's buttons do with the host; each answers the line the view shows. */
 
+import type { ConfirmOptions } from "../../components/ConfirmDialog";
 import type { AppState } from "../../state/document";
 import type { Host } from "../../state/host";
 import { checkBackupSize, checkBackupText } from "./backupCheck";
@@ -9,6 +10,8 @@ export interface ResultLine {
   text: string;
   /** Why an import was refused, shown under the line. */
   detail?: string;
+  /** A refusal or failure, drawn in the warning colour rather than the success colour. */
+  failed?: boolean;
 }
 
 export const DATA_TEXTS = {
@@ -20,6 +23,9 @@ export const DATA_TEXTS = {
   autostartOn: "开机自启已开启",
   autostartOff: "开机自启已关闭",
 } as const;
+
+export const CLEAR_QUESTION: ConfirmOptions = { question: DATA_TEXTS.clearAsk, confirmLabel: "清空", cancelLabel: "先不清" };
+export const QUIT_QUESTION: ConfirmOptions = { question: DATA_TEXTS.quitAsk, confirmLabel: "退出", cancelLabel: "不退出" };
 
 type AutostartHost = Pick<Host, "present" | "autostartGet" | "autostartSet">;
 
@@ -58,7 +64,7 @@ export async function exportBackup(h: Pick<Host, "exportFile">, state: AppState,
  * the document is touched.
  */
 export async function importBackup(file: Pick<Blob, "size" | "text">, importState: (text: string) => boolean): Promise<ResultLine> {
-  const refused = (detail: string): ResultLine => ({ text: DATA_TEXTS.importFailed, detail });
+  const refused = (detail: string): ResultLine => ({ text: DATA_TEXTS.importFailed, detail, failed: true });
   const size = checkBackupSize(file.size);
   if (!size.ok) return refused(size.reason);
   let content: string;

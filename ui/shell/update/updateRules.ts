@@ -1,5 +1,7 @@
 /** The update card's state, how each step changes it, and what it shows. */
 
+import { versionText } from "../versionText";
+
 export interface CheckResult {
   has: boolean;
   version: string;
@@ -173,8 +175,8 @@ export function updateCardModel(s: UpdateCardState): UpdateCardModel {
   const size = update?.size;
   return {
     chip: chipOf(s, update),
-    current: s.current ? `v${s.current}` : "—",
-    latest: { text: s.result?.version ? `v${s.result.version}` : "—", fresh: !!update },
+    current: versionText(s.current),
+    latest: { text: versionText(s.result?.version), fresh: !!update },
     packageLine: update ? `安装包${typeof size === "number" && size > 0 ? `（${sizeText(size)}）` : ""}` : null,
     notes: update?.notes ? update.notes : null,
     forced: !!update?.force,

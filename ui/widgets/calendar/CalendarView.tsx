@@ -1,4 +1,4 @@
-/** The plan calendar (section "calendar"): a month grid and the selected day beside it. Read-only. */
+/** The plan calendar (section "calendar"): a month grid and the selected day beside it, where a task can be planned for that day. */
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Icon } from "../../components/icons";
@@ -17,9 +17,11 @@ import "./calendar.css";
 
 export interface CalendarViewProps {
   state: Pick<AppState, "tasks" | "logs" | "notes">;
+  /** Plans a task for a day (the line under the selected day's tasks); the calendar only shows without it. */
+  onAddTask?: (title: string, day: string) => void;
 }
 
-export function CalendarView({ state }: CalendarViewProps) {
+export function CalendarView({ state, onAddTask }: CalendarViewProps) {
   const today = useToday();
   const [month, setMonth] = useState<MonthRef>(() => monthOfKey(today));
   const [selected, setSelected] = useState(today);
@@ -85,6 +87,7 @@ export function CalendarView({ state }: CalendarViewProps) {
           tasks={dayTasks(state.tasks, selected)}
           log={dayLogView(state.logs[selected], state.notes, selected)}
           onPreviousDay={() => setSelected(dayBefore(selected))}
+          onAddTask={onAddTask && ((title) => onAddTask(title, selected))}
         />
       </div>
     </div>

@@ -1,5 +1,6 @@
 /** The panel beside the grid: the selected day's almanac, tasks and log. */
 
+import { useState } from "react";
 import { Icon } from "../../components/icons";
 import { formatDuration } from "../../state/dates";
 import type { Task, TaskStatus } from "../../state/document";
@@ -14,6 +15,8 @@ export interface DayDetailProps {
   tasks: Task[];
   log: DayLogView;
   onPreviousDay: () => void;
+  /** Plans a task with this title for the day; without it the panel only shows. */
+  onAddTask?: (title: string) => void;
 }
 
 const STATUS: Record<TaskStatus, { label: string; color: string }> = {
@@ -68,7 +71,27 @@ function Almanac({ facts, kind }: { facts: AlmanacFacts; kind: DayKind }) {
   );
 }
 
-export function DayDetail({ date, facts, kind, tasks, log, onPreviousDay }: DayDetailProps) {
+/** "+ 给这天加个任务，回车": a line under the day's tasks that plans one more for the day. */
+function AddTaskLine({ date, onAdd }: { date: string; onAdd: (title: string) => void }) {
+  const [text, setText] = useState("");
+  return (
+    <input
+      className="cal-add"
+      value={text}
+      placeholder="+ 给这天加个任务，回车"
+      aria-label={`给 ${date} 加个任务`}
+      onChange={(e) => setText(e.target.value)}
+      onKeyDown={(e) => {
+        if (e.key !== "Enter" || e.nativeEvent.isComposing || !text.trim()) return;
+        onAdd(text.trim());
+        setText("");
+      }}
+      data-testid="calendar.addTask"
+    />
+  );
+}
+
+export function DayDetail({ date, facts, kind, tasks, log, onPreviousDay, onAddTask }: DayDetailProps) {
   const done = tasks.filter((t) => t.status === "done").length;
   return (
     <aside className="card cal-detail" data-testid="calendar.detail">
@@ -88,6 +111,7 @@ export function DayDetail({ date, facts, kind, tasks, log, onPreviousDay }: DayD
           </li>
         ))}
       </ul>
+      {onAddTask && <AddTaskLine key={date} date={date} onAdd={onAddTask} />}
       <div className="cal-log-box" data-testid="calendar.dayLog">
         <strong>当天日志</strong>
         <div className={log.text ? "cal-log-text" : "cal-log-text muted"}>{log.text ?? "这天还没生成日志"}</div>

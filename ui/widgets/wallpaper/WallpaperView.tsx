@@ -131,8 +131,7 @@ export function WallpaperView() {
             )}
           </div>
           <p className="wp-note">
-            「软件背景」只换软件里的背景，立刻生效；「换成电脑桌面壁纸」在桌面版里点一下就直接改系统壁纸， 浏览器里跑则只能下载图片再用{" "}
-            <span className="wp-brand">tools/设为桌面壁纸.bat</span> 补一刀。
+            「软件背景」只换软件里的背景，立刻生效；「换成电脑桌面壁纸」在桌面版里点一下就直接改系统壁纸，浏览器里跑则只能下载图片，再到系统的壁纸设置里换上。
           </p>
         </aside>
       </div>

@@ -1,6 +1,7 @@
 /** What the gallery's download and desktop buttons do, and the message each outcome shows. */
 
-import { downloadName, MESSAGES } from "./wallpaperRules";
+import type { DesktopOutcome } from "./preparePicture";
+import { desktopFailed, downloadName, MESSAGES } from "./wallpaperRules";
 
 export interface GalleryDeps {
   hostPresent: boolean;
@@ -10,7 +11,7 @@ export interface GalleryDeps {
   /** Opens an online photo where the user can save it (a new tab, or the default browser). */
   openOnline(url: string): Promise<void> | void;
   /** Makes the picture the computer's desktop wallpaper through the host. */
-  setDesktop(url: string): Promise<boolean>;
+  setDesktop(url: string): Promise<DesktopOutcome>;
 }
 
 /** The picture as the preview shows it; `online` when it is the online photo. */
@@ -42,5 +43,6 @@ export async function makeDesktopWallpaper(picture: GalleryPicture, deps: Galler
     return;
   }
   say(MESSAGES.settingDesktop);
-  say((await deps.setDesktop(picture.url)) ? MESSAGES.desktopSet : MESSAGES.desktopFailed);
+  const outcome = await deps.setDesktop(picture.url);
+  say(outcome.ok ? MESSAGES.desktopSet : desktopFailed(outcome.reason));
 }

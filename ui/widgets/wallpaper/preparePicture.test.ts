@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pictureToJpegBase64, setDesktopWallpaper, type PictureEnv } from "./preparePicture";
+import { pictureToJpegBase64, preparationReason, setDesktopWallpaper, type PictureEnv } from "./preparePicture";
 
 const LONG = "A".repeat(20_000);
 
@@ -69,11 +69,15 @@ describe("picture preparation", () => {
 });
 
 describe("the desktop wallpaper wrapper", () => {
-  const host = (answer: unknown, present = true) => {
+  type Answer = { ok: true; value: unknown } | { ok: false; error: string };
+  const host = (answer: Answer, present = true) => {
     const calls: unknown[] = [];
     return {
       calls,
-      h: { present, command: async <T,>(name: string, args: Record<string, unknown>, area?: string) => (calls.push([name, (args.data as string).length, area]), answer as T) },
+      h: {
+        present,
+        attempt: async <T,>(name: string, args: Record<string, unknown> = {}) => (calls.push([name, (args.data as string).length]), answer as never as { ok: true; value: T }),
+      },
     };
   };
   const quiet = () => {
@@ -81,21 +85,32 @@ describe("the desktop wallpaper wrapper", () => {
     return { lines, log: { warn: (...parts: unknown[]) => void lines.push(parts.join(" ")) } };
   };
 
-  it("answers true when the host answered a path", async () => {
-    const { h, calls } = host("/data/wallpaper/desktop_1.jpg");
-    expect(await setDesktopWallpaper("p", h, env().e)).toBe(true);
-    expect(calls).toEqual([["set_desktop_wallpaper_b64", 20_000, "wallpaper"]]);
+  it("is done when the host answered a path", async () => {
+    const { h, calls } = host({ ok: true, value: "/data/wallpaper/desktop_1.jpg" });
+    expect(await setDesktopWallpaper("p", h, env().e)).toEqual({ ok: true });
+    expect(calls).toEqual([["set_desktop_wallpaper_b64", 20_000]]);
   });
 
-  it("answers false on every failure and at once without a host", async () => {
-    for (const answer of [null, ""]) expect(await setDesktopWallpaper("p", host(answer).h, env().e)).toBe(false);
-    const absent = host("x", false);
-    expect(await setDesktopWallpaper("p", absent.h, env().e)).toBe(false);
-    expect(absent.calls).toEqual([]);
+  it("says why not: the host's reason, the preparation's, or that there is no host", async () => {
     const { lines, log } = quiet();
-    const broken = host("x");
-    expect(await setDesktopWallpaper("p", broken.h, env({ noContext: true }).e, log)).toBe(false);
-    expect(broken.calls).toEqual([]);
-    expect(lines).toEqual(["[wallpaper] canvas 不可用"]);
+    const cases: [Answer, Parameters<typeof env>[0], string][] = [
+      [{ ok: false, error: "系统拒绝了壁纸设置" }, {}, "系统拒绝了壁纸设置"],
+      [{ ok: false, error: "写入失败：没有权限写入，文件夹可能是只读的" }, {}, "写入失败：没有权限写入，文件夹可能是只读的"],
+      [{ ok: true, value: "" }, {}, "系统没有换上这张图"],
+      [{ ok: true, value: "x" }, { noContext: true }, "这个窗口画不了图"],
+      [{ ok: true, value: "x" }, { dataUrl: `data:image/jpeg;base64,${"A".repeat(19_999)}` }, "这张图解码出来是空的"],
+    ];
+    for (const [answer, over, reason] of cases) {
+      expect(await setDesktopWallpaper("p", host(answer).h, env(over).e, log)).toEqual({ ok: false, reason });
+    }
+    expect(lines.slice(-2)).toEqual(["[wallpaper] canvas 不可用", "[wallpaper] 这张图解码出来是空的"]);
+    const absent = host({ ok: true, value: "x" }, false);
+    expect(await setDesktopWallpaper("p", absent.h, env().e)).toMatchObject({ ok: false });
+    expect(absent.calls).toEqual([]);
+  });
+
+  it("says a picture another site will not let us copy in Chinese", () => {
+    expect(preparationReason("Failed to execute 'toDataURL' on 'HTMLCanvasElement': Tainted canvases may not be exported.")).toBe("这张图所在的网站不让转存");
+    expect(preparationReason("图片加载失败")).toBe("图片加载失败");
   });
 });

@@ -3,6 +3,7 @@
  * pixels wide on a white ground, as base64 text.
  */
 
+import { plainFailure } from "../../state/failureWords";
 import type { Host } from "../../state/host";
 import { desktopSize, MIN_JPEG_BASE64_LENGTH } from "./wallpaperRules";
 
@@ -52,6 +53,7 @@ export const browserPictureEnv: PictureEnv = {
 };
 
 const START = { width: 1920, height: 1080 };
+const NO_CANVAS = "canvas 不可用";
 
 async function fetchBitmap(address: string, env: PictureEnv) {
   const reply = await env.fetch(address);
@@ -78,7 +80,7 @@ export async function pictureToJpegBase64(address: string, env: PictureEnv = bro
     const size = desktopSize(picture.width, picture.height);
     const canvas = env.createCanvas(size.width, size.height);
     const context = canvas.getContext("2d");
-    if (!context) throw new Error("canvas 不可用");
+    if (!context) throw new Error(NO_CANVAS);
     // Transparent parts of the picture end up white.
     context.fillStyle = "#ffffff";
     context.fillRect(0, 0, size.width, size.height);
@@ -92,23 +94,40 @@ export async function pictureToJpegBase64(address: string, env: PictureEnv = bro
   }
 }
 
+/** How making the desktop wallpaper ended: done, or why not, in words for the user. */
+export type DesktopOutcome = { ok: true } | { ok: false; reason: string };
+
+/** Why the picture could not be prepared, as the user reads it. */
+export function preparationReason(message: string): string {
+  // A picture of another site that does not allow copying taints the canvas.
+  if (/taint|insecure|SecurityError|cross-origin/i.test(message)) return "这张图所在的网站不让转存";
+  if (message === NO_CANVAS) return "这个窗口画不了图";
+  return plainFailure(message);
+}
+
 /**
- * Makes the picture the computer's desktop wallpaper through the host. True when the host
- * answered a path; false on any failure (logged with "[wallpaper]") and at once without a host.
+ * Makes the picture the computer's desktop wallpaper through the host: done when the host
+ * answered a path, else the reason (the preparation's, or the host's said in Chinese); every
+ * failure is logged with "[wallpaper]". Without a host it fails at once.
  */
 export async function setDesktopWallpaper(
   address: string,
-  host: Pick<Host, "present" | "command">,
+  host: Pick<Host, "present" | "attempt">,
   env: PictureEnv = browserPictureEnv,
   log: Pick<Console, "warn"> = console,
-): Promise<boolean> {
-  if (!host.present) return false;
+): Promise<DesktopOutcome> {
+  if (!host.present) return { ok: false, reason: "只有桌面版能换电脑桌面壁纸" };
+  let data: string;
   try {
-    const data = await pictureToJpegBase64(address, env);
-    const path = await host.command<string>("set_desktop_wallpaper_b64", { data }, "wallpaper");
-    return typeof path === "string" ? path !== "" : !!path;
+    data = await pictureToJpegBase64(address, env);
   } catch (e) {
-    log.warn("[wallpaper]", e instanceof Error ? e.message : String(e));
-    return false;
+    const message = e instanceof Error ? e.message : String(e);
+    log.warn("[wallpaper]", message);
+    return { ok: false, reason: preparationReason(message) };
   }
+  const answer = await host.attempt<string>("set_desktop_wallpaper_b64", { data });
+  if (answer?.ok && answer.value) return { ok: true };
+  const reason = answer && !answer.ok ? answer.error : "系统没有换上这张图";
+  log.warn("[wallpaper]", reason);
+  return { ok: false, reason };
 }

@@ -70,7 +70,7 @@ describe("the gallery's buttons", () => {
       now: () => 42,
       download: (u, name) => void seen.push(`download ${u} ${name}`),
       openOnline: (u) => void seen.push(`open ${u}`),
-      setDesktop: async (u) => (seen.push(`desktop ${u}`), true),
+      setDesktop: async (u) => (seen.push(`desktop ${u}`), { ok: true }),
       ...over,
     };
     return { d, seen };
@@ -92,11 +92,11 @@ describe("the gallery's buttons", () => {
     const { d, seen } = deps();
     const facai = { url: url("facai"), online: false };
     await makeDesktopWallpaper(facai, d, (m) => said.push(m));
-    await makeDesktopWallpaper(facai, { ...d, setDesktop: async () => false }, (m) => said.push(m));
+    await makeDesktopWallpaper(facai, { ...d, setDesktop: async () => ({ ok: false, reason: "系统拒绝了壁纸设置" }) }, (m) => said.push(m));
     await makeDesktopWallpaper(facai, { ...d, hostPresent: false }, (m) => said.push(m));
     expect(said).toEqual([
       MESSAGES.settingDesktop, MESSAGES.desktopSet,
-      MESSAGES.settingDesktop, MESSAGES.desktopFailed,
+      MESSAGES.settingDesktop, "换壁纸失败：系统拒绝了壁纸设置。可以先下载这张，再在系统的壁纸设置里换",
       MESSAGES.downloadedForDesktop,
     ]);
     expect(seen).toEqual([`desktop ${url("facai")}`, `download ${url("facai")} 壁纸-42.jpg`]);

@@ -12,13 +12,17 @@ export const MESSAGES = {
   appliedInApp: "已铺到软件背景，去工作台看看",
   restored: "已恢复默认晨光背景",
   downloadedOnline: "联网壁纸已开新标签，右键另存为即可",
-  downloadedBuiltin: "已下载到「下载」文件夹，接着双击 tools/设为桌面壁纸.bat 就换好了",
+  downloadedBuiltin: "已下载到「下载」文件夹",
   downloadFailed: "下载失败，右键图片另存为试试",
   settingDesktop: "正在换桌面壁纸…",
   desktopSet: "电脑桌面壁纸已经换成这张了，等两秒看看桌面",
-  desktopFailed: "换壁纸失败：图片没取到或系统拦了，先点「设为软件背景」再用下载按钮",
-  downloadedForDesktop: "已下载 → 双击项目里的 tools/设为桌面壁纸.bat，桌面壁纸就换好了",
+  downloadedForDesktop: "已下载到「下载」文件夹：在系统的壁纸设置里选这张，桌面壁纸就换好了",
 } as const;
+
+/** "换成电脑桌面壁纸" did not work: the reason, and the way that still works. */
+export function desktopFailed(reason: string): string {
+  return `换壁纸失败：${reason}。可以先下载这张，再在系统的壁纸设置里换`;
+}
 
 /** True for the full address of an online photo (http or https). */
 export function isOnlineAddress(value: string | null | undefined): value is string {

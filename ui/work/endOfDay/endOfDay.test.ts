@@ -42,9 +42,9 @@ describe("dialog model", () => {
     };
     const m = endOfDayModel(s, at(18, 30));
     expect(m.unfinished.map((t) => t.id)).toEqual(["1", "3", "4"]);
-    expect(m.header).toBe("今日完成 1 项 · 深度 2h05 · 沟通 40min");
+    expect(m.header).toBe("今日完成 1 项 · 深度 2 小时 5 分 · 沟通 40 分钟");
     // Today's sampled slices count beside the stored ones.
-    expect(endOfDayModel(s, at(18, 30), [slice(16, 55, "coding"), slice(17, 5, "chat")]).header).toBe("今日完成 1 项 · 深度 3h · 沟通 45min");
+    expect(endOfDayModel(s, at(18, 30), [slice(16, 55, "coding"), slice(17, 5, "chat")]).header).toBe("今日完成 1 项 · 深度 3 小时 · 沟通 45 分钟");
     expect([m.today, m.tomorrow]).toEqual([TODAY, TOMORROW]);
     expect(m.initialLog).toBe(dayText(s, TODAY));
     const saved = { ...s, logs: { [TODAY]: { ...createDayLog(TODAY), finalSummary: "下午写的" } } };

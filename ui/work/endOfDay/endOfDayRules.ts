@@ -2,7 +2,8 @@
 
 import { addDays, dateKey, formatDayLabel, formatDuration, hourOfDay, parseDateKey } from "../../state/dates";
 import { dayText } from "../../state/dayText";
-import type { AppState, DayLog, Task, TimeSlice } from "../../state/document";
+import type { SampledSlice } from "../../state/sliceEdits";
+import type { AppState, DayLog, Task } from "../../state/document";
 import { tasksOfDay } from "../../state/planDays";
 import type { StoreOps } from "../../state/store";
 import { nextWorkingDay } from "../../state/workdays";
@@ -26,7 +27,7 @@ export interface EndOfDayModel {
   tomorrow: string;
   /** "排在下个工作日 3月9日 周一" when that is not the calendar's tomorrow. */
   tomorrowNote: string | null;
-  /** "今日完成 3 项 · 深度 2h05 · 沟通 40min" */
+  /** "今日完成 3 项 · 深度 2 小时 5 分 · 沟通 40 分钟" */
   header: string;
   /** Today's tasks still to settle, in list order (postponed ones stay, and so does work postponed to today). */
   unfinished: Task[];
@@ -38,10 +39,10 @@ export interface EndOfDayModel {
   initialBase: string | null;
 }
 
-/** `usage`: today's slices from the host, counted beside the stored ones. */
-export function endOfDayModel(state: AppState, now: number, usage?: readonly TimeSlice[]): EndOfDayModel {
+/** `usage`: the host's sampled slices, counted beside the stored ones as corrected. */
+export function endOfDayModel(state: AppState, now: number, usage?: readonly SampledSlice[]): EndOfDayModel {
   const today = dateKey(now);
-  const split = timeSplit(countedSlices(state.slices, today, usage && { key: today, slices: usage }));
+  const split = timeSplit(countedSlices(state.slices, today, usage && { key: today, slices: usage }, state.logs));
   const day = state.logs[today];
   const saved = day?.finalSummary ?? "";
   const freshLog = dayText(state, today);

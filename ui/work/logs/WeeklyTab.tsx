@@ -1,22 +1,27 @@
 /** 周报: one week's report, generated from the facts or written by hand, and the last five weeks. */
 
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { revealField, type TextRange } from "../../components/revealField";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
-import { useUsageSlices } from "../useUsageSlices";
+import { useSampledSlices } from "../useUsageSlices";
 import { chosenWeekText, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
 import { useExport } from "./useExport";
 
-export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps; now: number }) {
+export function WeeklyTab({ state, ops, now, open }: { state: AppState; ops: StoreOps; now: number; open?: { key: string; range: TextRange | null } }) {
   const thisWeek = dateKey(weekStart(now));
   // The week being edited: its key names the heading, the export and where edits are saved.
-  const [week, setWeek] = useState(thisWeek);
-  const [text, setText] = useState(() => state.weeklyLogs[thisWeek] ?? "");
+  const [week, setWeek] = useState(open?.key ?? thisWeek);
+  const [text, setText] = useState(() => state.weeklyLogs[open?.key ?? thisWeek] ?? "");
+  const editor = useRef<HTMLTextAreaElement>(null);
+  useEffect(() => {
+    if (open) revealField(editor.current, open.range);
+  }, [open]);
   const exporter = useExport();
-  // The report's facts count today's sampled time too.
+  // The report's facts count the sampled time of the days the host still holds too.
   const today = dateKey(now);
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   const todayUsage = { key: today, slices: usage.slices };
 
   const edit = (value: string) => {
@@ -40,6 +45,7 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
           </div>
         </div>
         <textarea
+          ref={editor}
           className="logs-editor"
           rows={12}
           value={text}
@@ -66,7 +72,7 @@ export function WeeklyTab({ state, ops, now }: { state: AppState; ops: StoreOps;
             <span className="logs-day-label">{w.key}</span>
           </button>
         ))}
-        <p className="muted logs-note">周报只统计任务、时长、顺延次数这些事实，不编内容。</p>
+        <p className="muted logs-note">周报只写这周的任务、完成数和深度、沟通时长这些事实，不编内容。</p>
       </aside>
     </div>
   );
