@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The desktop program beside WebKitGTK alone in the program's window shape (hm_webkit_floor, the
 # floor), in one run, printed and never judged. Each round runs the floor, then the program, each
-# on a fresh Xvfb display with openbox, and prints CPU (s a minute) and memory (PSS MiB) per
-# process and in total, the program's over the floor's, in these states:
+# on a fresh Xvfb display with openbox, and prints CPU (s a minute) and memory (MiB) per
+# process and in total (PSS and private memory), the program's over the floor's, in these states:
 #   all shown, present   main, pet and card shown, main in front, the pointer nudged every 5 s
 #                        (the program's scene moving, the pet breathing);
 #   pointer over main    the same with the pointer nudged at main's centre, over its page;
@@ -62,9 +62,10 @@ cpu_per_role() {
     awk '{ s[$1] += $2 } END { for (r in s) print r, s[r] }'
 }
 
+# "KIND ROLE MIB" lines, KIND pss or private.
 memory_per_role() {
-  bench_memory | while read -r _ name _ pss _; do echo "$(role "$name") $pss"; done |
-    awk '{ s[$1] += $2 / 1024 } END { for (r in s) print r, s[r] }'
+  bench_memory | while read -r _ name _ pss own; do echo "$(role "$name") $pss $own"; done |
+    awk '{ p[$1] += $2 / 1024; u[$1] += $3 / 1024 } END { for (r in p) { print "pss", r, p[r]; print "private", r, u[r] } }'
 }
 
 measure() {  # KIND STATE [cpu] [memory]
@@ -74,7 +75,7 @@ measure() {  # KIND STATE [cpu] [memory]
     if [[ "$what" == cpu ]]; then
       cpu_per_role | while read -r r v; do note "$kind cpu $state $r $v"; done
     else
-      memory_per_role | while read -r r v; do note "$kind pss $state $r $v"; done
+      memory_per_role | while read -r m r v; do note "$kind $m $state $r $v"; done
     fi
   done
 }
@@ -213,7 +214,7 @@ awk '
     return (lo == hi || n == 1) ? sprintf(fmt, lo) : sprintf(fmt "–" fmt, lo, hi)
   }
   function add(key, v) { count[key]++; vals[key, count[key]] = v }
-  $2 == "cpu" || $2 == "pss" {
+  $2 == "cpu" || $2 == "pss" || $2 == "private" {
     # One value per process role a run; the total is their sum, per run.
     run = $1 SUBSEP $2 SUBSEP $3 SUBSEP (++seen[$1, $2, $3, $4])
     add($1 SUBSEP $2 SUBSEP $3 SUBSEP $4, $5); total[run] += $5
@@ -226,14 +227,16 @@ awk '
       sum[part[1], part[2], part[3]] += total[r]; n[part[1], part[2], part[3]]++
     }
     split("all-shown-present pointer-over-main all-shown-away tray-present tray-away", states, " ")
-    split("cpu pss", kinds, " ")
-    for (k = 1; k <= 2; k++) {
+    split("cpu pss private", kinds, " ")
+    title["cpu"] = "CPU, s a minute"; title["pss"] = "PSS, MiB"; title["private"] = "private memory, MiB"
+    for (k = 1; k <= 3; k++) {
       kind = kinds[k]
       fmt = kind == "cpu" ? "%.2f" : "%.0f"
-      printf "\n%s\n", kind == "cpu" ? "CPU, s a minute (host / web / network = total)" : "PSS, MiB (host / web / network = total)"
+      printf "\n%s (host / web / network = total)\n", title[kind]
       printf "%-19s %-40s %-40s %s\n", "state", "floor", "program", "program / floor"
       for (s = 1; s <= 5; s++) {
         st = states[s]; line = ""
+        if (!n["floor", kind, st] && !n["program", kind, st]) continue
         for (w = 1; w <= 2; w++) {
           who = w == 1 ? "floor" : "program"
           cell = range(who SUBSEP kind SUBSEP st SUBSEP "host") " / " range(who SUBSEP kind SUBSEP st SUBSEP "web") " / " range(who SUBSEP kind SUBSEP st SUBSEP "network") " = " range(who SUBSEP kind SUBSEP st SUBSEP "total")
