@@ -115,6 +115,11 @@ TEST_F(StorageCommandsTest, SavesProveTheFolderAgainAfterAMinute) {
 
 // A save into a folder that stopped taking files resolves again and saves where it can.
 TEST_F(StorageCommandsTest, AFailedSaveResolvesAgainAndSavesWhereItCan) {
+#ifdef _WIN32
+  // Windows keeps a folder with an open database in it from being removed: the folder cannot go
+  // from under the program there, which is what this test does.
+  GTEST_SKIP() << "the open database holds its folder on Windows";
+#endif
   ASSERT_TRUE(call("state_save", {{"key", "k"}, {"value", "1"}}).ok());
   // The data folder is gone, a file of its name in its place: nothing can be made there.
   fs::remove_all(data());
