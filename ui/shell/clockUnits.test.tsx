@@ -4,10 +4,10 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useDueReminders } from "../companion/useDueReminders";
 import { Store } from "../state/store";
-import { RecordsCard } from "./entries/RecordsCard";
-import { TaskMarks } from "./TaskMarks";
-import { useRepeatingTasks } from "./useRepeatingTasks";
-import { doc, task, TODAY } from "./testTasks";
+import { RecordsCard } from "../work/entries/RecordsCard";
+import { TaskMarks } from "../work/TaskMarks";
+import { useRepeatingTasks } from "../work/useRepeatingTasks";
+import { doc, task, TODAY } from "../work/testTasks";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
