@@ -32,13 +32,17 @@ Presence::~Presence() {
 
 void Presence::start() {
   last_input_ = clock_.monotonic();
+  start_watch();
+  schedule_look(options_.away_after);
+}
+
+void Presence::start_watch() {
   std::weak_ptr<Presence*> self = self_;
   watch_ = idle_.watch(options_.away_after, [later = later_, self](bool idle) {
     later(milliseconds(0), [self, idle] {
       if (auto alive = self.lock()) (*alive)->on_watch(idle);
     });
   });
-  if (!watch_) schedule_look(options_.away_after);
 }
 
 void Presence::input_seen() {
@@ -49,7 +53,7 @@ void Presence::input_seen() {
     update(std::move(next));
   }
   // Asked when the away span could end; a look already waiting finds the newer input then.
-  if (!watch_ && !look_pending_) schedule_look(options_.away_after);
+  if (!look_pending_) schedule_look(options_.away_after);
 }
 
 void Presence::set_front(std::optional<std::string> label) {
@@ -63,6 +67,7 @@ void Presence::on_watch(bool idle) {
   // Input our windows saw after the watch's news still counts.
   next.present = !idle || clock_.monotonic() - last_input_ < options_.away_after;
   update(std::move(next));
+  if (state_.present && !look_pending_) schedule_look(options_.away_after);
 }
 
 void Presence::schedule_look(milliseconds delay) {
@@ -78,8 +83,12 @@ void Presence::schedule_look(milliseconds delay) {
 }
 
 void Presence::look() {
-  const Time now = clock_.monotonic();
   const IdleReading reading = idle_.read();
+  if (watch_) {
+    check_watch(reading);
+    return;
+  }
+  const Time now = clock_.monotonic();
   if (reading.since_input) {
     last_input_ = std::max(last_input_, now - *reading.since_input);
   }
@@ -93,6 +102,25 @@ void Presence::look() {
     // Only a back end that knows the input time can tell of input in other programs.
     schedule_look(options_.away_look);
   }
+}
+
+// With a watch: the end of a present span. A back end that cannot say when the last input was
+// gives nothing to check the watch against.
+void Presence::check_watch(const IdleReading& reading) {
+  if (!state_.present || !reading.since_input) return;
+  const Time now = clock_.monotonic();
+  last_input_ = std::max(last_input_, now - *reading.since_input);
+  const auto quiet = std::chrono::duration_cast<milliseconds>(now - last_input_);
+  if (!reading.locked && quiet < options_.away_after) {
+    schedule_look(options_.away_after - quiet);
+    return;
+  }
+  // Away, and the watch did not tell: its alarm was missed. A new one starts from the state now.
+  PresenceState next = state_;
+  next.present = false;
+  update(std::move(next));
+  watch_.reset();
+  start_watch();
 }
 
 void Presence::update(PresenceState next) {

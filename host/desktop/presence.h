@@ -37,10 +37,12 @@ struct PresenceOptions {
 };
 
 // One source of "someone is here" for the host and the pages. Where the idle back end can watch
-// (an alarm on the X server's idle counter), nothing runs until the server tells of a change;
-// else the back end is asked once when the away span could have ended and, while away, every
-// `away_look`. Input that our own windows see counts at once, also where the back end tells
-// nothing. Every call, and `changed`, on the owner's thread (the GUI's main loop).
+// (an alarm on the X server's idle counter), the server tells of the changes, and the back end is
+// asked only once at the end of each span the user is present, in case the alarm was missed (seen
+// under load): found away then, a new watch is started; else the back end is asked once when the
+// away span could have ended and, while away, every `away_look`. Input that our own windows see
+// counts at once, also where the back end tells nothing. Every call, and `changed`, on the owner's
+// thread (the GUI's main loop).
 class Presence {
  public:
   // Runs a task on the owner's thread after a delay; safe to call from any thread.
@@ -61,13 +63,15 @@ class Presence {
   void set_front(std::optional<std::string> label);
 
   const PresenceState& state() const { return state_; }
-  // True when the back end tells of changes itself (no looks are scheduled).
+  // True when the back end tells of changes itself (only the looks that check it are scheduled).
   bool watching() const { return watch_ != nullptr; }
 
  private:
   using Time = std::chrono::steady_clock::time_point;
 
   void look();
+  void check_watch(const IdleReading& reading);
+  void start_watch();
   void schedule_look(std::chrono::milliseconds delay);
   void on_watch(bool idle);
   void update(PresenceState next);

@@ -136,7 +136,7 @@ TEST_F(PresenceTest, ALockedScreenIsAway) {
   EXPECT_FALSE(presence.state().present);
 }
 
-TEST_F(PresenceTest, AWatchingBackEndIsNeverAskedAndTellsTheChanges) {
+TEST_F(PresenceTest, AWatchingBackEndTellsTheChangesAndIsAskedOnlyAtTheEndOfASpan) {
   idle_.watchable = true;
   Presence& presence = make({.away_after = 45s});
   EXPECT_TRUE(presence.watching());
@@ -150,7 +150,9 @@ TEST_F(PresenceTest, AWatchingBackEndIsNeverAskedAndTellsTheChanges) {
   loop_.run_for(0ms);
   EXPECT_TRUE(presence.state().present);
   loop_.run_for(10min);
-  EXPECT_EQ(idle_.looks(), 0u);
+  // Once at the end of the first span and once at the end of the span after the return; this back
+  // end tells no input time, so there is nothing to check the watch against after that.
+  EXPECT_EQ(idle_.looks(), 2u);
   EXPECT_EQ(told_.size(), 2u);
 
   // Input in our window just before the watch's late news keeps the user present.
@@ -164,6 +166,39 @@ TEST_F(PresenceTest, AWatchingBackEndIsNeverAskedAndTellsTheChanges) {
   presence_.reset();
   EXPECT_FALSE(idle_.tell(false));
   loop_.run_for(0ms);
+}
+
+TEST_F(PresenceTest, AWatchThatMissedItsAlarmIsFoundOutAtTheEndOfTheSpanAndStartedAgain) {
+  idle_.watchable = true;
+  Presence& presence = make({.away_after = 45s});
+  run_for(44s);
+  EXPECT_TRUE(presence.state().present);
+  EXPECT_EQ(idle_.looks(), 0u);
+  run_for(2s);  // the span ended and the watch told nothing
+  EXPECT_FALSE(presence.state().present);
+  // At the end of the span (and once more, the reading being up to a step old here).
+  const std::size_t asked = idle_.looks();
+  EXPECT_LE(asked, 2u);
+  ASSERT_TRUE(presence.watching());
+
+  // While away the new watch tells the return: nothing is asked meanwhile.
+  run_for(10min);
+  EXPECT_EQ(idle_.looks(), asked);
+  input_elsewhere();
+  ASSERT_TRUE(idle_.tell(false));
+  loop_.run_for(0ms);
+  EXPECT_TRUE(presence.state().present);
+
+  // Input in our window just before a late "idle" keeps the user present, and the end of the
+  // span after it finds the user away.
+  run_for(30s);
+  presence.input_seen();
+  input_elsewhere();
+  ASSERT_TRUE(idle_.tell(true));
+  loop_.run_for(0ms);
+  EXPECT_TRUE(presence.state().present);
+  run_for(46s);
+  EXPECT_FALSE(presence.state().present);
 }
 
 TEST_F(PresenceTest, TheWindowInFrontIsToldOnlyWhenItChanges) {
