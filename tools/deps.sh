@@ -10,7 +10,7 @@ packages=(
   libpq-dev postgresql nginx openssl
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libx11-dev libxrandr-dev
-  libgdk-pixbuf-2.0-dev libxss-dev libwayland-dev libwayland-bin wayland-protocols libglib2.0-dev
+  libgdk-pixbuf-2.0-dev libxss-dev libxext-dev libwayland-dev libwayland-bin wayland-protocols libglib2.0-dev
   nodejs npm chromium fonts-noto-cjk fonts-noto-color-emoji
   xvfb openbox xdotool x11-utils wmctrl dbus-daemon libglib2.0-bin librsvg2-common libicu-dev
   g++-mingw-w64-x86-64-posix wine64 dpkg-dev librsvg2-bin googletest

@@ -5,8 +5,11 @@
 //   hm_webkit_floor [STEP_MS [WINDOW]]
 // With STEP_MS, the page of WINDOW (main, card or pet; default all three) moves a small dot one
 // pixel each STEP_MS milliseconds from a script timer, so the cost of one small repaint can be
-// read from the CPU it takes.
+// read from the CPU it takes. SIGUSR1 hides the main window (as the program's close button puts
+// it in the tray), SIGUSR2 shows it again.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -42,6 +45,16 @@ std::string page(int step_ms, bool transparent) {
   return html;
 }
 
+gboolean hide_window(gpointer window) {
+  gtk_widget_hide(GTK_WIDGET(window));
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean show_window(gpointer window) {
+  gtk_widget_show(GTK_WIDGET(window));
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,8 +66,10 @@ int main(int argc, char** argv) {
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitWebView* first = nullptr;
+  GtkWidget* main_window = nullptr;
   for (const Window& spec : kWindows) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (main_window == nullptr) main_window = window;
     gtk_window_set_title(GTK_WINDOW(window), (std::string("floor-") + spec.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
     if (spec.composited) {
@@ -87,6 +102,8 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
   }
+  g_unix_signal_add(SIGUSR1, hide_window, main_window);
+  g_unix_signal_add(SIGUSR2, show_window, main_window);
   gtk_main();
   g_object_unref(context);
   return 0;

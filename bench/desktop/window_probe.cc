@@ -1,7 +1,8 @@
 // A small X11 helper for the desktop benchmarks.
-//   hm_window_probe first-paint TITLE TIMEOUT_MS
+//   hm_window_probe first-paint TITLE TIMEOUT_MS [BACKGROUND]
 //     waits until a viewable window titled TITLE shows something other than empty pixels at its
-//     centre and prints the moment as epoch milliseconds (exit 1 on timeout);
+//     centre (black, or the RRGGBB colour BACKGROUND the window is filled with before its page
+//     draws) and prints the moment as epoch milliseconds (exit 1 on timeout);
 //   hm_window_probe mapped TITLE TIMEOUT_MS
 //     waits until a window titled TITLE is viewable and prints the moment as epoch milliseconds
 //     (exit 1 on timeout), looking every 2 ms without starting a process each time;
@@ -113,12 +114,15 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(ignore_errors);  // windows come and go while we look
   Window root = DefaultRootWindow(display.get());
-  if (argc == 4 && std::strcmp(argv[1], "first-paint") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "first-paint") == 0) {
+    const unsigned long background = argc == 5 ? std::strtoul(argv[4], nullptr, 16) : 0;
     return wait_for(display.get(), argv[2], std::atoi(argv[3]), [&](Window window) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(display.get(), window, &a)) return false;
       auto value = pixel_at(display.get(), window, a.width / 2, a.height / 2);
-      return value && (*value & 0x00ffffffUL) != 0;
+      if (!value) return false;
+      const unsigned long rgb = *value & 0x00ffffffUL;
+      return rgb != 0 && rgb != background;
     });
   }
   if (argc == 4 && std::strcmp(argv[1], "mapped") == 0) {
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: hm_window_probe first-paint TITLE TIMEOUT_MS | mapped TITLE TIMEOUT_MS | "
-               "pixel TITLE X Y\n");
+               "usage: hm_window_probe first-paint TITLE TIMEOUT_MS [BACKGROUND] | mapped TITLE "
+               "TIMEOUT_MS | pixel TITLE X Y\n");
   return 2;
 }

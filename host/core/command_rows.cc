@@ -17,6 +17,7 @@ void add_command_rows(CommandTable& table) {
       {"quit_app", {}},
       {"hm_log", {{"msg", T::kText}}},
       {"state_load", {{"key", T::kText}}},
+      {"state_revision", {{"key", T::kText}}},
       {"state_save", {{"key", T::kText}, {"value", T::kText}}},
       {"data_dir", {}},
       {"open_dir", {{"path", T::kText}}},

@@ -1,5 +1,6 @@
 #include "desktop/card_keeper.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,10 +19,27 @@ CardKeeper::CardKeeper(WindowSystem& windows, const DeskPlacement& placement, co
                        const DragState& drag, Logger log)
     : windows_(windows), placement_(placement), clock_(clock), drag_(drag), log_(std::move(log)) {}
 
+void CardKeeper::stop() {
+  std::lock_guard lock(changes_mutex_);
+  stopping_.store(true);
+  if (changes_ != nullptr) changes_->stop();
+}
+
 void CardKeeper::run() {
   clock_.sleep_for(kStartDelay);
   if (stopping_.load()) return;
   place_at_start();
+  if (auto changes = windows_.watch_changes()) {
+    {
+      std::lock_guard lock(changes_mutex_);
+      if (stopping_.load()) return;
+      changes_ = changes.get();
+    }
+    run_on_changes(*changes);
+    std::lock_guard lock(changes_mutex_);
+    changes_ = nullptr;
+    return;
+  }
   for (int pass = 1; pass <= kKeeperPasses; ++pass) {
     clock_.sleep_for(kPass);
     if (stopping_.load()) return;
@@ -32,6 +50,44 @@ void CardKeeper::run() {
     }
     record(kCardTitle, "deskcard");
     record(kPetTitle, "pet");
+  }
+}
+
+void CardKeeper::run_on_changes(DesktopChanges& changes) {
+  using Time = std::chrono::steady_clock::time_point;
+  const Time end = clock_.monotonic() + kKeeperPasses * kPass;
+  // A stack check waits for `check_at` while `check_due`; the first comes at once.
+  bool check_due = false;
+  Time check_at = end;
+  Time next_allowed = clock_.monotonic();
+  while (!stopping_.load()) {
+    const Time now = clock_.monotonic();
+    if (now >= end) return;
+    const Time until = check_due ? std::min(check_at, end) : end;
+    const bool changed = changes.wait(std::chrono::duration_cast<milliseconds>(until - now));
+    if (stopping_.load()) return;
+    if (changed) {
+      clock_.sleep_for(kPass);
+      if (stopping_.load()) return;
+      record(kCardTitle, "deskcard");
+      record(kPetTitle, "pet");
+      if (!check_due) {
+        check_due = true;
+        check_at = std::max(clock_.monotonic(), next_allowed);
+      }
+    }
+    if (!check_due || clock_.monotonic() < check_at) continue;
+    if (drag_.in_progress()) {
+      check_at = clock_.monotonic() + kPass;
+      continue;
+    }
+    if (const std::int64_t quiet = drag_.quiet_until_ms() - clock_.now_ms(); quiet > 0) {
+      check_at = clock_.monotonic() + milliseconds(quiet);
+      continue;
+    }
+    push_down_if_covered(windows_.foreground());
+    check_due = false;
+    next_allowed = clock_.monotonic() + kCheckEvery * kPass;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "desktop/desk_placement.h"
@@ -26,10 +27,17 @@ class CardKeeper {
   // passed, sends the card to the bottom when a visible, titled, unminimised window above it
   // covers its centre (never while the card has the focus). Every pass records the corner of
   // each desk window that is shown. Returns early once stop() was called.
+  //
+  // Where the window system tells of the desktop's changes (WindowSystem::watch_changes), the
+  // keeper sleeps until one comes instead of passing every second, for the same 4000 seconds: a
+  // change makes a pass a second later (a burst of them, a drag, one pass a second), and the
+  // stack check follows at the first pass, then at most every five seconds, later while a drag
+  // or its quiet time lasts. Nothing can cover the card without a change, so nothing is missed.
   void run();
-  void stop() { stopping_.store(true); }
+  void stop();
 
  private:
+  void run_on_changes(DesktopChanges& changes);
   void place_at_start();
   void push_down_if_covered(std::optional<WindowId> foreground);
   void record(std::string_view title, std::string_view label);
@@ -40,6 +48,8 @@ class CardKeeper {
   const DragState& drag_;
   Logger log_;
   std::atomic<bool> stopping_{false};
+  std::mutex changes_mutex_;
+  DesktopChanges* changes_ = nullptr;  // guarded by changes_mutex_; set while run_on_changes runs
 };
 
 // Runs a CardKeeper on a thread of its own; the destructor stops it and waits for it (at most

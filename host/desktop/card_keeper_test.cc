@@ -241,6 +241,125 @@ TEST_F(CardKeeperTest, EndsAfterFourThousandPassesAndMovesAreRecordedFromThenOn)
   EXPECT_EQ(placement_.read_position("deskcard"), (Point{77, 88}));
 }
 
+// Where the window system tells of changes: scripted changes at moments after the start, each
+// an edit of the desktop. The keeper waits for them instead of passing every second.
+class CardKeeperOnChangesTest : public CardKeeperTest {
+ public:
+  struct Change {
+    std::int64_t at_ms;  // after the placement at start
+    std::function<void()> edit;
+  };
+
+  void SetUp() override {
+    CardKeeperTest::SetUp();
+    placement_.record_position("deskcard", {0, 0});
+    desktop_.change(card_, [](fake::FakeWindow& w) { w.visible = true; });
+  }
+
+  // Runs the keeper with the changes; answers the moments (ms after the placement at start) when
+  // the card was pushed to the bottom.
+  std::vector<std::int64_t> run_changes(std::vector<Change> changes) {
+    std::vector<std::int64_t> pushes;
+    std::size_t next = 0;
+    std::size_t seen = desktop_.calls().size();
+    const std::int64_t started = clock_.now_ms() + 600;
+    // The keeper does its work between two waits, without moving the clock on after its pass.
+    auto note_pushes = [&] {
+      const auto calls = desktop_.calls();
+      for (; seen < calls.size(); ++seen) {
+        const Call& call = calls[seen];
+        if (call.kind == Call::Kind::kPlace && call.window == card_ && !call.top_left) {
+          pushes.push_back(clock_.now_ms() - started);
+        }
+      }
+    };
+    desktop_.changes_script = [&](std::chrono::milliseconds timeout) {
+      note_pushes();
+      ++waits_;
+      const std::int64_t now = clock_.now_ms() - started;
+      if (next < changes.size() && changes[next].at_ms <= now + timeout.count()) {
+        clock_.advance_ms(changes[next].at_ms - now);
+        changes[next++].edit();
+        return true;
+      }
+      clock_.advance_ms(timeout.count());
+      return false;
+    };
+    CardKeeper keeper(desktop_, placement_, clock_, drag_, [](std::string_view) {});
+    keeper.run();
+    note_pushes();
+    desktop_.changes_script = nullptr;
+    finished_after_ = clock_.now_ms() - started;
+    return pushes;
+  }
+
+  int waits_ = 0;
+  std::int64_t finished_after_ = 0;
+};
+
+TEST_F(CardKeeperOnChangesTest, SleepsUntilAChangeAndChecksThenAtMostEveryFiveSeconds) {
+  enum Kind { kCover, kNothing, kDragEnds };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int64_t, Kind>> changes;  // ms after the start
+    bool dragging;
+    std::vector<std::int64_t> pushes;  // ms after the start
+  };
+  const Case cases[] = {
+      {"nothing changes: nothing is looked at", {}, false, {}},
+      {"a window comes over the card: pushed a second later",
+       {{100'000, kCover}},
+       false,
+       {101'000}},
+      {"a change that covers nothing", {{100'000, kNothing}}, false, {}},
+      {"changes two seconds apart: the second check waits for five seconds",
+       {{100'000, kCover}, {102'000, kCover}},
+       false,
+       {101'000, 106'000}},
+      {"changes far apart are each checked a second later",
+       {{100'000, kCover}, {200'000, kCover}},
+       false,
+       {101'000, 201'000}},
+      {"a drag holds the check until it ended and its quiet time passed",
+       {{100'000, kCover}, {103'000, kDragEnds}},
+       true,
+       {104'000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (WindowId id : desktop_.order()) {
+      if (id != card_ && id != pet_) desktop_.remove(id);
+    }
+    drag_.end(0);
+    if (c.dragging) drag_.begin({card_, {}, {}, false}, 0);
+    desktop_.clear_calls();
+    const int lookups = desktop_.lookups();  // before the start
+    std::vector<Change> changes;
+    for (const auto& [at, kind] : c.changes) {
+      changes.push_back({at, [this, kind = kind] {
+                           if (kind == kCover) cover_card();
+                           if (kind == kDragEnds) drag_.end(clock_.now_ms() + 900);
+                         }});
+    }
+    EXPECT_EQ(run_changes(std::move(changes)), c.pushes);
+    EXPECT_EQ(finished_after_, kKeeperPasses * 1000LL);
+    if (c.changes.empty()) {
+      EXPECT_EQ(desktop_.lookups(), lookups + 1);  // the card's lookup at start
+    }
+  }
+}
+
+TEST_F(CardKeeperOnChangesTest, RecordsTheCornersOnlyAfterAChange) {
+  run_changes({{50'000, [this] {
+                  desktop_.change(card_,
+                                  [](fake::FakeWindow& w) { w.rect = sized(33, 44, 372, 560); });
+                }}});
+  EXPECT_EQ(placement_.read_position("deskcard"), (Point{33, 44}));
+  EXPECT_EQ(placement_.records(), 2);  // the set-up's, and the one after the change
+  // One wait until the change, one until the end of the keeper's time.
+  EXPECT_EQ(waits_, 2);
+}
+
 TEST_F(CardKeeperTest, RunsOnItsOwnThreadUntilItsOwnerGoes) {
   std::mutex mutex;
   std::condition_variable changed;

@@ -118,6 +118,10 @@ class ChosenIdleMonitor final : public IdleMonitor {
 
   IdleReading read() override { return chosen().read(); }
   std::string backend() const override { return chosen().backend(); }
+  std::unique_ptr<IdleWatch> watch(std::chrono::milliseconds after,
+                                   std::function<void(bool idle)> changed) override {
+    return chosen().watch(after, std::move(changed));
+  }
 
  private:
   IdleMonitor& chosen() const {

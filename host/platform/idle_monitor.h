@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ struct IdleReading {
   bool operator==(const IdleReading&) const = default;
 };
 
+// A watch of the user's input started by IdleMonitor::watch; destroying it stops it, waiting for
+// a callback that is running at that moment.
+class IdleWatch {
+ public:
+  virtual ~IdleWatch() = default;
+};
+
 // Time without input and the screen lock, asked by the activity sampler and by anything else
 // that wants to know whether someone is at the computer. Safe to call from any thread; a look
 // costs at most a round trip or two to the window system or the session bus, and an
@@ -30,6 +38,14 @@ class IdleMonitor {
   // Which back end answers ("x11-screensaver", "mutter", "ext-idle-notify", "screensaver",
   // "win32", "none"), for the diagnostic log and the status the UI shows.
   virtual std::string backend() const = 0;
+  // Tells without being asked: `changed(true)` once the user has been without input for
+  // `after`, `changed(false)` at the first input after that, on a thread of the watch, until the
+  // watch is destroyed (a watch that starts while the user is already idle tells so at once).
+  // Nothing where the back end can only be asked: the caller then reads when a change is due.
+  virtual std::unique_ptr<IdleWatch> watch(std::chrono::milliseconds /*after*/,
+                                           std::function<void(bool idle)> /*changed*/) {
+    return nullptr;
+  }
 };
 
 // Time without input from one monitor and the lock from another: the Linux back ends that know
@@ -45,6 +61,10 @@ class PairedIdleMonitor final : public IdleMonitor {
     return reading;
   }
   std::string backend() const override { return input_->backend() + "+" + lock_->backend(); }
+  std::unique_ptr<IdleWatch> watch(std::chrono::milliseconds after,
+                                   std::function<void(bool idle)> changed) override {
+    return input_->watch(after, std::move(changed));
+  }
 
  private:
   std::unique_ptr<IdleMonitor> input_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,18 @@ struct MonitorInfo {
   double scale = 1.0;
 };
 
+// Told by the window system when the desktop's windows changed: the stacking, the window in front,
+// a window shown, hidden, moved or resized. Made by WindowSystem::watch_changes for one thread.
+class DesktopChanges {
+ public:
+  virtual ~DesktopChanges() = default;
+  // Waits until something changed since the last call returned (true), `timeout` passed or
+  // stop() was called (false). Between changes the caller sleeps: no wake-up without one.
+  virtual bool wait(std::chrono::milliseconds timeout) = 0;
+  // Ends a wait that is running and makes every later one answer false at once. Any thread.
+  virtual void stop() = 0;
+};
+
 // A top-level window of the desktop: an opaque number from the back end, never 0.
 using WindowId = std::uint64_t;
 
@@ -76,6 +90,10 @@ class WindowSystem {
   // Shows the window without giving it the focus.
   virtual void show_without_focus(WindowId window) = 0;
   virtual void hide(WindowId window) = 0;
+
+  // A watch of the desktop's changes on a connection of its own; nothing where the window system
+  // does not tell (the caller then looks at the desktop at its own pace).
+  virtual std::unique_ptr<DesktopChanges> watch_changes() { return nullptr; }
 };
 
 // The GUI toolkit that owns this program's windows, for back ends whose toolkit must move, stack,

@@ -15,6 +15,8 @@ constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v TEXT NOT NULL, updated_at INTEGER NOT "
     "NULL)";
 constexpr const char* kSelect = "SELECT v FROM kv WHERE k = ?1";
+constexpr const char* kSelectRevision =
+    "SELECT updated_at, length(CAST(v AS BLOB)) FROM kv WHERE k = ?1";
 constexpr const char* kUpsert =
     "INSERT INTO kv (k, v, updated_at) VALUES (?1, ?2, ?3)\n"
     "         ON CONFLICT(k) DO UPDATE SET v = ?2, updated_at = ?3";
@@ -117,6 +119,7 @@ struct KvStore::Connection {
   Database db;
   Statement select;
   Statement upsert;
+  Statement revision;
 };
 
 KvStore::KvStore() = default;
@@ -131,8 +134,11 @@ Result<KvStore::Connection*> KvStore::connection(const std::filesystem::path& da
   if (!select) return Failure{select.error()};
   auto upsert = prepare(db.value().get(), kUpsert);
   if (!upsert) return Failure{upsert.error()};
-  open_ = std::make_unique<Connection>(Connection{
-      database, std::move(db).value(), std::move(select).value(), std::move(upsert).value()});
+  auto revision = prepare(db.value().get(), kSelectRevision);
+  if (!revision) return Failure{revision.error()};
+  open_ = std::make_unique<Connection>(
+      Connection{database, std::move(db).value(), std::move(select).value(),
+                 std::move(upsert).value(), std::move(revision).value()});
   return open_.get();
 }
 
@@ -153,6 +159,26 @@ Result<std::optional<std::string>> KvStore::load(const std::filesystem::path& da
     int size = sqlite3_column_bytes(s, 0);
     if (text == nullptr) return std::optional<std::string>(std::string());
     return std::optional<std::string>(std::string(text, static_cast<std::size_t>(size)));
+  }();
+  if (!result) open_.reset();
+  return result;
+}
+
+Result<std::optional<std::string>> KvStore::revision(const std::filesystem::path& database,
+                                                     const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto open = connection(database);
+  if (!open) return Failure{open.error()};
+  sqlite3* db = open.value()->db.get();
+  sqlite3_stmt* s = open.value()->revision.get();
+  Result<std::optional<std::string>> result = [&]() -> Result<std::optional<std::string>> {
+    StatementRun run(s);
+    if (!bind_text(s, 1, key)) return library_error(db);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::optional<std::string>();
+    if (rc != SQLITE_ROW) return library_error(db);
+    return std::optional<std::string>(std::to_string(sqlite3_column_int64(s, 0)) + ":" +
+                                      std::to_string(sqlite3_column_int64(s, 1)));
   }();
   if (!result) open_.reset();
   return result;
@@ -186,6 +212,11 @@ void KvStore::close() {
 Result<std::optional<std::string>> kv_load(const std::filesystem::path& database,
                                            const std::string& key) {
   return KvStore().load(database, key);
+}
+
+Result<std::optional<std::string>> kv_revision(const std::filesystem::path& database,
+                                               const std::string& key) {
+  return KvStore().revision(database, key);
 }
 
 Result<void> kv_save(const std::filesystem::path& database, const std::string& key,

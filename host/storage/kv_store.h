@@ -31,6 +31,11 @@ class KvStore {
 
   Result<std::optional<std::string>> load(const std::filesystem::path& database,
                                           const std::string& key);
+  // The stored row's revision: "UPDATED_AT:BYTES" (its save time and its length), which changes
+  // with every save; nothing when the key is missing. Reads neither the text nor more than one
+  // row.
+  Result<std::optional<std::string>> revision(const std::filesystem::path& database,
+                                              const std::string& key);
   // `value` is bound without a copy.
   Result<void> save(const std::filesystem::path& database, const std::string& key,
                     const std::string& value, std::int64_t now_ms);
@@ -48,6 +53,8 @@ class KvStore {
 // One call on a connection of its own, opened and closed again.
 Result<std::optional<std::string>> kv_load(const std::filesystem::path& database,
                                            const std::string& key);
+Result<std::optional<std::string>> kv_revision(const std::filesystem::path& database,
+                                               const std::string& key);
 Result<void> kv_save(const std::filesystem::path& database, const std::string& key,
                      const std::string& value, std::int64_t now_ms);
 

@@ -5,6 +5,7 @@
 
 #include "core/utf8_path.h"
 #include "storage/data_directory.h"
+#include "storage/database_location.h"
 #include "storage/export_file.h"
 #include "storage/kv_store.h"
 
@@ -25,10 +26,11 @@ std::string path_text(const fs::path& path) {
 }  // namespace
 
 void install_storage_commands(CommandTable& table, Platform& platform) {
-  // One connection for both commands, kept open between calls.
+  auto location = std::make_shared<DatabaseLocation>(platform.paths, platform.clock);
+  // One connection for the three commands, kept open between calls.
   auto store = std::make_shared<KvStore>();
-  (void)table.set_handler("state_load", [&platform, store](const Args& args) -> Result<Json> {
-    auto database = resolve_database_path(platform.paths);
+  (void)table.set_handler("state_load", [location, store](const Args& args) -> Result<Json> {
+    auto database = location->for_reading();
     if (!database) return Failure{kNoConfigDir};
     auto value = store->load(*database, args.text("key"));
     if (!value) return Failure{value.error()};
@@ -36,14 +38,32 @@ void install_storage_commands(CommandTable& table, Platform& platform) {
     return Json(std::move(*value.value()));
   });
 
-  (void)table.set_handler("state_save", [&platform, store](const Args& args) -> Result<Json> {
-    auto database = resolve_database_path(platform.paths);
+  // What the desktop card asks every few seconds before it loads the whole text.
+  (void)table.set_handler("state_revision", [location, store](const Args& args) -> Result<Json> {
+    auto database = location->for_reading();
     if (!database) return Failure{kNoConfigDir};
-    auto saved =
-        store->save(*database, args.text("key"), args.text("value"), platform.clock.now_ms());
-    if (!saved) return Failure{saved.error()};
-    return Json(nullptr);
+    auto revision = store->revision(*database, args.text("key"));
+    if (!revision) return Failure{revision.error()};
+    if (!revision.value()) return Json(nullptr);
+    return Json(std::move(*revision.value()));
   });
+
+  (void)table.set_handler(
+      "state_save", [location, store, &platform](const Args& args) -> Result<Json> {
+        auto database = location->for_writing();
+        if (!database) return Failure{kNoConfigDir};
+        auto save = [&](const std::filesystem::path& into) {
+          return store->save(into, args.text("key"), args.text("value"), platform.clock.now_ms());
+        };
+        auto saved = save(*database);
+        if (!saved) {
+          // The folder may have stopped taking writes: resolved again, a new place is tried once.
+          auto again = location->after_failed_write();
+          if (again && *again != *database) saved = save(*again);
+        }
+        if (!saved) return Failure{saved.error()};
+        return Json(nullptr);
+      });
 
   (void)table.set_handler("data_dir", [&platform](const Args&) -> Result<Json> {
     auto folder = data_directory(platform.paths);

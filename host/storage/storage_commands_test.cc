@@ -74,6 +74,62 @@ TEST_F(StorageCommandsTest, SaveThenLoadThroughTheTable) {
   sqlite3_finalize(statement);
 }
 
+// The card asks for the revision every few seconds: it changes with every save, and asking
+// proves nothing writable (no write test) while the folder resolved before is still there.
+TEST_F(StorageCommandsTest, RevisionChangesWithEverySaveAndReadsWriteNoTestFile) {
+  auto missing = call("state_revision", {{"key", "app_state"}});
+  ASSERT_TRUE(missing.ok()) << missing.error();
+  EXPECT_EQ(missing.value(), Json(nullptr));
+
+  ASSERT_TRUE(call("state_save", {{"key", "app_state"}, {"value", "ab"}}).ok());
+  auto first = call("state_revision", {{"key", "app_state"}});
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first.value(), Json("1700000000123:2"));
+  // Another text of the same length in the same millisecond still differs by its time.
+  fake_.clock.advance_ms(1);
+  ASSERT_TRUE(call("state_save", {{"key", "app_state"}, {"value", "cd"}}).ok());
+  EXPECT_EQ(call("state_revision", {{"key", "app_state"}}).value(), Json("1700000000124:2"));
+  ASSERT_TRUE(call("state_save", {{"key", "app_state"}, {"value", "任务"}}).ok());
+  EXPECT_EQ(call("state_revision", {{"key", "app_state"}}).value(), Json("1700000000124:6"));
+
+  // A write test left behind would show that a read proved the folder again.
+  write_file(data() / ".write-test", "kept");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(call("state_revision", {{"key", "app_state"}}).ok());
+    ASSERT_TRUE(call("state_load", {{"key", "app_state"}}).ok());
+  }
+  EXPECT_EQ(read_file(data() / ".write-test"), "kept");
+}
+
+// A save within a minute of the last proof uses the folder as it stood; later it proves it again.
+TEST_F(StorageCommandsTest, SavesProveTheFolderAgainAfterAMinute) {
+  ASSERT_TRUE(call("state_save", {{"key", "k"}, {"value", "1"}}).ok());
+  write_file(data() / ".write-test", "kept");
+  fake_.clock.advance_ms(59'000);
+  ASSERT_TRUE(call("state_save", {{"key", "k"}, {"value", "2"}}).ok());
+  EXPECT_TRUE(fs::exists(data() / ".write-test"));
+  fake_.clock.advance_ms(2'000);
+  ASSERT_TRUE(call("state_save", {{"key", "k"}, {"value", "3"}}).ok());
+  EXPECT_FALSE(fs::exists(data() / ".write-test"));
+}
+
+// A save into a folder that stopped taking files resolves again and saves where it can.
+TEST_F(StorageCommandsTest, AFailedSaveResolvesAgainAndSavesWhereItCan) {
+#ifdef _WIN32
+  // Windows keeps a folder with an open database in it from being removed: the folder cannot go
+  // from under the program there, which is what this test does.
+  GTEST_SKIP() << "the open database holds its folder on Windows";
+#endif
+  ASSERT_TRUE(call("state_save", {{"key", "k"}, {"value", "1"}}).ok());
+  // The data folder is gone, a file of its name in its place: nothing can be made there.
+  fs::remove_all(data());
+  write_file(data(), "not a folder");
+  auto saved = call("state_save", {{"key", "k"}, {"value", "2"}});
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(fs::exists(per_user() / "hemiao.db"));
+  EXPECT_EQ(call("state_load", {{"key", "k"}}).value(), Json("2"));
+}
+
 TEST_F(StorageCommandsTest, NoPlaceAtAllGivesTheFixedAnswers) {
   fake_.paths.executable.reset();
   fake_.paths.roaming.reset();
@@ -86,6 +142,7 @@ TEST_F(StorageCommandsTest, NoPlaceAtAllGivesTheFixedAnswers) {
   };
   const Case cases[] = {
       {"state_load", {{"key", "k"}}, false, nullptr, "no config dir"},
+      {"state_revision", {{"key", "k"}}, false, nullptr, "no config dir"},
       {"state_save", {{"key", "k"}, {"value", "v"}}, false, nullptr, "no config dir"},
       {"data_dir", Json::object(), true, "", ""},
       {"export_file", {{"name", "a.md"}, {"content", "x"}}, false, nullptr, "找不到数据目录"},

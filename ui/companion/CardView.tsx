@@ -63,11 +63,11 @@ export function CardView() {
   const h = host();
   // The card shows minutes: the shared clock redraws it when the minute or the date changes.
   const today = useToday();
-  const date = useClockValue(cardDate);
-  const time = useClockValue((now) => cardTime(now, state.running !== null));
+  const date = useClockValue(cardDate, "minute");
+  const time = useClockValue((now) => cardTime(now, state.running !== null), "minute");
   const [tab, setTab] = useState<CardTab>(() => readTab(storage));
   useThemeAttribute(state.settings.theme);
-  useCardPosition(storage);
+  useCardPosition(storage, h.mode === "desktop");
   useEffect(() => document.body.classList.add("widget-page"), []);
 
   const plan = planSummary(state, today);

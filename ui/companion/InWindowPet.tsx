@@ -6,6 +6,7 @@ import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
 import { afterPaintWhenIdle } from "../state/afterPaint";
+import { pulseTrack, useStepped } from "../components/useStepped";
 import type { Settings } from "../state/document";
 import { pickLine } from "./lines";
 import {
@@ -188,6 +189,8 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
   const align = bubbleAlign(place.x);
   const side = bubbleSide(place.y);
   const muted = isMuted(voice.record, now);
+  // The dot pulses while a bubble shows, as the pet breathes: while someone is at the computer.
+  const dot = useStepped<HTMLSpanElement>(pulseTrack, voice.bubble !== null, "present");
   const weather = voice.bubble || panelOpen ? null : readCachedWeather(storage);
   const [line1, line2] = panelLines(voice.record, settings, now);
   const edge = align === "left" ? { left: 0 } : { right: 0 };
@@ -241,7 +244,7 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
       {weather && (
         <span className="pet-weather" data-testid="inpet.weather">{weatherEmoji(weather.code)} {weather.temp}°</span>
       )}
-      <span className={voice.bubble ? "pet-dot speaking" : muted ? "pet-dot muted" : "pet-dot"} data-testid="inpet.dot" />
+      <span className={voice.bubble ? "pet-dot speaking" : muted ? "pet-dot muted" : "pet-dot"} ref={dot} data-testid="inpet.dot" />
     </div>
   );
 }

@@ -60,14 +60,24 @@ export function openCardWindow(win: Window, storage: Pick<Storage, "getItem"> | 
   return win.open(`${win.location.pathname}?widget=1`, CARD_WINDOW_NAME, features);
 }
 
-/** The card window goes back to where it last stood, and remembers where it stands. */
-export function useCardPosition(storage: Pick<Storage, "getItem" | "setItem"> | null): void {
+/**
+ * The card window goes back to where it last stood, and remembers where it stands: a browser
+ * window's position, written only when it moved. The desktop program's card is the host's own
+ * window, placed and remembered by the host (its placement file), so there the page does neither
+ * and sets no timer.
+ */
+export function useCardPosition(storage: Pick<Storage, "getItem" | "setItem"> | null, desktop = false): void {
   useEffect(() => {
+    if (desktop) return;
     const pos = readCardPos(storage);
     if (pos && window.screenX === 0) window.moveTo(pos.x, pos.y);
+    let saved = "";
     const save = () => {
+      const text = JSON.stringify({ x: window.screenX, y: window.screenY });
+      if (text === saved) return;
       try {
-        storage?.setItem(POS_KEY, JSON.stringify({ x: window.screenX, y: window.screenY }));
+        storage?.setItem(POS_KEY, text);
+        saved = text;
       } catch {
         /* the position is only a convenience */
       }
@@ -78,5 +88,5 @@ export function useCardPosition(storage: Pick<Storage, "getItem" | "setItem"> | 
       clearInterval(id);
       window.removeEventListener("pagehide", save);
     };
-  }, [storage]);
+  }, [storage, desktop]);
 }

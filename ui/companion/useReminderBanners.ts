@@ -1,5 +1,5 @@
 /**
- * The main window's banners: clock-in and clock-out on every tick of the shared clock (also
+ * The main window's banners: clock-in and clock-out at every minute of the shared clock (also
  * while the window is hidden) and whenever the document changes, and, without the desktop pet
  * or while it is put away, the banner scheduler's water and stand-up checks and the due times.
  */
@@ -33,7 +33,8 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay, 
   useEffect(() => {
     const tick = (now: number) => setBanners((list) => tickClockBanners(list, raised.current, state, now));
     tick(clock.now());
-    return onClockWork(tick);
+    // The rules change at whole minutes (work hours, midnight): a tick a minute is on time.
+    return onClockWork(tick, "minute");
   }, [state]);
 
   useEffect(() => {

@@ -39,7 +39,8 @@ export function PetFigure({ size = 64, mood = "idle", color = "mint", breathing 
   useEffect(() => {
     const target = picture.current;
     if (!breathing || !target) return;
-    return steppedMotion.play([{ target, track: breathTrack }]);
+    // The pet breathes while someone is at the computer, whichever window is in front.
+    return steppedMotion.play([{ target, track: breathTrack }], "present");
   }, [breathing]);
   return (
     <span className={breathing ? "pet-figure breathing" : "pet-figure"} style={box} data-mood={look.picture} data-testid="pet.figure">

@@ -14,19 +14,27 @@ function fakeClock(startMs: number) {
   vi.useFakeTimers();
   vi.setSystemTime(startMs);
   let hidden = false;
+  let present = true;
   let onVisibility = () => {};
+  let onPresence = () => {};
   const clock = new Clock({
     now: () => Date.now(),
     setTimeout: (fn, ms) => setTimeout(fn, ms),
     clearTimeout: (id) => clearTimeout(id as ReturnType<typeof setTimeout>),
     hidden: () => hidden,
     onVisibility: (listener) => (onVisibility = listener),
+    present: () => present,
+    onPresence: (listener) => (onPresence = listener),
   });
   const setHidden = (value: boolean) => {
     hidden = value;
     onVisibility();
   };
-  return { clock, setHidden };
+  const setPresent = (value: boolean) => {
+    present = value;
+    onPresence();
+  };
+  return { clock, setHidden, setPresent };
 }
 
 describe("shared clock", () => {
@@ -59,6 +67,50 @@ describe("shared clock", () => {
     expect(drawn).toEqual([1_000, 4_400]);
     vi.advanceTimersByTime(600);
     expect(drawn).toEqual([1_000, 4_400, 5_000]);
+  });
+});
+
+describe("clock units", () => {
+  it("wakes once a minute when nothing shows seconds, and every second while something does", () => {
+    const { clock } = fakeClock(90_000);
+    const minutes: number[] = [];
+    const seconds: number[] = [];
+    clock.onDraw((now) => minutes.push(now), "minute");
+    vi.advanceTimersByTime(150_000);
+    expect(minutes).toEqual([120_000, 180_000, 240_000]);
+    const stop = clock.onDraw((now) => seconds.push(now));
+    vi.advanceTimersByTime(2_000);
+    expect(seconds).toEqual([241_000, 242_000]);
+    stop();
+    vi.advanceTimersByTime(58_000);
+    expect(minutes).toEqual([120_000, 180_000, 240_000, 241_000, 242_000, 300_000]);
+  });
+
+  it("redraws seconds once a minute while nobody is there, catches up at once on return; work keeps its unit", () => {
+    const { clock, setPresent } = fakeClock(0);
+    const drawn: number[] = [];
+    const worked: number[] = [];
+    clock.onDraw((now) => drawn.push(now));
+    clock.onWork((now) => worked.push(now), "minute");
+    vi.advanceTimersByTime(1_000);
+    setPresent(false);
+    vi.advanceTimersByTime(119_500);
+    expect(drawn).toEqual([1_000, 60_000, 120_000]);
+    expect(vi.getTimerCount()).toBe(1);
+    setPresent(true);
+    expect(drawn).toEqual([1_000, 60_000, 120_000, 120_500]);
+    vi.advanceTimersByTime(500);
+    expect(drawn.at(-1)).toBe(121_000);
+    expect(worked).toEqual([1_000, 60_000, 120_000, 120_500, 121_000]);
+  });
+
+  it("sets no timer while the window is hidden and only views listen", () => {
+    const { clock, setHidden } = fakeClock(0);
+    clock.onDraw(() => {});
+    setHidden(true);
+    expect(vi.getTimerCount()).toBe(0);
+    setHidden(false);
+    expect(vi.getTimerCount()).toBe(1);
   });
 });
 

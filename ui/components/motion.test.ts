@@ -29,7 +29,7 @@ describe("motion", () => {
   it("follows the window's visibility and the reduced-motion preference on the page root", () => {
     const w = fakeWindow({ hidden: true, reduced: false });
     const seen: string[] = [];
-    const stop = onMotionChange((s) => seen.push(s));
+    const stop = onMotionChange(() => seen.push(motionState()));
     installMotion(w.win);
     expect(w.root["data-motion"]).toBe("paused");
     expect(motionState()).toBe("paused");

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { MotionState } from "./motion";
+import type { MotionNeed, MotionState } from "./motion";
 import { heldTrack, linearTrack, SteppedMotion, trackAt, type Pose } from "./steppedMotion";
 import { breathTrack } from "./PetFigure";
+import { pulseTrack } from "./useStepped";
 
 const move = (values: readonly number[]): Pose => ({ transform: `y${Math.round(values[0] * 1000) / 1000}`, opacity: "" });
 
@@ -40,17 +41,17 @@ describe("stepped tracks", () => {
 
 function fakeDeps(initial: MotionState) {
   let now = 0;
-  let state = initial;
+  const state: Record<MotionNeed, MotionState> = { present: initial, front: initial };
   const timers = new Map<number, { at: number; fn: () => void }>();
   let nextId = 1;
-  let listener: (s: MotionState) => void = () => {};
+  let listener: () => void = () => {};
   return {
     deps: {
       now: () => now,
       setTimeout: (fn: () => void, ms: number) => (timers.set(nextId, { at: now + ms, fn }), nextId++),
       clearTimeout: (id: unknown) => void timers.delete(id as number),
-      state: () => state,
-      onState: (fn: (s: MotionState) => void) => (listener = fn),
+      state: (need: MotionNeed) => state[need],
+      onState: (fn: () => void) => (listener = fn),
     },
     timers,
     /** Runs the due timers up to `ms` from now, in order. */
@@ -65,9 +66,11 @@ function fakeDeps(initial: MotionState) {
       }
       now = end;
     },
-    set(next: MotionState) {
-      state = next;
-      listener(next);
+    /** Sets the state of one need, or of both. */
+    set(next: MotionState, need?: MotionNeed) {
+      if (need) state[need] = next;
+      else state.present = state.front = next;
+      listener();
     },
   };
 }
@@ -119,4 +122,52 @@ describe("SteppedMotion", () => {
     expect(target.style.transform).toBe("a");
     expect(f.timers.size).toBe(0);
   });
+
+  it("rests on the first pose while nobody looks and starts the loop again at the next input", () => {
+    const f = fakeDeps("on");
+    const motion = new SteppedMotion(f.deps);
+    const target = { style: { transform: "", opacity: "" } };
+    motion.play([{ target, track }]);
+    f.advance(600);
+    expect(target.style.transform).toBe("b");
+    f.set("resting");
+    expect(target.style.transform).toBe("a");
+    expect(target.style.opacity).toBe("");
+    expect(f.timers.size).toBe(0);
+    f.advance(10_250);
+    f.set("on");
+    // The loop starts again: its first pose for half a loop, then the next.
+    expect(target.style.transform).toBe("a");
+    f.advance(499);
+    expect(target.style.transform).toBe("a");
+    f.advance(2);
+    expect(target.style.transform).toBe("b");
+  });
+
+  it("moves each movement by its own need", () => {
+    const f = fakeDeps("on");
+    const motion = new SteppedMotion(f.deps);
+    const pet = { style: { transform: "", opacity: "" } };
+    const scene = { style: { transform: "", opacity: "" } };
+    motion.play([{ target: pet, track }], "present");
+    motion.play([{ target: scene, track }], "front");
+    f.advance(600);
+    // Another program in front: the scene rests, the pet goes on breathing.
+    f.set("resting", "front");
+    expect(scene.style.transform).toBe("a");
+    f.advance(500);
+    expect(pet.style.transform).toBe("a");
+    f.advance(500);
+    expect(pet.style.transform).toBe("b");
+    expect(scene.style.transform).toBe("a");
+    expect(f.timers.size).toBe(1);
+  });
+});
+
+describe("decoration tracks", () => {
+  it("pulse: the old steps(8) keyframes, dimming to 0.35 in 100 ms steps", () => {
+    const cases: [number, string][] = [[0, "1"], [99, "1"], [100, "0.9188"], [800, "0.35"], [1500, "0.9188"], [1600, "1"]];
+    for (const [t, opacity] of cases) expect(pulseTrack.pose(t % 1600).opacity, `at ${t} ms`).toBe(opacity);
+  });
+
 });

@@ -8,11 +8,12 @@
  * A movement is a `Track`: a loop (duration, delay before the first loop) and the pose at a
  * given moment of it; `linearTrack` steps straight lines between keyframes on a fixed grid
  * (the same poses as CSS keyframes with `steps()` on each stretch), `heldTrack` holds each
- * keyframe until the next (CSS `step-end`). Poses follow `motionState()`: frozen while the window
- * is hidden, the rest pose when motion is reduced.
+ * keyframe until the next (CSS `step-end`). Poses follow `motionState()` of the movement's need:
+ * frozen while the window is hidden, the rest pose while nobody is there to see it or when motion
+ * is reduced.
  */
 
-import { motionState, onMotionChange, type MotionState } from "./motion";
+import { motionState, onMotionChange, type MotionNeed, type MotionState } from "./motion";
 
 /** An element's inline transform and opacity; empty strings fall back to the style sheet. */
 export interface Pose {
@@ -96,8 +97,8 @@ export interface SteppedMotionDeps {
   now: () => number;
   setTimeout: (fn: () => void, ms: number) => unknown;
   clearTimeout: (id: unknown) => void;
-  state: () => MotionState;
-  onState: (listener: (state: MotionState) => void) => void;
+  state: (need: MotionNeed) => MotionState;
+  onState: (listener: () => void) => void;
 }
 
 /** Somewhere a pose is shown (an element's style in the page). */
@@ -108,27 +109,44 @@ export interface PoseTarget {
 interface Entry {
   target: PoseTarget;
   track: Track;
+  need: MotionNeed;
   start: number;
+  state: MotionState;
+  /** When a paused movement stopped. */
+  pausedAt: number | null;
   shown: Pose | null;
 }
 
-/** One timer for all of a window's stepped movements. */
+/**
+ * One timer for all of a window's stepped movements. Each follows the state of its need: frozen
+ * where it stopped while the window is hidden (and going on from there when it is shown again, as
+ * a paused CSS animation does), on its rest pose while resting or reduced, and from the start of
+ * its loop (the pet's first breath) when it moves again after resting.
+ */
 export class SteppedMotion {
   private readonly entries = new Set<Entry>();
   private timer: unknown = null;
-  private state: MotionState;
-  private pausedAt: number | null = null;
 
   constructor(private readonly deps: SteppedMotionDeps) {
-    this.state = deps.state();
-    if (this.state === "paused") this.pausedAt = deps.now();
-    deps.onState((state) => this.setState(state));
+    deps.onState(() => this.draw());
   }
 
-  /** Moves `target` along `tracks`' loops, which start now and share one clock. Returns the stop. */
-  play(targets: readonly { target: PoseTarget; track: Track }[]): () => void {
-    const start = this.pausedAt ?? this.deps.now();
-    const added = targets.map(({ target, track }) => ({ target, track, start, shown: null }));
+  /**
+   * Moves `target` along `tracks`' loops, which start now and share one clock, while `need`
+   * holds. Returns the stop.
+   */
+  play(targets: readonly { target: PoseTarget; track: Track }[], need: MotionNeed = "front"): () => void {
+    const now = this.deps.now();
+    const state = this.deps.state(need);
+    const added: Entry[] = targets.map(({ target, track }) => ({
+      target,
+      track,
+      need,
+      start: now,
+      state,
+      pausedAt: state === "paused" ? now : null,
+      shown: null,
+    }));
     for (const entry of added) this.entries.add(entry);
     this.draw();
     return () => {
@@ -140,29 +158,36 @@ export class SteppedMotion {
     };
   }
 
-  private setState(state: MotionState) {
-    if (state === this.state) return;
-    const now = this.deps.now();
-    // A paused movement resumes where it stopped, as a paused CSS animation does.
-    if (this.pausedAt !== null && state !== "paused") {
-      for (const entry of this.entries) entry.start += now - this.pausedAt;
-      this.pausedAt = null;
+  private follow(entry: Entry, state: MotionState, now: number) {
+    if (state === entry.state) return;
+    if (state === "paused") {
+      entry.pausedAt = entry.state === "on" ? now : null;
+    } else if (state === "on") {
+      // A frozen movement goes on where it stopped; a resting one starts its loop again.
+      if (entry.pausedAt !== null) entry.start += now - entry.pausedAt;
+      else if (entry.state !== "on") entry.start = now;
+      entry.pausedAt = null;
+    } else {
+      entry.pausedAt = null;
     }
-    if (state === "paused") this.pausedAt = now;
-    this.state = state;
-    this.draw();
+    entry.state = state;
   }
 
   private draw() {
     this.cancel();
-    if (this.state === "paused") return;
-    if (this.state === "reduced") {
-      for (const entry of this.entries) show(entry, entry.track.pose(0));
-      return;
-    }
     const now = this.deps.now();
     let wait = Infinity;
     for (const entry of this.entries) {
+      this.follow(entry, this.deps.state(entry.need), now);
+      if (entry.state === "paused") {
+        // Frozen where it is; a movement paused before its first pose shows its rest pose.
+        if (!entry.shown) show(entry, entry.track.pose(0));
+        continue;
+      }
+      if (entry.state !== "on") {
+        show(entry, entry.track.pose(0));
+        continue;
+      }
       const at = trackAt(entry.track, now - entry.start);
       show(entry, at.pose);
       wait = Math.min(wait, at.wait);

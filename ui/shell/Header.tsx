@@ -1,6 +1,7 @@
 import { Icon } from "../components/icons";
 import { shortcutHint } from "../components/keys";
 import { useClockValue } from "../components/useClock";
+import { pulseTrack, useStepped } from "../components/useStepped";
 import type { AppState } from "../state/document";
 import { headerModel, type HeaderModel } from "./headerModel";
 
@@ -31,6 +32,7 @@ export function Header({ state, onQuickNote, onClockIn, onSearch, undo }: {
   const at: At = (now) => headerModel(state, now);
   const runningTitle = useClockValue((now) => at(now).running?.title ?? null);
   const clockedInAt = useClockValue((now) => at(now).clockedInAt);
+  const pulse = useStepped<HTMLSpanElement>(pulseTrack, runningTitle !== null);
   return (
     <header className="header" data-testid="header">
       <Ticking className="header-date serif" testId="header.date" text={(now) => at(now).date} />
@@ -38,7 +40,7 @@ export function Header({ state, onQuickNote, onClockIn, onSearch, undo }: {
       <span className="divider" />
       {runningTitle !== null ? (
         <span className="now-doing" data-testid="header.running">
-          <span className="pulse" />
+          <span className="pulse" ref={pulse} />
           <span>正在做</span>
           <span className="title">{runningTitle}</span>
           <Ticking className="elapsed" testId="header.elapsed" text={(now) => at(now).running?.elapsed ?? ""} />

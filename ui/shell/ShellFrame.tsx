@@ -1,6 +1,6 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import { lazy, Suspense, type CSSProperties, type ReactNode } from "react";
+import { lazy, Suspense, useRef, type CSSProperties, type ReactNode } from "react";
 import type { AppState, PetColor } from "../state/document";
 import { parseDateKey } from "../state/dates";
 import { useToday } from "../components/useClock";
@@ -14,6 +14,7 @@ import { CORNER_PET_RESERVE } from "../companion/petRules";
 import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
+import { ScrollThumb } from "../components/ScrollThumb";
 import { SECTION_TOOLS_ID } from "../components/SectionTools";
 import { WeatherView } from "../widgets/weather/WeatherView";
 import { WallpaperView } from "../widgets/wallpaper/WallpaperView";
@@ -119,6 +120,8 @@ export function ShellFrame(p: ShellFrameProps) {
   const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
   const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
   const dialogOpen = p.endOfDayOpen || p.quickNoteOpen || (!!p.searchOpen && !!p.onFound);
+  const sidebar = useRef<HTMLElement>(null);
+  const content = useRef<HTMLElement>(null);
   // What stands at the bottom of the main column (the banners' shelf and the footer): the pet
   // in its corner stands on it. See components/floatLayout.ts for the whole rule.
   const [bottomRef, bottom] = useHeight<HTMLDivElement>();
@@ -126,10 +129,11 @@ export function ShellFrame(p: ShellFrameProps) {
   return (
     <div className={wallpaper ? "app with-wallpaper" : "app"} data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
-      <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
+      <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} scrollRef={sidebar} />
+      <ScrollThumb target={sidebar} testId="sidebar.thumb" />
       <div className="main-column" style={reserve}>
         <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} onSearch={p.onSearch && (() => p.onSearch?.(true))} undo={p.undo} />
-        <main className="content" data-testid={`section.${section.key}`}>
+        <main className="content" ref={content} data-testid={`section.${section.key}`}>
           <div className="section-head">
             <h1 data-testid="section.title">{section.title}</h1>
             <p data-testid="section.subtitle">{sectionSubtitle(section, p.state.settings)}</p>
@@ -138,6 +142,7 @@ export function ShellFrame(p: ShellFrameProps) {
           </div>
           <SectionBody active={section.key} state={p.state} reveal={p.reveal ?? null} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
+        <ScrollThumb target={content} testId="content.thumb" />
         <div className="main-bottom" ref={bottomRef}>
           {/* The corner shelf: banners take their own room here rather than lie over the content. */}
           <div className="corner-shelf" data-testid="layer.banners">

@@ -1,16 +1,18 @@
+import type { RefObject } from "react";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import type { PetColor } from "../state/document";
 import { SECTIONS, type SectionKey } from "./sections";
 
-export function Sidebar({ active, onSelect, petColor, signedIn }: {
+export function Sidebar({ active, onSelect, petColor, signedIn, scrollRef }: {
   active: SectionKey;
   onSelect: (key: SectionKey) => void;
   petColor: PetColor;
   signedIn: boolean;
+  scrollRef?: RefObject<HTMLElement | null>;
 }) {
   return (
-    <nav className="sidebar" aria-label="导航" data-testid="sidebar">
+    <nav className="sidebar" aria-label="导航" ref={scrollRef} data-testid="sidebar">
       <div className="logo-row">
         <span className="logo-pet"><PetFigure size={34} mood="happy" color={petColor} /></span>
         <span>

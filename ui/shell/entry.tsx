@@ -5,6 +5,7 @@ import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { cloudOutbox } from "../account/cloudSync";
 import { installMotion } from "../components/motion";
+import { installPresence, onPresenceChange, presenceState } from "../components/presence";
 import { StoreContext } from "../components/useStore";
 import { host } from "../state/host";
 import { afterPaintWhenIdle } from "../state/afterPaint";
@@ -44,6 +45,7 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
   }
   const kind = windowKind(label, win.location.search);
   win.document.title = windowTitle(kind);
+  installPresence(win, h.present ? { label, ask: () => h.presence(), on: (handler) => h.on("presence", handler) } : null);
   // Each window loads the code of its own view only: the pet and the card, which share the
   // main window's process, do not parse and hold the main window's sections. The loading starts
   // here, beside the database's.
@@ -93,7 +95,10 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     outbox.start(win);
   }
   followMirror(win, persistence, (state) => store.follow(state));
-  if (kind === "card") pollDatabase(persistence, (state) => store.follow(state));
+  if (kind === "card") {
+    const pace = { slow: () => !presenceState().present, onChange: onPresenceChange };
+    pollDatabase(persistence, (state) => store.follow(state), undefined, undefined, pace);
+  }
   // A handle for diagnostics from the developer console and for the end-to-end tests.
   (win as Window & { __HM_STORE__?: Store }).__HM_STORE__ = store;
 

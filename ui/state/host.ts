@@ -92,6 +92,11 @@ export class Host {
     return this.command<string>("state_load", { key }, "db");
   }
 
+  /** Changes with every save of `key`; null when nothing is stored (or the host cannot tell). */
+  stateRevision(key: string): Promise<string | null> {
+    return this.command<string>("state_revision", { key }, "db");
+  }
+
   /** Saves a text under a key; the outcome says whether it reached the database (a failure is also logged). */
   async stateSave(key: string, value: string): Promise<SaveOutcome> {
     if (!this.transport) return { ok: false, error: "没有宿主" };
@@ -215,6 +220,11 @@ export class Host {
     }
     if (this.transport?.mode === "serve") return labelFromAddress(search);
     return "";
+  }
+
+  /** What the desktop host tells of the user's presence ({present, front}); null elsewhere. */
+  async presence(): Promise<unknown> {
+    return this.transport?.mode === "desktop" ? this.bridge("presence") : null;
   }
 
   async autostartGet(): Promise<boolean> {

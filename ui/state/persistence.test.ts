@@ -260,4 +260,50 @@ describe("window sync", () => {
     expect(apply.mock.calls[0][0].tasks[0].id).toBe("new");
     stop();
   });
+
+  it("polls once a minute while the pace says slow, and at once when it says so no more", async () => {
+    const host = fakeHost(true, { [DB_KEY]: JSON.stringify({ tasks: [] }) });
+    const p = make(host);
+    await p.initDb();
+    let slow = true;
+    let told = () => {};
+    const pace = { slow: () => slow, onChange: (fn: () => void) => ((told = fn), () => (told = () => {})) };
+    const stop = pollDatabase(p, vi.fn(), undefined, undefined, pace);
+    await vi.advanceTimersByTimeAsync(59_999);
+    expect(host.stateLoad).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(host.stateLoad).toHaveBeenCalledTimes(2);
+    slow = false;
+    told();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.stateLoad).toHaveBeenCalledTimes(3);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(host.stateLoad).toHaveBeenCalledTimes(4);
+    stop();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(host.stateLoad).toHaveBeenCalledTimes(4);
+  });
+
+  it("with a host that tells the stored revision, the poll loads the text only when it changed", async () => {
+    const host = fakeHost(true, { [DB_KEY]: JSON.stringify({ tasks: [] }) });
+    let revision = 1;
+    const withRevision = { ...host, stateRevision: vi.fn(async () => `${revision}:1`) };
+    const p = new Persistence({ host: withRevision, storage, clock: () => Date.now(), log: { warn } });
+    await p.initDb();
+    const apply = vi.fn();
+    const stop = pollDatabase(p, apply);
+    // The first poll learns the revision with the text; the next ones ask only for the revision.
+    await vi.advanceTimersByTimeAsync(3 * 2500);
+    expect(withRevision.stateRevision).toHaveBeenCalledTimes(3);
+    expect(host.stateLoad).toHaveBeenCalledTimes(2);
+    expect(apply).not.toHaveBeenCalled();
+    host.db[DB_KEY] = JSON.stringify({ tasks: [{ id: "new" }] });
+    revision = 2;
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(host.stateLoad).toHaveBeenCalledTimes(3);
+    expect(apply).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(host.stateLoad).toHaveBeenCalledTimes(3);
+    stop();
+  });
 });

@@ -24,7 +24,7 @@ export interface SaveProblem {
 }
 
 export interface PersistenceDeps {
-  host: Pick<Host, "present" | "stateLoad" | "stateSave">;
+  host: Pick<Host, "present" | "stateLoad" | "stateSave"> & Partial<Pick<Host, "stateRevision">>;
   storage: Pick<Storage, "getItem" | "setItem"> | null;
   clock?: () => number;
   setTimer?: (fn: () => void, ms: number) => unknown;
@@ -46,6 +46,8 @@ export class Persistence {
   /** The text the last `state_load` returned (null: nothing stored). */
   private dbRaw: string | null = null;
   private dbReady = false;
+  /** The stored revision seen with that text by the last refresh (null: not known). */
+  private dbRevision: string | null = null;
   /** The newest text waiting to be saved, or how to make it (a deferred write serialises late). */
   private pending: Save | null = null;
   private armed = false;
@@ -94,10 +96,17 @@ export class Persistence {
     return this.dbReady ? this.dbRaw : null;
   }
 
-  /** Loads the database text again; true when it differs from the cache. */
+  /**
+   * Loads the database text again; true when it differs from the cache. The stored revision is
+   * asked first, so an unchanged document (the card's poll, every few seconds) is neither sent
+   * nor read again.
+   */
   async refreshDb(): Promise<boolean> {
     if (!this.deps.host.present) return false;
+    const revision = (await this.deps.host.stateRevision?.(DB_KEY)) ?? null;
+    if (revision !== null && revision === this.dbRevision) return false;
     const text = await this.deps.host.stateLoad(DB_KEY);
+    this.dbRevision = revision;
     if (text === null || text === this.dbRaw) return false;
     this.dbRaw = text;
     this.dbReady = true;

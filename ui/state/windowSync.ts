@@ -30,15 +30,30 @@ export function followMirror(
   return () => target.removeEventListener("storage", onStorage);
 }
 
-/** The card's poll: every 2500 ms, reload when the database text changed. */
+/** The card's pace while nobody is at the computer (see `pollDatabase`). */
+export const CARD_AWAY_POLL_MS = 60_000;
+
+/** When the card may poll slowly, and who tells when that changes (the page's presence). */
+export interface PollPace {
+  slow: () => boolean;
+  onChange: (listener: () => void) => () => void;
+}
+
+/**
+ * The card's poll: every 2500 ms, reload when the database text changed. With a `pace`, once a
+ * minute while it says slow (nobody is at the computer, so nobody changes the document but the
+ * main window, whose changes reach the card through the mirror at once), and at once when it
+ * stops saying so.
+ */
 export function pollDatabase(
   persistence: Pick<Persistence, "refreshDb" | "loadState">,
   apply: (state: AppState) => void,
   every = CARD_POLL_MS,
   timers: { setInterval: typeof setInterval; clearInterval: typeof clearInterval } = globalThis,
+  pace?: PollPace,
 ): () => void {
   let busy = false;
-  const id = timers.setInterval(() => {
+  const poll = () => {
     if (busy) return;
     busy = true;
     persistence
@@ -49,6 +64,20 @@ export function pollDatabase(
       .finally(() => {
         busy = false;
       });
-  }, every);
-  return () => timers.clearInterval(id);
+  };
+  const interval = () => (pace?.slow() ? Math.max(every, CARD_AWAY_POLL_MS) : every);
+  let current = interval();
+  let id = timers.setInterval(poll, current);
+  const stopPace = pace?.onChange(() => {
+    const next = interval();
+    if (next === current) return;
+    if (next < current) poll();
+    current = next;
+    timers.clearInterval(id);
+    id = timers.setInterval(poll, current);
+  });
+  return () => {
+    stopPace?.();
+    timers.clearInterval(id);
+  };
 }

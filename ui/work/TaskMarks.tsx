@@ -39,7 +39,8 @@ export function TaskMarks({ task }: { task: Task }) {
 
 /** The due's text, which changes at the due time and at midnight. */
 function DueBadge({ task }: { task: Task }) {
-  const due = useClockValue((now) => `${dueState(task, now) ?? ""}|${dueText(task, now) ?? ""}`);
+  // Due times are whole minutes: the minute's tick is all the badge needs.
+  const due = useClockValue((now) => `${dueState(task, now) ?? ""}|${dueText(task, now) ?? ""}`, "minute");
   const [state, text] = due.split("|");
   return text ? <span className={`due-badge ${state}`} data-testid="board.card.due" data-due={state}>{text}</span> : null;
 }

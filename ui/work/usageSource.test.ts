@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { USAGE_REFRESH_MS, UsageSource, type UsageHost } from "./usageSource";
+import { USAGE_AWAY_REFRESH_MS, USAGE_REFRESH_MS, UsageSource, type UsageHost } from "./usageSource";
 
 const SINCE = new Date(2026, 2, 5).getTime();
 const rec = (id: string, startMin: number, minutes = 5) =>
@@ -95,5 +95,41 @@ describe("usage source", () => {
     await vi.advanceTimersByTimeAsync(3 * USAGE_REFRESH_MS);
     expect(calls).toEqual([]);
     expect(source.slices).toEqual([]);
+  });
+
+  it("asks once a minute while nobody is there and at once on return", async () => {
+    const { host, calls } = fakeHost(["[]"]);
+    const source = make(host);
+    source.start();
+    await vi.advanceTimersByTimeAsync(0);
+    source.setAway(true);
+    await vi.advanceTimersByTimeAsync(USAGE_AWAY_REFRESH_MS - 1);
+    expect(calls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(calls).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(10_000);
+    source.setAway(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(USAGE_REFRESH_MS);
+    expect(calls).toHaveLength(4);
+    source.stop();
+  });
+
+  it("wakes its views only when the answer changed", async () => {
+    const same = JSON.stringify([rec("a", 600)]);
+    const { host } = fakeHost([same, same, JSON.stringify([rec("a", 600, 6)])]);
+    const source = make(host);
+    const woken = vi.fn();
+    source.subscribe(woken);
+    source.start();
+    await vi.advanceTimersByTimeAsync(2 * USAGE_REFRESH_MS);
+    expect(woken).toHaveBeenCalledTimes(2);
+    expect(source.slices[0].end).toBe(SINCE + 606 * 60_000);
+    // A clear empties the list: the same answer as before it is news again.
+    await source.clear();
+    await vi.advanceTimersByTimeAsync(USAGE_REFRESH_MS);
+    expect(ids(source)).toEqual(["a"]);
+    source.stop();
   });
 });

@@ -1,13 +1,15 @@
 /**
  * Today's slices: the host's usage slices from a `since` instant on, loaded at once and every
- * 20 seconds while the view that owns the source is shown and its window is not hidden. Without
- * the host the list stays empty.
+ * 20 seconds while the view that owns the source is shown and its window is not hidden, once a
+ * minute while nobody is at the computer (nobody watches the figures grow), and at once when
+ * someone is back. Without the host the list stays empty.
  */
 
 import type { TimeSlice } from "../state/document";
 import { toTimeSlices } from "./activity";
 
 export const USAGE_REFRESH_MS = 20_000;
+export const USAGE_AWAY_REFRESH_MS = 60_000;
 
 export interface UsageHost {
   present: boolean;
@@ -28,6 +30,9 @@ export class UsageSource {
   /** Bumped by every load, clear and stop: an answer that is not the newest one asked for is dropped. */
   private generation = 0;
   private stopped = false;
+  private away = false;
+  /** The last answer's text: the same text again changes nothing and wakes no view. */
+  private lastText: string | null = null;
   private readonly listeners = new Set<() => void>();
 
   constructor(
@@ -50,7 +55,21 @@ export class UsageSource {
   start(): void {
     if (this.stopped || this.timer !== null || !this.host.present) return;
     void this.refresh();
-    this.timer = this.timers.setInterval(() => void this.refresh(), USAGE_REFRESH_MS);
+    this.arm();
+  }
+
+  /** Nobody at the computer (`true`): loads once a minute; back (`false`): loads at once. */
+  setAway(away: boolean): void {
+    if (away === this.away) return;
+    this.away = away;
+    if (this.timer === null) return;  // paused or not started: `start` loads anyway
+    this.timers.clearInterval(this.timer);
+    if (!away) void this.refresh();
+    this.arm();
+  }
+
+  private arm(): void {
+    this.timer = this.timers.setInterval(() => void this.refresh(), this.away ? USAGE_AWAY_REFRESH_MS : USAGE_REFRESH_MS);
   }
 
   /** Stops loading (the window is hidden) and keeps the list; `start` goes on. */
@@ -78,12 +97,13 @@ export class UsageSource {
       this.log.warn(`[usage] usage_list failed: ${e instanceof Error ? e.message : String(e)}`);
       return;
     }
-    if (mine !== this.generation || text === null) return;
+    if (mine !== this.generation || text === null || text === this.lastText) return;
     const slices = typeof text === "string" ? toTimeSlices(text, this.since) : null;
     if (slices === null) {
       this.log.warn("[usage] usage_list answered something that is not a JSON array; keeping the last list");
       return;
     }
+    this.lastText = text;
     this.set(slices);
   }
 
@@ -94,6 +114,7 @@ export class UsageSource {
   async clear(since: number = this.since): Promise<void> {
     if (this.stopped) return;
     this.generation++;
+    this.lastText = null;
     this.set(this.current.filter((s) => s.end < since));
     if (!this.host.present) return;
     try {

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { TimeSlice } from "../state/document";
 import { usePageVisible } from "../components/usePageVisible";
+import { onPresenceChange, presenceState } from "../components/presence";
 import { useToday } from "../components/useClock";
 import { addDays, parseDateKey } from "../state/dates";
 import { host } from "../state/host";
@@ -55,6 +56,11 @@ export function useUsageSlices(since: number, usage: () => UsageHost = hostUsage
     if (visible) live.start();
     else live.pause();
   }, [live, visible]);
+  useEffect(() => {
+    if (!live) return;
+    live.setAway(!presenceState().present);
+    return onPresenceChange(() => live.setAway(!presenceState().present));
+  }, [live]);
   const subscribe = useCallback((listener: () => void) => (live ? live.subscribe(listener) : () => {}), [live]);
   const snapshot = () => live?.slices ?? NONE;
   const slices = useSyncExternalStore(subscribe, snapshot, snapshot);

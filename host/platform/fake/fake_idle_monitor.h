@@ -3,6 +3,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/idle_monitor.h"
@@ -27,6 +29,32 @@ class FakeIdleMonitor final : public IdleMonitor {
 
   std::string backend() const override { return "fake"; }
 
+  // With `watchable` set, watch() hands out a watch whose changes the test tells with tell().
+  std::unique_ptr<IdleWatch> watch(std::chrono::milliseconds after,
+                                   std::function<void(bool idle)> changed) override {
+    std::lock_guard lock(mutex_);
+    if (!watchable) return nullptr;
+    watch_after_ = after;
+    watch_changed_ = std::move(changed);
+    return std::make_unique<Watch>(*this);
+  }
+  bool watchable = false;  // set before the monitor is shared
+  // Calls the running watch's callback on the calling thread; false without a watch.
+  bool tell(bool idle) {
+    std::function<void(bool)> changed;
+    {
+      std::lock_guard lock(mutex_);
+      changed = watch_changed_;
+    }
+    if (!changed) return false;
+    changed(idle);
+    return true;
+  }
+  std::chrono::milliseconds watch_after() const {
+    std::lock_guard lock(mutex_);
+    return watch_after_;
+  }
+
   std::size_t looks() const {
     std::lock_guard lock(mutex_);
     return looks_;
@@ -39,7 +67,21 @@ class FakeIdleMonitor final : public IdleMonitor {
   }
 
  private:
+  class Watch final : public IdleWatch {
+   public:
+    explicit Watch(FakeIdleMonitor& monitor) : monitor_(monitor) {}
+    ~Watch() override {
+      std::lock_guard lock(monitor_.mutex_);
+      monitor_.watch_changed_ = nullptr;
+    }
+
+   private:
+    FakeIdleMonitor& monitor_;
+  };
+
   mutable std::mutex mutex_;
+  std::function<void(bool)> watch_changed_;
+  std::chrono::milliseconds watch_after_{0};
   std::condition_variable changed_;
   IdleReading current_;
   std::size_t looks_ = 0;

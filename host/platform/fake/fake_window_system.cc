@@ -1,6 +1,8 @@
 #include "platform/fake/fake_window_system.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace hm::fake {
 
@@ -71,6 +73,30 @@ std::vector<FakeDesktop::Call> FakeDesktop::calls() const {
 void FakeDesktop::clear_calls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+}
+
+namespace {
+
+class ScriptedChanges final : public DesktopChanges {
+ public:
+  explicit ScriptedChanges(std::function<bool(std::chrono::milliseconds)> script)
+      : script_(std::move(script)) {}
+  bool wait(std::chrono::milliseconds timeout) override {
+    if (stopped_.load()) return false;
+    return script_(timeout) && !stopped_.load();
+  }
+  void stop() override { stopped_.store(true); }
+
+ private:
+  std::function<bool(std::chrono::milliseconds)> script_;
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopChanges> FakeDesktop::watch_changes() {
+  if (!changes_script) return nullptr;
+  return std::make_unique<ScriptedChanges>(changes_script);
 }
 
 int FakeDesktop::lookups() const {

@@ -55,6 +55,12 @@ class FakeDesktop final : public WindowSystem {
   // Makes rect() answer nothing for every window.
   void set_rect_fails(bool fails);
 
+  // With a script set, watch_changes() hands out a watch whose wait(timeout) answers the
+  // script's answer (which moves the test's clock on as the wait would take); without one it
+  // hands out nothing.
+  std::function<bool(std::chrono::milliseconds timeout)> changes_script;  // set before sharing
+  std::unique_ptr<DesktopChanges> watch_changes() override;
+
   std::vector<Call> calls() const;
   void clear_calls();
   // Counts the enumerations, to show that concurrent lookups each made their own.

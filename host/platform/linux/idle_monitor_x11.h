@@ -23,6 +23,10 @@ class X11IdleMonitor final : public IdleMonitor {
 
   IdleReading read() override;
   std::string backend() const override { return "x11-screensaver"; }
+  // An alarm on the server's IDLETIME counter (the SYNC extension), on a connection and a thread
+  // of the watch's own (idle_watch_x11.cc); nothing without the extension.
+  std::unique_ptr<IdleWatch> watch(std::chrono::milliseconds after,
+                                   std::function<void(bool idle)> changed) override;
 
   // True when the display can be opened and has the extension.
   bool available();

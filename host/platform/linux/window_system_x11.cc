@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/linux/desktop_changes_x11.h"
 #include "platform/linux/x11_connection.h"
 
 namespace hm {
@@ -318,6 +319,10 @@ void X11WindowSystem::hide(WindowId window) {
   if (s == nullptr) return;
   XWithdrawWindow(s->d(), window, DefaultScreen(s->d()));
   XFlush(s->d());
+}
+
+std::unique_ptr<DesktopChanges> X11WindowSystem::watch_changes() {
+  return watch_x11_desktop_changes(display_name_);
 }
 
 }  // namespace hm

@@ -48,6 +48,8 @@ class X11WindowSystem final : public WindowSystem {
   void place(WindowId window, Layer layer, std::optional<Point> top_left) override;
   void show_without_focus(WindowId window) override;
   void hide(WindowId window) override;
+  // desktop_changes_x11.h, on a connection of the watch's own.
+  std::unique_ptr<DesktopChanges> watch_changes() override;
 
  private:
   struct Session;

@@ -262,6 +262,38 @@ std::filesystem::path two_colour_picture(int width, int height) {
   return path;
 }
 
+// The card keeper sleeps on this watch: it answers at a window shown, moved or brought to the
+// front, times out when nothing happens, and a stop from another thread ends a long wait.
+TEST_F(X11Test, WatchesTheDesktopsChanges) {
+  auto changes = windows_.watch_changes();
+  ASSERT_NE(changes, nullptr);
+  const Window work = make_window("文档 - 编辑器", 0, 0, 300, 200, true);
+  EXPECT_TRUE(changes->wait(5s));
+  // The window manager's own follow-ups to the map come in a burst: let them pass.
+  while (changes->wait(300ms)) {
+  }
+  EXPECT_FALSE(changes->wait(100ms));
+
+  XMoveWindow(display_, work, 50, 60);
+  XSync(display_, False);
+  EXPECT_TRUE(changes->wait(5s));
+  while (changes->wait(300ms)) {
+  }
+  session_.x({"xdotool", "windowactivate", "--sync", std::to_string(work)});
+  EXPECT_TRUE(changes->wait(5s));
+
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(200ms);
+    changes->stop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  while (changes->wait(60s)) {
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  stopper.join();
+  EXPECT_FALSE(changes->wait(60s));
+}
+
 TEST_F(X11Test, PaintsThePictureOnTheRootWindowAndKeepsItThere) {
   const auto picture = two_colour_picture(160, 90);  // 16:9, like the screen
   ASSERT_TRUE(paint_root_background(picture, session_.display()));

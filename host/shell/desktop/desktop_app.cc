@@ -40,7 +40,8 @@ DesktopShell::DesktopShell(HostApp& app, BridgeOps& bridge)
           [](std::chrono::milliseconds delay, std::function<void()> task) {
             post_to_main(std::move(task), static_cast<guint>(delay.count()));
           },
-          [this](std::string_view message) { log(message); }) {
+          [this](std::string_view message) { log(message); }),
+      presence_(app.platform().idle, app.platform().clock, app.events()) {
   // Developer aids: serve the pages from a folder (files missing there come from the embedded
   // UI), and copy the pages' console to standard output.
   if (const char* dir = std::getenv("HM_ASSET_DIR"); dir != nullptr && *dir != '\0') {
@@ -83,6 +84,11 @@ int DesktopShell::run(char* argv0) {
   // instead of one per core (a quarter less CPU a frame). A value the user set wins.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   g_setenv("LP_NUM_THREADS", "1", FALSE);
+  // WebKit's memory-pressure monitor reads /proc/meminfo and the cgroup's files a byte at a time
+  // every 5 s in this process, and the web process measures itself from /proc/self/smaps: about
+  // a fifth of what the program used while nobody was at the computer. Our pages hold some tens
+  // of MiB; the system's own low-memory handling is enough for them.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
   g_set_prgname(kAppId);
   // The desk windows are placed and stacked through X11; on a Wayland session that is XWayland.
   gdk_set_allowed_backends("x11,*");

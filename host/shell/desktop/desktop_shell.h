@@ -27,6 +27,7 @@
 #include "shell/desktop/glib_main_loop.h"
 #include "shell/desktop/lifecycle.h"
 #include "shell/desktop/tray.h"
+#include "shell/desktop/window_presence.h"
 #include "shell/desktop/window_table.h"
 #include "shell/host_app.h"
 
@@ -125,6 +126,7 @@ class DesktopShell final : public ShellWindows {
   BridgeOps& bridge_;
   DeskHost desk_host_;
   Lifecycle lifecycle_;
+  WindowPresence presence_;
   std::optional<std::filesystem::path> asset_dir_;
   bool web_console_ = false;
   std::unique_ptr<WebKitFeature, decltype(&webkit_feature_unref)> hidden_timer_throttling_{

@@ -133,6 +133,7 @@ void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
 Result<Json> DesktopShell::bridge_operation(const ShellWindow& window, const std::string& name,
                                             const Json& args) {
   if (name == "window_label") return Json(std::string(window.spec->label));
+  if (name == "presence") return Json(presence_json(presence_.state()));
   if (name == "tray_shown") return Json(tray_shown());
   return bridge_.call(name, args);
 }

@@ -87,6 +87,12 @@ void DesktopShell::finish_set_up(GtkApplication* gtk_app) {
   gdk_display_sync(gdk_display_get_default());
   app_.run_storage_setup();
   desk_host_.start();
+  for (const auto& w : windows_) {
+    if (w->spec->label != "splash" && w->window != nullptr && w->view != nullptr) {
+      presence_.follow(w->window, GTK_WIDGET(w->view), std::string(w->spec->label));
+    }
+  }
+  presence_.start();
   if (!build_tray()) {
     exit_status_ = 1;
     g_application_quit(G_APPLICATION(gtk_app));

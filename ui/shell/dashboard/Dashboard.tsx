@@ -70,7 +70,7 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   const store = useStore();
   const actions = useActions(store, { onSelect, onEndOfDay });
   const today = useToday();
-  const minute = useClockValue(minuteOf);
+  const minute = useClockValue(minuteOf, "minute");
   const usage = useSampledSlices();
   const probe = useProbeNotice();
   const m = useMemo(() => dashboardModel(state, minute, usage.slices), [state, minute, usage.slices]);

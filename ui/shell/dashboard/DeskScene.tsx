@@ -2,8 +2,9 @@
  * The desk scene: the watercolour of the user at the desk (morning in the light theme, evening in
  * the dark one) breathing slowly, with the screen's glow, three rising motes and two drifting
  * leaves, and around it the week's and today's labels, the pet and today's progress. The
- * movements are stepped from script (sceneMotion.ts), so they stop while the window is hidden
- * and rest when motion is reduced.
+ * movements are stepped from script (sceneMotion.ts): they move only while the main window is in
+ * front and someone is at the computer, stop while the window is hidden and rest when motion is
+ * reduced.
  */
 
 import { memo, useEffect, useRef } from "react";
@@ -31,7 +32,7 @@ export const DeskScene = memo(function DeskScene({ theme, petColor, weekDone, do
       const target = root.querySelector<HTMLElement>(selector);
       return target ? [{ target, track }] : [];
     });
-    return steppedMotion.play(targets);
+    return steppedMotion.play(targets, "front");
   }, []);
   return (
     <div className="scene" data-testid="scene">

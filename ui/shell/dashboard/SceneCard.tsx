@@ -2,6 +2,7 @@
 
 import { memo } from "react";
 import { Icon } from "../../components/icons";
+import { pulseTrack, useStepped } from "../../components/useStepped";
 import type { Quote } from "../../companion/focus/quotes";
 import type { PetColor, Theme } from "../../state/document";
 import { DeskScene } from "./DeskScene";
@@ -17,13 +18,14 @@ export interface SceneCardProps {
 
 export const SceneCard = memo(function SceneCard({ model: m, quote, theme, petColor, onEndOfDay }: SceneCardProps) {
   const running = m.runningTitle !== null;
+  const pulse = useStepped<HTMLSpanElement>(pulseTrack, running);
   return (
     <section className="card scene-card" data-testid="dashboard.scene">
       {/* The pill sits beside the greeting only, so the date line has the card's whole width. */}
       <div className="scene-head">
         <h2 className="scene-greeting" data-testid="dashboard.greeting">{m.greeting}</h2>
         <span className={running ? "timer-pill on" : "timer-pill"} data-testid="dashboard.timerPill">
-          <span className={running ? "pill-dot pulse" : "pill-dot"} />
+          <span className={running ? "pill-dot pulse" : "pill-dot"} ref={pulse} />
           {running ? "正在做" : "没在计时"}
         </span>
       </div>

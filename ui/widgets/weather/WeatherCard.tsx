@@ -2,6 +2,7 @@
 
 import type { MouseEvent } from "react";
 import { Icon } from "../../components/icons";
+import { FloatingIcon } from "./FloatingIcon";
 import { adviceLine, codeEmoji, codeIcon, codeText } from "./weatherCodes";
 import { dayLabel, rangeLine } from "./weatherDisplay";
 import type { WeatherSourceDeps } from "./weatherSource";
@@ -38,7 +39,7 @@ export function WeatherCard({ city, onOpenWeather, onOpenSettings, deps }: Weath
         <>
           <div>
             <div className="wx-now">
-              <span className="wx-emoji wx-float" aria-hidden="true">{codeEmoji(record.code)}</span>
+              <FloatingIcon className="wx-emoji">{codeEmoji(record.code)}</FloatingIcon>
               <span className="wx-temp" data-testid="weather.temp">{record.temp}°</span>
               <span className="wx-code">{codeText(record.code)}</span>
             </div>

@@ -1,6 +1,7 @@
 /** The seven-day view (section "weather"): the current weather and one row per forecast day. */
 
 import { Icon } from "../../components/icons";
+import { FloatingIcon } from "./FloatingIcon";
 import { SectionTools } from "../../components/SectionTools";
 import type { WeatherDay, WeatherRecord } from "../../state/weatherRecord";
 import { adviceLine, codeEmoji, codeIcon, codeText } from "./weatherCodes";
@@ -20,7 +21,7 @@ function CurrentWeather({ record }: { record: WeatherRecord }) {
   const first = record.days[0];
   return (
     <div className="card wx-current" data-testid="weather.current">
-      <span className="wx-emoji wx-big wx-float" aria-hidden="true">{codeEmoji(record.code)}</span>
+      <FloatingIcon className="wx-emoji wx-big">{codeEmoji(record.code)}</FloatingIcon>
       <div className="wx-current-main">
         <div className="wx-current-line">
           <span className="wx-temp" data-testid="weather.temp">{record.temp}°</span>

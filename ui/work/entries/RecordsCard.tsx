@@ -54,7 +54,7 @@ function Row({ row, open, onOpen }: { row: RecordRow; open: boolean; onOpen: () 
 }
 
 export function RecordsCard({ state, ops, day, counted }: RecordsCardProps) {
-  const now = useClockValue(minuteOf);
+  const now = useClockValue(minuteOf, "minute");
   const [filter, setFilter] = useState<Filter>("all");
   // The row being corrected (its key), "new" for 补一段, or none.
   const [open, setOpen] = useState<string | null>(null);

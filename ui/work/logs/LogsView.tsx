@@ -25,7 +25,7 @@ export interface LogsOpen {
 
 export function LogsView({ open }: { open?: LogsOpen }) {
   const today = useToday();
-  const minute = useClockValue(minuteOf);
+  const minute = useClockValue(minuteOf, "minute");
   const store = useStore();
   const state = useAppState();
   const [tab, setTab] = useState<Tab>(open?.kind === "week" ? "weekly" : "daily");

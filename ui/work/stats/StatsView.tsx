@@ -120,7 +120,7 @@ export function StatsView({ state }: { state: AppState }) {
   const today = useToday();
   const usage = useSampledSlices();
   // Redrawn when the document, the sampled slices or the minute changes (the earnings go by the minute).
-  const minute = useClockValue(minuteOf);
+  const minute = useClockValue(minuteOf, "minute");
   const sampled = useMemo(() => ({ key: today, slices: usage.slices }), [today, usage.slices]);
   const m = useMemo(() => statsModel(state, minute, sampled), [state, minute, sampled]);
   const sampledFrom = dateKey(sampledSince(today));
