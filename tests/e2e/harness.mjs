@@ -40,6 +40,30 @@ export function hostBinary() {
   return bin;
 }
 
+/**
+ * The moment the suite runs at. HM_TEST_NOW, a local date and time such as
+ * 2026-12-31T23:55:00, sets it: every page's clock starts there (the browser context's clock,
+ * installed before the first page) and runs on, and what a test builds for the host (usage
+ * slices, stored documents) is dated from `testNow()`. Unset, both are the real time. The host
+ * itself keeps the real clock, so a moment more than a week back would lose seeded usage
+ * slices to its pruning: choose one within the last week or ahead.
+ */
+export const FIXED_NOW = parseMoment(process.env.HM_TEST_NOW);
+const shift = FIXED_NOW === null ? 0 : FIXED_NOW - Date.now();
+
+/** The suite's present time (epoch ms): the real time, or HM_TEST_NOW and on since the start. */
+export const testNow = () => Date.now() + shift;
+
+function parseMoment(text) {
+  if (!text) return null;
+  const m = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d)(?::(\d\d))?$/.exec(text);
+  if (!m) throw new Error(`HM_TEST_NOW=${text}: give a local date and time, e.g. 2026-12-31T23:55:00`);
+  const [year, month, day, hour, minute, second = 0] = m.slice(1).map(Number);
+  const moment = new Date(year, month - 1, day, hour, minute, second);
+  if (moment.getDate() !== day || moment.getHours() !== hour) throw new Error(`HM_TEST_NOW=${text} is no moment of this time zone`);
+  return moment.getTime();
+}
+
 export function freePort() {
   return new Promise((res, rej) => {
     const srv = createNetServer();
@@ -148,6 +172,8 @@ export async function launchBrowser() {
     args: CHROMIUM_FLAGS,
     viewport: { width: 1280, height: 800 },
   });
+  // Every page of the context shares this clock; a test that installs its own moves it.
+  if (FIXED_NOW !== null) await context.clock.install({ time: testNow() });
   return {
     context,
     async newPage() {
