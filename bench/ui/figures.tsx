@@ -9,6 +9,7 @@ import { Store } from "../../ui/state/store";
 import { StoreContext } from "../../ui/components/useStore";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
 import { StatsView } from "../../ui/work/stats/StatsView";
+import { entryFigures } from "./entryFigures";
 import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
 
 export interface Figure {
@@ -73,6 +74,11 @@ export function runFigures(container: HTMLElement, quick = false) {
   const ids = store.state.tasks.slice(-200).map((t) => t.id);
   figures.push(measure("store operation + writeState (updateTask)", runs(40), (i) => store.ops.updateTask(ids[Math.abs(i) % ids.length], { note: `备注 ${i}` }), 16));
   figures.push(measure("store operation + writeState (startTimer)", runs(40), (i) => store.ops.startTimer(ids[Math.abs(i) % ids.length]), 16));
+  // Repeating tasks: the main window looks for occurrences due once changes of the tasks settle.
+  const rule = { kind: "workdays", weekdays: [], monthDay: 1, every: 1, start: "2020-01-01", skipHolidays: true } as const;
+  const repeating = new Store({ initial: store.state, clock: () => now });
+  for (let i = 0; i < 20; i++) repeating.ops.addSeries({ title: `重复 ${i}`, planDate: "" }, { ...rule, weekdays: [] });
+  figures.push(measure("repeatTasks, 20 series, nothing due (idle look)", runs(200), () => repeating.ops.repeatTasks()));
   figures.push(measure("store operation alone (updateTask, no write)", runs(200), (i) => {
     const s = new Store({ initial: store.state, clock: () => now });
     s.ops.updateTask(ids[Math.abs(i) % ids.length], { note: "x" });
@@ -110,5 +116,7 @@ export function runFigures(container: HTMLElement, quick = false) {
     r.unmount();
   }, 50));
 
-  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, figures };
+  const entries = entryFigures(container, (...args) => figures.push(measure(...args)), quick);
+
+  return { sizeMb, counts: { tasks: doc.tasks.length, days: Object.keys(doc.logs).length, sessions: doc.sessions.length, stickies: doc.stickies.length }, entryCounts: entries.counts, figures };
 }

@@ -67,6 +67,8 @@ try {
   const c = result.counts;
   console.log(`document: ${c.tasks} tasks over three years, ${c.days} days of logs, ${c.sessions} sessions, ${c.stickies} stickies`);
   console.log(`document size: ${result.sizeMb.toFixed(2)} MB (compact JSON)`);
+  const e = result.entryCounts;
+  console.log(`the edits of a session: one year, ${e.tasks} tasks with ${e.entries} timed sessions, ${e.slices} sampled slices, ${e.megabytes.toFixed(2)} MB`);
   console.log("");
   console.log(`${"figure".padEnd(52)} ${"median".padStart(9)} ${"p95".padStart(9)}   aim`);
   for (const f of result.figures) {

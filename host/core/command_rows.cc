@@ -27,12 +27,18 @@ void add_command_rows(CommandTable& table) {
       {"usage_idle", {{"minutes", T::kInteger}}},
       {"usage_status", {}},
       {"usage_install_helper", {}},
+      // The user's rules for filing programs, as the JSON text of a list.
+      {"usage_rules", {{"rules", T::kText}}},
+      {"usage_rule_defaults", {}},
+      {"usage_recategorize", {{"since", T::kInteger}}},
       {"drag_begin", {{"which", T::kText}}, kMain},
       {"drag_end", {}, kMain},
       {"show_pet_window", {}, kMain},
       {"hide_pet_window", {}, kMain},
       {"show_card_window", {}, kMain},
       {"hide_card_window", {}, kMain},
+      // A notification on the desktop (a due task, the end of a focus run): true when shown.
+      {"notify", {{"title", T::kText}, {"body", T::kOptionalText}}, kMain},
       {"set_desktop_wallpaper", {{"data", T::kBytes}, {"ext", T::kOptionalText}}},
       {"set_desktop_wallpaper_b64", {{"data", T::kText}}},
       {"update_current", {}},

@@ -305,7 +305,8 @@ TEST_F(SamplerFileTest, StartLoadsFromThePerUserFolderAndStopsOnDestruction) {
   }
   fake::FakeIdleMonitor monitor;
   const IdleDetection idle(monitor);
-  auto sampler = start_activity_sampler(store, folder_, clock, probe, kOwnPid, idle);
+  auto sampler =
+      start_activity_sampler(store, folder_, clock, probe, kOwnPid, idle, builtin_category_rules());
   ASSERT_NE(sampler, nullptr);
   EXPECT_EQ(store.slices().size(), 1u);
   sampler.reset();  // wakes the ten-second pause at once

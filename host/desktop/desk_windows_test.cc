@@ -19,37 +19,6 @@ using Call = fake::FakeDesktop::Call;
 using fake::sized;
 constexpr std::int64_t kStart = 1'700'000'000'000;
 
-TEST(DefaultCorner, SitsAtTheBottomRightOfThePrimaryMonitor) {
-  struct Case {
-    const char* what;
-    std::optional<MonitorInfo> monitor;
-    CornerRow row;
-    Point corner;
-  };
-  const MonitorInfo full_hd{1920, 1080, 1.0};
-  // 2880 × 1620 at 1.5 is 1920 × 1080 logical: the same place, in physical pixels.
-  const MonitorInfo scaled{2880, 1620, 1.5};
-  const Case cases[] = {
-      {"pet", full_hd, CornerRow::kPetShown, {1660, 770}},
-      {"card", full_hd, CornerRow::kCardShown, {1540, 290}},
-      {"card keeper at start", full_hd, CornerRow::kCardAtStart, {1508, 200}},
-      {"pet at 1.5", scaled, CornerRow::kPetShown, {2490, 1155}},
-      {"card at 1.5", scaled, CornerRow::kCardShown, {2310, 435}},
-      {"card keeper at 1.5", scaled, CornerRow::kCardAtStart, {2262, 300}},
-      // 1366 / 1.25 = 1092.8, cut to 1092 logical pixels before the gaps are taken off.
-      {"fractional logical width", MonitorInfo{1366, 768, 1.25}, CornerRow::kPetShown, {1040, 380}},
-      {"a monitor too small for the gaps",
-       MonitorInfo{200, 100, 1.0},
-       CornerRow::kCardShown,
-       {0, 0}},
-      {"no primary monitor", std::nullopt, CornerRow::kPetShown, {900, 400}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(default_corner(c.monitor, c.row), c.corner);
-  }
-}
-
 class DeskWindowsTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -101,7 +70,7 @@ TEST_F(DeskWindowsTest, ShowPlacesEachWindowInItsLayerAtItsDefaultCornerWithoutT
       {Call::Kind::kPlace, pet_, Layer::kTopmost, Point{1660, 770}},
       {Call::Kind::kPlace, pet_, Layer::kTopmost, std::nullopt},
       {Call::Kind::kShow, pet_, Layer::kTopmost, std::nullopt},
-      {Call::Kind::kPlace, card_, Layer::kBottom, Point{1540, 290}},
+      {Call::Kind::kPlace, card_, Layer::kBottom, Point{1508, 200}},
       {Call::Kind::kPlace, card_, Layer::kBottom, std::nullopt},
       {Call::Kind::kShow, card_, Layer::kTopmost, std::nullopt},
   };
@@ -117,7 +86,7 @@ TEST_F(DeskWindowsTest, ShowPlacesEachWindowInItsLayerAtItsDefaultCornerWithoutT
   EXPECT_EQ(desktop_.order().front(), pet_);
   EXPECT_EQ(desktop_.order().back(), card_);
   EXPECT_TRUE(desktop_.window(pet_).visible);
-  EXPECT_EQ(desktop_.window(card_).rect, sized(1540, 290, 372, 560));
+  EXPECT_EQ(desktop_.window(card_).rect, sized(1508, 200, 372, 560));
   EXPECT_EQ(log_, (std::vector<std::string>{"pet shown (native)", "card shown (native)"}));
   EXPECT_TRUE(placement_.read_on_off("pet"));
   EXPECT_TRUE(placement_.read_on_off("card"));

@@ -34,4 +34,22 @@ void install_usage_commands(CommandTable& table, UsageStore& store, IdleDetectio
   });
 }
 
+void install_rule_commands(CommandTable& table, UsageStore& store, CategoryRules& rules) {
+  (void)table.set_handler("usage_rules", [&rules](const Args& args) -> Result<Json> {
+    auto read = user_rules_from_json(args.text("rules"));
+    if (!read) return Failure{read.error()};
+    rules.set(std::move(read).value());
+    return Json(nullptr);
+  });
+  (void)table.set_handler("usage_rule_defaults",
+                          [](const Args&) -> Result<Json> { return builtin_rules_json(); });
+  (void)table.set_handler("usage_recategorize", [&store, &rules](const Args& args) -> Result<Json> {
+    const std::size_t changed =
+        store.recategorize(args.integer("since"), [&rules](const UsageSlice& s) {
+          return rules.classify(lower_case(s.app), lower_case(s.title));
+        });
+    return Json(changed);
+  });
+}
+
 }  // namespace hm::desktop

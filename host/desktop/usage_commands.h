@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/command_table.h"
+#include "desktop/activity_rules.h"
 #include "desktop/idle_detection.h"
 #include "desktop/usage_store.h"
 #include "platform/foreground_probe.h"
@@ -16,5 +17,12 @@ inline constexpr const char* kIdleMinutesInvalid = "离开多久算空闲：只�
 // outlive `table`'s use.
 void install_usage_commands(CommandTable& table, UsageStore& store, IdleDetection& idle,
                             ForegroundProbe* probe);
+
+// Fills the handlers of the user's rules for filing programs: `usage_rules` (the rules, as the
+// JSON text of a list, in front of the built-in table for every sample from now on),
+// `usage_rule_defaults` (the built-in table) and `usage_recategorize` (files the slices from
+// `since` on again by the rules as they are now; answers how many changed). `store` and `rules`
+// must outlive `table`'s use.
+void install_rule_commands(CommandTable& table, UsageStore& store, CategoryRules& rules);
 
 }  // namespace hm::desktop

@@ -244,6 +244,29 @@ void UsageStore::clear_since(std::int64_t since) {
   write_copy(file, copy);
 }
 
+std::size_t UsageStore::recategorize(
+    std::int64_t since, const std::function<std::string_view(const UsageSlice&)>& category) {
+  std::lock_guard order(save_mutex_);
+  std::vector<UsageSlice> copy;
+  std::filesystem::path file;
+  std::size_t changed = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (UsageSlice& slice : slices_) {
+      if (slice.end < since || slice.category == "idle") continue;
+      const std::string_view next = category(slice);
+      if (next == slice.category) continue;
+      slice.category = std::string(next);
+      ++changed;
+    }
+    if (changed == 0) return 0;
+    copy = slices_;
+    file = file_;
+  }
+  write_copy(file, copy);
+  return changed;
+}
+
 void UsageStore::save() {
   std::lock_guard order(save_mutex_);
   std::vector<UsageSlice> copy;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ class UsageStore {
   // Removes every slice whose end is at least `since`, then saves at once. Leaves the last save
   // time alone.
   void clear_since(std::int64_t since);
+
+  // Files every slice whose end is at least `since` again: its category becomes what `category`
+  // answers for it, except for idle slices, which stay idle. Saves at once when a category
+  // changed. Answers how many slices changed. `category` runs under the store's lock.
+  std::size_t recategorize(std::int64_t since,
+                           const std::function<std::string_view(const UsageSlice&)>& category);
 
   // Copies the list under the lock and writes the copy whole to the file; a failed write is
   // ignored (the next save tries again). Does nothing before `open`.

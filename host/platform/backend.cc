@@ -5,6 +5,7 @@
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/clock_linux.h"
 #include "platform/linux/dbus_bus.h"
+#include "platform/linux/desktop_notifier_dbus.h"
 #include "platform/linux/desktop_wallpaper_linux.h"
 #include "platform/linux/foreground_probe_gnome.h"
 #include "platform/linux/foreground_probe_kwin.h"
@@ -170,6 +171,7 @@ NativePlatform::NativePlatform()
       wallpaper_(std::make_unique<LinuxDesktopWallpaper>(
           *launcher_,
           [](const std::filesystem::path& picture) { return paint_root_background(picture); })),
+      notifier_(std::make_unique<DbusDesktopNotifier>(std::make_shared<dbus::BusHandle>())),
       single_instance_(std::make_unique<LinuxSingleInstance>()) {}
 
 NativePlatform::~NativePlatform() = default;

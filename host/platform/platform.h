@@ -4,6 +4,7 @@
 
 #include "platform/autostart.h"
 #include "platform/clock.h"
+#include "platform/desktop_notifier.h"
 #include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
 #include "platform/idle_monitor.h"
@@ -35,6 +36,8 @@ class NativePlatform {
   // For the activity sampler thread only; it touches the window system at its first look.
   ForegroundProbe& foreground_probe() { return *probe_; }
   DesktopWallpaper& wallpaper() { return *wallpaper_; }
+  // The desktop's notification area; any thread (on Windows, the tray icon once it exists).
+  DesktopNotifier& notifier() { return *notifier_; }
   SingleInstance& single_instance() { return *single_instance_; }
 
  private:
@@ -46,6 +49,7 @@ class NativePlatform {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<ForegroundProbe> probe_;
   std::unique_ptr<DesktopWallpaper> wallpaper_;
+  std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<SingleInstance> single_instance_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/command_rows.h"
+#include "desktop/notify_command.h"
 #include "desktop/usage_commands.h"
 #include "desktop/wallpaper.h"
 #include "net/net_commands.h"
@@ -65,6 +66,8 @@ void HostApp::install_commands(LifecycleHooks hooks) {
   install_log_command(table_, platform_.paths, platform_.clock);
   storage::install_storage_commands(table_, platform_);
   desktop::install_usage_commands(table_, usage_, idle_, probe_);
+  desktop::install_notify_command(table_, notifier_);
+  desktop::install_rule_commands(table_, usage_, rules_);
   if (wallpaper_ != nullptr) {
     desktop::install_wallpaper_commands(
         table_, {[this] { return storage::data_directory(platform_.paths); }, *wallpaper_,
@@ -94,7 +97,7 @@ void HostApp::run_storage_setup() {
     std::filesystem::create_directories(*folder, ec);
     if (probe_ != nullptr && !sampler_) {
       sampler_ = desktop::start_activity_sampler(usage_, *folder, platform_.clock, *probe_,
-                                                 this_process_id(), idle_);
+                                                 this_process_id(), idle_, rules_);
     }
   }
 }

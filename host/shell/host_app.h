@@ -13,6 +13,7 @@
 #include "desktop/activity_sampler.h"
 #include "desktop/usage_store.h"
 #include "net/net_commands.h"
+#include "platform/desktop_notifier.h"
 #include "platform/desktop_wallpaper.h"
 #include "platform/foreground_probe.h"
 #include "platform/platform.h"
@@ -54,6 +55,9 @@ class HostApp {
   bool quitting() const { return quitting_.load(); }
   bool begin_quit() { return !quitting_.exchange(true); }
 
+  // The desktop's notification area that `notify` shows in (before install_commands); without
+  // one, as in serve mode, `notify` answers false.
+  void use_notifier(DesktopNotifier* notifier) { notifier_ = notifier; }
   // Fills every handler of the command table; the lifecycle rows use `hooks`.
   void install_commands(LifecycleHooks hooks);
   // The set-up steps both modes share: data directory, removal of the temporary files of writes
@@ -80,8 +84,10 @@ class HostApp {
   std::function<void()> show_main_;
   ForegroundProbe* probe_;
   DesktopWallpaper* wallpaper_;
+  DesktopNotifier* notifier_ = nullptr;
   desktop::UsageStore usage_;
   desktop::IdleDetection idle_;
+  desktop::CategoryRules rules_;
   std::unique_ptr<desktop::ActivitySampler> sampler_;  // declared after usage_: stops first
   std::unique_ptr<CommandRunner> runner_;
 };

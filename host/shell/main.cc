@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   hm::DataFolderClaim claimed = hm::claim_data_folder_of(app, native.single_instance(), mode);
   if (claimed.exit_code) return *claimed.exit_code;
   if (!options.serve) {
+    app.use_notifier(&native.notifier());
     hm::BridgeOps bridge(native.autostart(), native.platform().launcher);
     return hm::run_desktop(app, bridge, argc, argv);
   }

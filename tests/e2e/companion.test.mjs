@@ -252,7 +252,11 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   const body = main.getByTestId("inpet.body");
   await body.waitFor();
   const box = async () => pet.evaluate((el) => ({ x: el.offsetLeft, y: el.offsetTop }));
-  assert.deepEqual(await box(), { x: 978, y: 602 });
+  // In its corner, above the dashboard's 48 px footer rather than on its 收工 button (and higher
+  // still when a control of the dashboard stands there).
+  const corner = await box();
+  assert.equal(corner.x, 978);
+  assert.ok(corner.y <= 554 && corner.y > 400, `above the footer: ${corner.y}`);
 
   const press = async (dx, dy) => {
     const b = await body.boundingBox();
@@ -273,7 +277,17 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   await press(-2000, -2000);
   await until(async () => (await record(main)).x !== null, { what: "the stored position" });
   assert.deepEqual(await record(main).then((r) => ({ x: r.x, y: r.y })), { x: 18, y: 18 });
-  await until(async () => JSON.stringify(await box()) === JSON.stringify({ x: 18, y: 18 }), { what: "the pet in the top-left corner" });
+  // Shown there, but beside the sidebar's buttons rather than on 工作台: it keeps clear of controls.
+  await until(async () => {
+    const at = await box();
+    return at.x < 220 && at.y < 60 && !(await main.evaluate(() => {
+      const p = document.querySelector('[data-testid="inpet.body"]').getBoundingClientRect();
+      return [...document.querySelectorAll("nav button, .sidebar button")].some((b) => {
+        const r = b.getBoundingClientRect();
+        return r.left < p.right && p.left < r.right && r.top < p.bottom && p.top < r.bottom;
+      });
+    }));
+  }, { what: "the pet in the top-left corner, off the buttons" });
   assert.equal(await pet.getAttribute("data-align"), "left");
   assert.equal(await pet.getAttribute("data-side"), "below", "near the top the panel opens below the pet");
 

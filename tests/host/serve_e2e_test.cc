@@ -305,6 +305,19 @@ TEST_F(ServeMode, DeskCommandsAnswerAsForWindowsThatDoNotExist) {
   EXPECT_NE(text.find("] card hwnd not found\n"), std::string::npos) << text;
 }
 
+// Serve mode has no notification area of its own: the page then uses the browser's.
+TEST_F(ServeMode, NotifyAnswersFalseAndChecksItsArguments) {
+  EXPECT_EQ(command("notify", {{"title", "任务到点了"}, {"body", "「写周报」17:00 截止"}}),
+            (Json{{"ok", true}, {"value", false}}));
+  EXPECT_EQ(command("notify", {{"title", "专注结束"}}), (Json{{"ok", true}, {"value", false}}));
+  Json no_title = command("notify", {{"body", "b"}});
+  EXPECT_EQ(no_title["ok"], false);
+  EXPECT_NE(no_title["error"].get<std::string>().find("title"), std::string::npos);
+  Json bad_body = command("notify", {{"title", "t"}, {"body", 3}});
+  EXPECT_EQ(bad_body["ok"], false);
+  EXPECT_NE(bad_body["error"].get<std::string>().find("body"), std::string::npos);
+}
+
 TEST(ServeModeUsage, ListsAndClearsTheStoredSlices) {
   auto root = fresh_folder("hm-serve-usage");
   const fs::path folder = root / "config" / "cn.hemiao.hmdesktop";

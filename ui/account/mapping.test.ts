@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Task } from "../state/document";
+import type { DayLog, Task } from "../state/document";
 import { fromCloud, toCloud } from "./mapping";
 
 const task: Task = {
@@ -50,6 +50,49 @@ describe("the days a task was postponed to", () => {
     expect(fromCloud("task", { ...toCloud("task", postponed), create_time: 10, update_time: 20 })).toEqual(postponed);
     expect(fromCloud("task", { id: "t_3", postponed_to: ["2026-03-09", 5, "下周一", null] }).postponedTo).toEqual(["2026-03-09"]);
     expect(fromCloud("task", { id: "t_4", postponed_to: "2026-03-09" }).postponedTo).toEqual([]);
+  });
+});
+
+describe("a task's due, a series' rule and an occurrence's series", () => {
+  it("travel only where set and come back as sent, damaged values dropped", () => {
+    const rule = { kind: "weekly", weekdays: [0, 3], monthDay: 1, every: 1, start: "2026-03-02", skipHolidays: true } as const;
+    const series: Task = { ...task, planDate: "", due: { date: "", time: "10:30" }, repeat: { ...rule, weekdays: [0, 3] } };
+    const occurrence: Task = { ...task, due: { date: "2026-03-05", time: "10:30" }, series: { id: "t_s", day: "2026-03-05" } };
+    expect(toCloud("task", series)).toMatchObject({ due: { date: "", time: "10:30" }, repeat: rule });
+    expect(toCloud("task", occurrence)).toMatchObject({ series: { id: "t_s", day: "2026-03-05" } });
+    for (const plain of [task, { ...task, due: null, repeat: null, series: null }]) {
+      expect(toCloud("task", plain)).not.toHaveProperty("due");
+      expect(toCloud("task", plain)).not.toHaveProperty("repeat");
+      expect(toCloud("task", plain)).not.toHaveProperty("series");
+    }
+    for (const t of [series, occurrence]) expect(fromCloud("task", { ...toCloud("task", t), create_time: 10, update_time: 20 })).toEqual(t);
+    expect(fromCloud("task", { id: "t_5", due: "明天", repeat: { weekdays: [1] }, series: { id: "t_s", day: "下周" } })).not.toHaveProperty("due");
+  });
+});
+
+describe("timed sessions and slice corrections", () => {
+  it("travel with their task and day record and come back as sent; other records stay as they were", () => {
+    const timed: Task = { ...task, entries: [{ id: "e_1", start: 100, end: 200, source: "timer" }, { id: "e_2", start: 300, end: 400, source: "manual" }] };
+    expect(toCloud("task", timed)).toMatchObject({ time_entries: timed.entries });
+    expect(toCloud("task", { ...task, entries: [] })).not.toHaveProperty("time_entries");
+    expect(fromCloud("task", { ...toCloud("task", timed), create_time: 10, update_time: 20 })).toEqual(timed);
+    expect(fromCloud("task", { id: "t_5", time_entries: [{ id: "e_1", start: 5, end: 1 }, { id: "e_2", start: 1, end: 5 }] }).entries)
+      .toEqual([{ id: "e_2", start: 1, end: 5, source: "manual" }]);
+
+    const day: DayLog = {
+      date: "2026-03-05", autoSummary: "", finalSummary: "", clockIn: null, clockOut: null, overtimeMin: 0, energy: null, moodNote: "",
+      sliceEdits: {
+        u_1: { start: 10, end: 20, app: "Code", title: "a.ts", category: "coding", cuts: [15], pieces: [{ taskId: "t_1" }, { category: "doc", projectId: null, deleted: true }] },
+      },
+    };
+    const cloud = toCloud("log", day);
+    expect(cloud.slice_edits).toEqual({
+      u_1: { start: 10, end: 20, app: "Code", title: "a.ts", category: "coding", cuts: [15], pieces: [{ task_id: "t_1" }, { category: "doc", project_id: "", deleted: true }] },
+    });
+    expect(fromCloud("log", cloud)).toEqual(day);
+    expect(toCloud("log", { ...day, sliceEdits: {} })).not.toHaveProperty("slice_edits");
+    expect(fromCloud("log", { log_date: "2026-03-05", slice_edits: { u_1: { start: 1, end: 2, cuts: [], pieces: [] } } }).sliceEdits).toEqual({});
+    expect(fromCloud("log", { log_date: "2026-03-05" })).not.toHaveProperty("sliceEdits");
   });
 });
 

@@ -3,8 +3,10 @@
  * `save` sends, and a pulled cloud record back into a local record.
  */
 
-import type { DayLog, FocusSession, Group, Note, Project, Sticky, Task } from "../state/document";
-import { DEFAULT_GROUP_COLOR, dateKeys } from "../state/document";
+import type { DayLog, FocusSession, Group, Note, Project, SliceEdit, Sticky, Task, TimeEntry } from "../state/document";
+import { DEFAULT_GROUP_COLOR, dateKeys, sliceEdits, timeEntries } from "../state/document";
+import { asDue } from "../state/due";
+import { asRepeatRule, asSeriesLink } from "../state/repeat";
 import type { RecordType } from "../state/operations";
 
 /** A weekly report as the store hands it on: its week key and text. */
@@ -27,6 +29,49 @@ export interface LocalRecords {
 }
 
 type Loose<T> = { [K in keyof T]?: T[K] | null };
+
+const entriesToCloud = (entries: TimeEntry[]) => entries.map((e) => ({ id: e.id, start: e.start, end: e.end, source: e.source }));
+
+/** Slice corrections as the service keeps them: the pieces' task and project in its own names. */
+function sliceEditsToCloud(edits: Record<string, SliceEdit>): CloudRecord {
+  const out: CloudRecord = {};
+  for (const [id, e] of Object.entries(edits)) {
+    out[id] = {
+      start: e.start, end: e.end, app: e.app, title: e.title, category: e.category, cuts: e.cuts,
+      pieces: e.pieces.map((p) => ({
+        ...(p.category !== undefined ? { category: p.category } : {}),
+        ...(p.taskId !== undefined ? { task_id: p.taskId ?? "" } : {}),
+        ...(p.projectId !== undefined ? { project_id: p.projectId ?? "" } : {}),
+        ...(p.deleted ? { deleted: true } : {}),
+      })),
+    };
+  }
+  return out;
+}
+
+/** The corrections of a pulled log, back in the document's names and checked as a stored document's are. */
+function sliceEditsFromCloud(v: unknown): Record<string, SliceEdit> {
+  if (!v || typeof v !== "object" || Array.isArray(v)) return {};
+  const local: Record<string, unknown> = {};
+  for (const [id, e] of Object.entries(v as Record<string, unknown>)) {
+    const r = (e ?? {}) as Record<string, unknown>;
+    local[id] = {
+      ...r,
+      pieces: Array.isArray(r.pieces)
+        ? r.pieces.map((p) => {
+            const x = (p ?? {}) as Record<string, unknown>;
+            return {
+              ...(x.category !== undefined ? { category: x.category } : {}),
+              ...("task_id" in x ? { taskId: x.task_id } : {}),
+              ...("project_id" in x ? { projectId: x.project_id } : {}),
+              ...(x.deleted === true ? { deleted: true } : {}),
+            };
+          })
+        : r.pieces,
+    };
+  }
+  return sliceEdits(local);
+}
 
 /** The cloud record of a local record; a local null counts as missing for the defaults. */
 export function toCloud(type: RecordType, record: unknown): CloudRecord {
@@ -59,6 +104,12 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
         subtasks: t.subtasks ?? [],
         // Sent only for a postponed task, so the records of every other task stay as they were.
         ...(t.postponedTo?.length ? { postponed_to: t.postponedTo } : {}),
+        // Likewise only where set: a due, a series' rule, an occurrence's series and day.
+        ...(t.due ? { due: t.due } : {}),
+        ...(t.repeat ? { repeat: t.repeat } : {}),
+        ...(t.series ? { series: t.series } : {}),
+        // Likewise only for a task with timed sessions.
+        ...(t.entries?.length ? { time_entries: entriesToCloud(t.entries) } : {}),
       };
     }
     case "log": {
@@ -73,6 +124,8 @@ export function toCloud(type: RecordType, record: unknown): CloudRecord {
         overtime_min: d.overtimeMin ?? 0,
         energy: d.energy ?? -1,
         mood_note: d.moodNote ?? "",
+        // Only for a day whose sampled slices were corrected.
+        ...(d.sliceEdits && Object.keys(d.sliceEdits).length ? { slice_edits: sliceEditsToCloud(d.sliceEdits) } : {}),
       };
     }
     case "note": {
@@ -137,6 +190,14 @@ const subtasksOf = (v: unknown): Task["subtasks"] =>
     .filter((x): x is Record<string, unknown> => !!x && typeof x === "object" && !Array.isArray(x) && text(x.id) !== "")
     .map((x) => ({ ...x, id: text(x.id), title: text(x.title), done: !!x.done }));
 
+/** A pulled task's due, series rule and series link, each only where the record carries one. */
+function optionalTaskFields(c: CloudRecord): Pick<Task, "due" | "repeat" | "series"> {
+  const due = asDue(c.due);
+  const repeat = asRepeatRule(c.repeat);
+  const series = asSeriesLink(c.series);
+  return { ...(due ? { due } : {}), ...(repeat ? { repeat } : {}), ...(series ? { series } : {}) };
+}
+
 /** The local record of a pulled cloud record. */
 export function fromCloud<T extends RecordType>(type: T, cloud: CloudRecord): LocalRecords[T];
 export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[RecordType] {
@@ -169,10 +230,12 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         spentMin: numberOr0(c.spent_min),
         postponeCount: numberOr0(c.postpone_count),
         postponedTo: dateKeys(c.postponed_to),
+        ...(c.time_entries !== undefined ? { entries: timeEntries(c.time_entries) } : {}),
         createdAt: numberOr0(c.create_time),
         updatedAt: numberOr0(c.update_time),
         doneAt: numberOrNull(c.done_at),
         subtasks: subtasksOf(c.subtasks),
+        ...optionalTaskFields(c),
       };
     }
     case "log":
@@ -185,6 +248,7 @@ export function fromCloud(type: RecordType, c: CloudRecord): LocalRecords[Record
         overtimeMin: numberOr0(c.overtime_min),
         energy: nonNegativeOrNull(c.energy),
         moodNote: text(c.mood_note),
+        ...(c.slice_edits !== undefined ? { sliceEdits: sliceEditsFromCloud(c.slice_edits) } : {}),
       };
     case "note":
       return { id, content: text(c.content), taskId: idOrNull(c.task_id), createdAt: numberOr0(c.create_time) };

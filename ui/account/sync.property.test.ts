@@ -187,6 +187,10 @@ const EDITS: Edit[] = [
   (s, p) => { const x = nth(s.state.groups, p); if (x) s.ops.removeGroup(x.id); },
   (s, p) => { const g = nth(s.state.groups, p); const x = task(s, p); if (g && x) s.ops.updateTask(x.id, { groupId: g.id }); },
   (s) => s.ops.addSession({ id: newId("f"), taskId: null, durationMin: 25, startedAt: T0, endedAt: T0 + 1, interruptions: 0 }),
+  // Repeating tasks: every computer makes a series' occurrence of the day itself, as one record.
+  (s, _p, t) => void s.ops.addSeries({ title: `每天${t}`, planDate: "" }, { kind: "interval", weekdays: [], monthDay: 1, every: 1, start: DAY, skipHolidays: false }),
+  (s) => s.ops.repeatTasks(),
+  (s, p, t) => { const x = nth(s.state.tasks.filter((y) => y.repeat), p); if (x) s.ops.updateSeries(x.id, { title: t }); },
 ];
 
 /** Every record of the document by its mark key, as its canonical cloud content. */
@@ -226,7 +230,7 @@ type Step =
   | { kind: "deliver"; who: number; nth: number; lose: boolean };
 
 /** Changes of records that exist come three times as often as new records. */
-const CHANGES_OF_RECORDS_HELD = new Set([1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22]);
+const CHANGES_OF_RECORDS_HELD = new Set([1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 17, 18, 19, 21, 22, 25, 26]);
 const editArb = fc.oneof(
   { weight: 3, arbitrary: fc.constantFrom(...[...CHANGES_OF_RECORDS_HELD]) },
   { weight: 1, arbitrary: fc.nat({ max: EDITS.length - 1 }) },

@@ -1,13 +1,16 @@
 /** The pet in the main window's corner, with its bubble, its weather pill and its panel. */
 
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { clearPlace, controlRectsNear, intersects } from "../components/floatLayout";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
+import { afterPaintWhenIdle } from "../state/afterPaint";
 import type { Settings } from "../state/document";
 import { pickLine } from "./lines";
 import {
-  bubbleAlign, bubbleSide, clampPetPlace, IN_WINDOW_HELLO_MS, IN_WINDOW_HIDE_MS, IN_WINDOW_SIZE, isMove, panelLines, petPlace, type Point,
+  bubbleAlign, bubbleSide, clampPetPlace, IN_WINDOW_HELLO_MS, IN_WINDOW_HIDE_MS, IN_WINDOW_SIZE, isMove, panelLines, petBounds, petPlace,
+  type Point,
 } from "./petRules";
 import { CHECK_EVERY_MS, runCheck } from "./reminderCheck";
 import { isMuted, mute, updateRecord } from "./reminderRecord";
@@ -37,7 +40,19 @@ interface Gesture {
   at: Point | null;
 }
 
-export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; onOpenSettings: () => void }) {
+const same = (a: Point, b: Point) => a.x === b.x && a.y === b.y;
+const box = (p: Point) => ({ x: p.x, y: p.y, width: IN_WINDOW_SIZE, height: IN_WINDOW_SIZE });
+
+/**
+ * `bottom`: the height of what stands at the window's bottom (footer, banners), which the pet
+ * in its corner stands above. `layoutKey` changes when the content under the pet is another.
+ */
+export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
+  settings: Settings;
+  bottom: number;
+  layoutKey: string;
+  onOpenSettings: () => void;
+}) {
   const storage = localStore();
   const { width, height } = useWindowSize();
   const visible = usePageVisible();
@@ -79,8 +94,41 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
     return () => clearInterval(id);
   }, [storage, reread, speak]);
 
-  const stored = clampPetPlace(petPlace(voice.record, width, height), width, height);
-  const place = drag ?? stored;
+  const stored = petPlace(voice.record, width, height, bottom);
+  const self = useRef<HTMLDivElement>(null);
+  // The pet steps aside from the controls it would cover in this window and this view; what
+  // scrolls under it later can be scrolled out again (the content keeps room at its end). It
+  // looks once the view is on screen, so a large view's first frame never waits for it.
+  const [aside, setAside] = useState<Point | null>(null);
+  useEffect(() => {
+    let live = true;
+    afterPaintWhenIdle(() => {
+      if (!live || !self.current) return;
+      const p = clearPlace(stored, IN_WINDOW_SIZE, controlRectsNear(document, stored, IN_WINDOW_SIZE, self.current), petBounds(width, height));
+      setAside(same(p, stored) ? null : p);
+    });
+    return () => {
+      live = false;
+    };
+  }, [stored.x, stored.y, width, height, layoutKey]);
+  // Any pet steps aside while a control under it has the keyboard focus.
+  const [focusAside, setFocusAside] = useState<{ from: Point; to: Point } | null>(null);
+  const shown = aside ?? stored;
+  useEffect(() => {
+    const onFocus = (e: FocusEvent) => {
+      const target = e.target instanceof Element ? e.target : null;
+      if (!target || !self.current || self.current.contains(target)) return;
+      const r = target.getBoundingClientRect();
+      const rect = { x: r.left, y: r.top, width: r.width, height: r.height };
+      if (!intersects(rect, box(shown))) return setFocusAside(null);
+      const near = controlRectsNear(document, shown, IN_WINDOW_SIZE, self.current);
+      const to = clearPlace(shown, IN_WINDOW_SIZE, [...near, rect], petBounds(width, height));
+      setFocusAside(same(to, shown) ? null : { from: shown, to });
+    };
+    document.addEventListener("focusin", onFocus);
+    return () => document.removeEventListener("focusin", onFocus);
+  }, [shown.x, shown.y, width, height]);
+  const place = drag ?? (focusAside && same(focusAside.from, shown) ? focusAside.to : shown);
 
   const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
     if (e.button !== 0) return;
@@ -101,7 +149,7 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
     if (!g) return;
     const moved = g.at;
     if (moved) {
-      updateRecord(storage, Date.now(), (r) => ({ ...r, x: moved.x, y: moved.y }));
+      updateRecord(storage, Date.now(), (r) => ({ ...r, x: moved.x, y: moved.y, inWidth: width, inHeight: height }));
       reread();
     } else {
       togglePanel();
@@ -146,6 +194,7 @@ export function InWindowPet({ settings, onOpenSettings }: { settings: Settings; 
 
   return (
     <div
+      ref={self}
       className={drag ? "in-window-pet dragging" : "in-window-pet"}
       style={{ left: place.x, top: place.y, width: IN_WINDOW_SIZE, height: IN_WINDOW_SIZE }}
       data-testid="inpet"

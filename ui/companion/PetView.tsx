@@ -8,7 +8,7 @@ import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
 import { useThemeAttribute } from "../components/useTheme";
-import type { Settings } from "../state/document";
+import type { Settings, Task } from "../state/document";
 import { host } from "../state/host";
 import { pickLine } from "./lines";
 import { PET_WINDOW_HELLO_MS, PET_WINDOW_HIDE_MS, pressStartsDrag } from "./petRules";
@@ -16,6 +16,7 @@ import { CHECK_EVERY_MS, clearPetOnDuty, markPetOnDuty, petWindowCheck, petWindo
 import { isMuted } from "./reminderRecord";
 import { SpeechBubble } from "./SpeechBubble";
 import { localStore } from "./localStore";
+import { usePetDueReminders } from "./usePetDueReminders";
 import { usePetVoice } from "./usePetVoice";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
 import "./pet.css";
@@ -23,8 +24,10 @@ import "./pet.css";
 /** A press and release this far apart on the screen moved the window: no click. */
 const DRAGGED_PX = 4;
 
-export function PetView({ readSettings, refreshSettings = async () => {} }: {
+export function PetView({ readSettings, readTasks = () => [], refreshSettings = async () => {} }: {
   readSettings: () => Settings;
+  /** The tasks of the document the last `readSettings` read, for their due times. */
+  readTasks?: () => readonly Task[];
   /** Fetches the newest saved document, so that the next `readSettings` sees it. */
   refreshSettings?: () => Promise<unknown>;
 }) {
@@ -39,6 +42,7 @@ export function PetView({ readSettings, refreshSettings = async () => {} }: {
   const voice = usePetVoice({ storage, hideMs: PET_WINDOW_HIDE_MS, interval });
   const { speak, bubbleRef, reread } = voice;
   const pressedAt = useRef<{ x: number; y: number } | null>(null);
+  const due = usePetDueReminders({ storage, readTasks, visible: () => visibleRef.current, settings: () => settingsRef.current, speak });
 
   useThemeAttribute(settings.theme);
   useEffect(() => document.body.classList.add("pet-page"), []);
@@ -96,12 +100,13 @@ export function PetView({ readSettings, refreshSettings = async () => {} }: {
       const s = await refresh();
       const voiced = petWindowCheck(storage, s, visibleRef.current, bubbleRef.current !== null, Date.now());
       reread();
+      due.look(s);
       if (!voiced) return;
       const suffix = voiced.kind === "stand" ? coldSuffix(readCachedWeather(storage)) : "";
       speak(voiced.text + suffix, voiced.mood, voiced.kind);
     }, CHECK_EVERY_MS);
     return () => clearInterval(id);
-  }, [storage, refresh, reread, speak, bubbleRef]);
+  }, [storage, refresh, reread, speak, bubbleRef, due]);
 
   const onMouseDown = (e: MouseEvent) => {
     pressedAt.current = { x: e.screenX, y: e.screenY };

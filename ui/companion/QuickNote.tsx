@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
+import { useFocusTrap } from "../components/useFocusTrap";
 import { useAppState, useStore } from "../components/useStore";
 import { formatClock } from "../state/dates";
 import { isBlank, recentNotesWith } from "./noteRules";
@@ -16,6 +17,7 @@ export function QuickNote({ onClose, shown = null }: { onClose: () => void; show
   const state = useAppState();
   const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
   const blank = isBlank(text);
   const notes = recentNotesWith(state.notes, shown);
   const recent = useRef<HTMLUListElement>(null);
@@ -49,7 +51,7 @@ export function QuickNote({ onClose, shown = null }: { onClose: () => void; show
 
   return (
     <div className="quick-note-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()} data-testid="quicknote.backdrop">
-      <div className="quick-note card" role="dialog" aria-modal="true" aria-label="记一笔" data-testid="dialog.quickNote">
+      <div ref={dialog} className="quick-note card" role="dialog" aria-modal="true" aria-label="记一笔" data-testid="dialog.quickNote">
         <div className="quick-note-head">
           <h2>记一笔</h2>
           <span className="muted">回车保存 · Shift+回车换行 · Esc 关掉</span>

@@ -3,7 +3,7 @@
 import type { AppState, Settings } from "../state/document";
 import { dateKey, hourOfDay } from "../state/dates";
 
-export type BannerKind = "water" | "stand" | "in" | "out";
+export type BannerKind = "water" | "stand" | "in" | "out" | "due";
 export const MAX_BANNERS = 2;
 
 export interface Banner {
@@ -13,9 +13,9 @@ export interface Banner {
   text: string;
 }
 
-export const BANNER_ACTION: Record<BannerKind, string> = { in: "现在打卡", out: "去收工", water: "喝啦", stand: "起来了" };
+export const BANNER_ACTION: Record<BannerKind, string> = { in: "现在打卡", out: "去收工", water: "喝啦", stand: "起来了", due: "去看看" };
 
-/** A water or stand-up banner replaces one of its kind; a clock banner is appended; two remain. */
+/** A water or stand-up banner replaces one of its kind; a clock or due banner is appended; two remain. */
 export function addBanner(list: readonly Banner[], banner: Banner): Banner[] {
   const kept = banner.kind === "water" || banner.kind === "stand" ? list.filter((b) => b.kind !== banner.kind) : list;
   return [...kept, banner].slice(-MAX_BANNERS);

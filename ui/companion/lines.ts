@@ -2,9 +2,10 @@
 
 import type { PetMood } from "../components/petLook";
 
-export type SpeechKind = "water" | "stand" | "done" | "hello";
+/** "due": a task's due time (dueReminders.ts), in a line of its own. */
+export type SpeechKind = "water" | "stand" | "done" | "hello" | "due";
 
-export const LINES: Record<SpeechKind, readonly string[]> = {
+export const LINES: Record<Exclude<SpeechKind, "due">, readonly string[]> = {
   water: [
     "咕噜咕噜～该喝水啦，一杯水换半小时清醒",
     "嘴巴干了吧？我盯着呢，去倒杯水",

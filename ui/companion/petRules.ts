@@ -1,5 +1,6 @@
 /** The pet views' rules: bubble buttons, the in-window pet's place and drag, its panel lines. */
 
+import { cornerReserve, reanchor, type Point } from "../components/floatLayout";
 import type { Settings } from "../state/document";
 import type { SpeechKind } from "./lines";
 import { isMuted, type ReminderRecord } from "./reminderRecord";
@@ -34,30 +35,43 @@ export function pressStartsDrag(button: number, target: Element | null): boolean
   return button === 0 && !target?.closest("button, input, textarea, select, a");
 }
 
-export interface Point {
-  x: number;
-  y: number;
-}
+export type { Point };
 
-/** The bottom-right corner of the main window, where the pet sits until it is moved. */
-export function defaultPetPlace(width: number, height: number): Point {
+/**
+ * The bottom-right corner of the main window, where the pet sits until it is moved: 24 px in
+ * from the right, 20 px above what stands at the bottom (`bottom` pixels: the footer and the
+ * corner shelf's banners, see components/floatLayout.ts).
+ */
+export function defaultPetPlace(width: number, height: number, bottom = 0): Point {
   return {
     x: Math.max(IN_WINDOW_MARGIN, width - IN_WINDOW_SIZE - 24),
-    y: Math.max(IN_WINDOW_MARGIN, height - IN_WINDOW_SIZE - 20),
+    y: Math.max(IN_WINDOW_MARGIN, height - bottom - IN_WINDOW_SIZE - 20),
   };
 }
 
-export function petPlace(record: Pick<ReminderRecord, "x" | "y">, width: number, height: number): Point {
-  return record.x === null || record.y === null ? defaultPetPlace(width, height) : { x: record.x, y: record.y };
+/** The room the content keeps under the pet in its corner, so nothing stays under it. */
+export const CORNER_PET_RESERVE = cornerReserve(IN_WINDOW_SIZE, 20);
+
+/**
+ * Where the record puts the pet in a window of this size: its corner until it is moved; a moved
+ * pet keeps its distance to the nearer edges of the window it was put in, and stays inside.
+ */
+export function petPlace(record: Pick<ReminderRecord, "x" | "y" | "inWidth" | "inHeight">, width: number, height: number, bottom = 0): Point {
+  if (record.x === null || record.y === null) return defaultPetPlace(width, height, bottom);
+  const at = { x: record.x, y: record.y };
+  const from = record.inWidth && record.inHeight ? { width: record.inWidth, height: record.inHeight } : null;
+  return clampPetPlace(from ? reanchor(at, IN_WINDOW_SIZE, from, { width, height }) : at, width, height);
 }
 
 /** Keeps the pet at least 18 px inside every edge of the main window. */
 export function clampPetPlace(p: Point, width: number, height: number): Point {
-  const clamp = (v: number, max: number) => Math.max(IN_WINDOW_MARGIN, Math.min(v, max));
-  return {
-    x: clamp(p.x, width - IN_WINDOW_SIZE - IN_WINDOW_MARGIN),
-    y: clamp(p.y, height - IN_WINDOW_SIZE - IN_WINDOW_MARGIN),
-  };
+  const b = petBounds(width, height);
+  return { x: Math.max(b.minX, Math.min(p.x, b.maxX)), y: Math.max(b.minY, Math.min(p.y, b.maxY)) };
+}
+
+/** The corners the pet may take in a window of this size. */
+export function petBounds(width: number, height: number) {
+  return { minX: IN_WINDOW_MARGIN, maxX: width - IN_WINDOW_SIZE - IN_WINDOW_MARGIN, minY: IN_WINDOW_MARGIN, maxY: height - IN_WINDOW_SIZE - IN_WINDOW_MARGIN };
 }
 
 /** True once a drag has carried the pet more than 2 px from where the press found it. */

@@ -123,8 +123,15 @@ export const MISSED_CHECKS_ALLOWED = 2;
 export class PetDutyWatch {
   private lastStamp: number | null = null;
   private unchanged = 0;
+  /** The verdict of the last look; null before the first. */
+  last: boolean | null = null;
 
   onDuty(storage: DutyStorage, now: number): boolean {
+    this.last = this.judge(storage, now);
+    return this.last;
+  }
+
+  private judge(storage: DutyStorage, now: number): boolean {
     const stamp = readStamp(storage);
     const seenBefore = this.lastStamp;
     if (stamp === null || stamp !== seenBefore) {

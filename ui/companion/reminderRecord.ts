@@ -25,13 +25,18 @@ export interface ReminderRecord {
   mutedUntil: number;
   x: number | null;
   y: number | null;
+  /** The main window's inner size when the pet was put at `x`, `y`; absent in older records. */
+  inWidth?: number | null;
+  inHeight?: number | null;
 }
+
+type PetSpot = Pick<ReminderRecord, "x" | "y" | "inWidth" | "inHeight">;
 
 export type ReminderKind = "water" | "stand";
 export type RecordStorage = Pick<Storage, "getItem" | "setItem"> | null;
 
-export function freshRecord(now: number, keep: Pick<ReminderRecord, "x" | "y"> = { x: null, y: null }): ReminderRecord {
-  return {
+export function freshRecord(now: number, keep: PetSpot = { x: null, y: null }): ReminderRecord {
+  const fresh: ReminderRecord = {
     day: dateKey(now),
     lastWaterAt: now,
     waterCount: 0,
@@ -43,6 +48,8 @@ export function freshRecord(now: number, keep: Pick<ReminderRecord, "x" | "y"> =
     x: keep.x,
     y: keep.y,
   };
+  if (keep.inWidth != null && keep.inHeight != null) Object.assign(fresh, { inWidth: keep.inWidth, inHeight: keep.inHeight });
+  return fresh;
 }
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
@@ -52,7 +59,7 @@ const orNull = (v: unknown): number | null => (finite(v) ? v : null);
 function overFresh(raw: Record<string, unknown>, now: number): ReminderRecord {
   const fresh = freshRecord(now);
   const num = (key: keyof ReminderRecord) => (finite(raw[key]) ? (raw[key] as number) : (fresh[key] as number));
-  return {
+  const record: ReminderRecord = {
     day: typeof raw.day === "string" ? raw.day : fresh.day,
     lastWaterAt: num("lastWaterAt"),
     waterCount: num("waterCount"),
@@ -64,6 +71,8 @@ function overFresh(raw: Record<string, unknown>, now: number): ReminderRecord {
     x: orNull(raw.x),
     y: orNull(raw.y),
   };
+  if (finite(raw.inWidth) && finite(raw.inHeight)) Object.assign(record, { inWidth: raw.inWidth, inHeight: raw.inHeight });
+  return record;
 }
 
 function parse(text: string | null): Record<string, unknown> | null {

@@ -1,22 +1,25 @@
 /**
  * The main window's banners: clock-in and clock-out on every tick of the shared clock (also
  * while the window is hidden) and whenever the document changes, and, without the desktop pet
- * or while it is put away, the banner scheduler's water and stand-up checks.
+ * or while it is put away, the banner scheduler's water and stand-up checks and the due times.
  */
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { clock, onClockWork } from "../components/clock";
 import type { AppState } from "../state/document";
 import { addBanner, bannerStands, reminderBanner, tickClockBanners, type Banner } from "./banners";
-import { CHECK_EVERY_MS, deskPetInUse, mainWindowCheck, PetDutyWatch } from "./reminderCheck";
+import { dueNotice } from "./dueReminders";
+import { bannerSchedulerRuns, CHECK_EVERY_MS, deskPetInUse, mainWindowCheck, PetDutyWatch } from "./reminderCheck";
 import { acknowledge, updateRecord } from "./reminderRecord";
 import { localStore } from "./localStore";
+import { useDueReminders } from "./useDueReminders";
 
-export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }: {
+export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay, onOpenPlan }: {
   state: AppState;
   hostPresent: boolean;
   onClockIn: () => void;
   onEndOfDay: () => void;
+  onOpenPlan: () => void;
 }) {
   const [banners, setBanners] = useState<Banner[]>([]);
   const raised = useRef(new Set<string>());
@@ -45,6 +48,17 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
     return () => clearInterval(id);
   }, [withDeskPet, hostPresent, settings, storage]);
 
+  // Due times: voiced here unless the desktop pet is on duty (before the first check of its
+  // duty, it is given the benefit, as for water).
+  useDueReminders({
+    tasks: state.tasks,
+    voices: () => bannerSchedulerRuns(settings, hostPresent, duty.current.last ?? true),
+    onRing: (rings, at) => {
+      const notice = dueNotice(rings);
+      setBanners((list) => addBanner(list, { id: `due-${at}`, kind: "due", ...notice }));
+    },
+  });
+
   const dismiss = useCallback((id: string) => setBanners((list) => list.filter((b) => b.id !== id)), []);
 
   const act = useCallback((banner: Banner) => {
@@ -53,13 +67,14 @@ export function useReminderBanners({ state, hostPresent, onClockIn, onEndOfDay }
     const acts = bannerStands(banner, state, clock.now());
     if (acts && banner.kind === "in") onClockIn();
     else if (acts && banner.kind === "out") onEndOfDay();
+    else if (banner.kind === "due") onOpenPlan();
     else if (banner.kind === "water" || banner.kind === "stand") {
       const at = Date.now();
       const kind = banner.kind;
       updateRecord(storage, at, (r) => acknowledge(r, kind, at));
     }
     dismiss(banner.id);
-  }, [dismiss, onClockIn, onEndOfDay, state, storage]);
+  }, [dismiss, onClockIn, onEndOfDay, onOpenPlan, state, storage]);
 
   return { banners, dismiss, act };
 }

@@ -58,6 +58,24 @@ describe("the pet views", () => {
     expect(clampPetPlace({ x: 2000, y: 0 }, 1080, 700)).toEqual({ x: 984, y: 18 });
   });
 
+  it("stands in its corner above the footer and the banners' shelf, never on them", () => {
+    // The dashboard's 48 px footer and a 130 px shelf of banners below the pet.
+    expect(defaultPetPlace(1080, 700, 48)).toEqual({ x: 978, y: 554 });
+    expect(petPlace({ x: null, y: null }, 1080, 700, 48 + 130)).toEqual({ x: 978, y: 424 });
+  });
+
+  it("keeps a moved pet near the edges it was put by when the window changes size, and inside it", () => {
+    const put = { x: 960, y: 580, inWidth: 1080, inHeight: 700 };
+    expect(petPlace(put, 1920, 1080)).toEqual({ x: 1800, y: 960 });
+    expect(petPlace({ ...put, x: 60, y: 80 }, 1920, 1080)).toEqual({ x: 60, y: 80 });
+    // Put in a big window, the pet comes back inside a small one.
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 1080, 700)).toEqual({ x: 960, y: 580 });
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 400, 300)).toEqual({ x: 280, y: 180 });
+    expect(petPlace({ x: 1800, y: 960, inWidth: 1920, inHeight: 1080 }, 120, 100)).toEqual({ x: 18, y: 18 });
+    // An older record without the window's size keeps its corner, clamped.
+    expect(petPlace({ x: 1800, y: 960 }, 1080, 700)).toEqual({ x: 984, y: 604 });
+  });
+
   it("counts a drag of 2 px or less as a click", () => {
     const from = { x: 100, y: 100 };
     expect(isMove(from, { x: 102, y: 98 })).toBe(false);

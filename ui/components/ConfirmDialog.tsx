@@ -6,8 +6,9 @@
  * back where it was when the dialog closes.
  */
 
-import { useEffect, useRef, type KeyboardEvent } from "react";
+import { useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
+import { useFocusTrap } from "./useFocusTrap";
 import "./confirm.css";
 
 export interface ConfirmOptions {
@@ -24,29 +25,16 @@ export interface ConfirmOptions {
   focus?: "cancel" | "confirm";
 }
 
-/** Tab and Shift+Tab go round the dialog's own controls instead of leaving it. */
-function keepTabInside(e: KeyboardEvent<HTMLElement>): void {
-  if (e.key !== "Tab") return;
-  const inside = [...e.currentTarget.querySelectorAll<HTMLElement>("button:not(:disabled), [href], input, textarea, select")];
-  if (inside.length === 0) return;
-  const at = inside.indexOf(document.activeElement as HTMLElement);
-  const next = e.shiftKey ? (at <= 0 ? inside.length - 1 : at - 1) : at === inside.length - 1 ? 0 : at + 1;
-  e.preventDefault();
-  inside[next].focus();
-}
-
 export function ConfirmDialog({ onConfirm, onCancel, ...o }: ConfirmOptions & { onConfirm: () => void; onCancel: () => void }) {
+  const dialog = useFocusTrap<HTMLDivElement>();
   const cancel = useRef<HTMLButtonElement>(null);
   const consent = useRef<HTMLButtonElement>(null);
   const focusFirst = o.focus ?? "cancel";
-  useEffect(() => {
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    (focusFirst === "confirm" ? consent : cancel).current?.focus();
-    return () => before?.focus?.();
-  }, [focusFirst]);
+  useEffect(() => (focusFirst === "confirm" ? consent : cancel).current?.focus(), [focusFirst]);
   return createPortal(
     <div className="confirm-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
       <div
+        ref={dialog}
         className="card confirm"
         role="alertdialog"
         aria-modal="true"
@@ -58,7 +46,7 @@ export function ConfirmDialog({ onConfirm, onCancel, ...o }: ConfirmOptions & { 
             e.preventDefault();
             e.stopPropagation();
             onCancel();
-          } else keepTabInside(e);
+          }
         }}
       >
         <p>{o.question}</p>

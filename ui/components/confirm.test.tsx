@@ -49,12 +49,11 @@ describe("the program's own question dialog", () => {
     expect(dialog()?.getAttribute("role")).toBe("alertdialog");
     expect(document.activeElement).toBe(button("confirm.cancel"));
     expect(button("confirm.ok").textContent).toBe("清空");
-    await key(document.activeElement!, { key: "Tab" });
+    // Between its own buttons Tab is the browser's; at either end it wraps instead of leaving.
+    await key(document.activeElement!, { key: "Tab", shiftKey: true });
     expect(document.activeElement).toBe(button("confirm.ok"));
     await key(document.activeElement!, { key: "Tab" });
     expect(document.activeElement).toBe(button("confirm.cancel"));
-    await key(document.activeElement!, { key: "Tab", shiftKey: true });
-    expect(document.activeElement).toBe(button("confirm.ok"));
     await act(async () => button("confirm.ok").click());
     await act(async () => {});
     expect(answers).toEqual([true]);

@@ -13,6 +13,8 @@ import { host } from "../state/host";
 import { useIdleDetection } from "../work/useIdleDetection";
 import type { Reveal } from "./reveal";
 import { sectionOf, type SearchTarget } from "./search/searchRules";
+import { useRepeatingTasks } from "../work/useRepeatingTasks";
+import { useActivityRules } from "../work/rules/useActivityRules";
 import type { SectionKey } from "./sections";
 import { ShellFrame, type UpdateOffer } from "./ShellFrame";
 import { revealUpdateCard } from "./update/UpdateCard";
@@ -45,7 +47,10 @@ export function MainShell() {
   const signedIn = useSyncExternalStore(onAccountChange, () => isSignedIn());
   const h = host();
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
-  const reminders = useReminderBanners({ state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true) });
+  const reminders = useReminderBanners({
+    state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
+  });
+  useRepeatingTasks(store, state.tasks);
   const saving = useSaveProblem();
   const banners = [
     ...(saving.problem ? [<SaveProblemBanner key="save" />] : []),
@@ -56,6 +61,7 @@ export function MainShell() {
 
   useThemeAttribute(state.settings.theme);
   useIdleDetection(state.settings);
+  useActivityRules(state.settings.activityRules);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

@@ -1,14 +1,16 @@
 /** The main window's frame for one moment: everything it draws comes from its props. */
 
-import { lazy, Suspense, type ReactNode } from "react";
+import { lazy, Suspense, type CSSProperties, type ReactNode } from "react";
 import type { AppState, PetColor } from "../state/document";
 import { parseDateKey } from "../state/dates";
 import { useToday } from "../components/useClock";
 import { useStore } from "../components/useStore";
 import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
+import { useHeight } from "../components/useHeight";
 import { InWindowPet } from "../companion/InWindowPet";
 import { QuickNote } from "../companion/QuickNote";
+import { CORNER_PET_RESERVE } from "../companion/petRules";
 import { inWindowPetShown } from "../companion/reminderCheck";
 import { RemindView } from "../companion/RemindView";
 import { StickyPage } from "../companion/StickyPage";
@@ -110,11 +112,15 @@ export function ShellFrame(p: ShellFrameProps) {
   const section = SECTIONS.find((s) => s.key === p.active) ?? SECTIONS[0];
   const wallpaper = resolveWallpaper(p.state.settings.wallpaper);
   const showInWindowPet = inWindowPetShown(p.state.settings, p.hostPresent);
+  // What stands at the bottom of the main column (the banners' shelf and the footer): the pet
+  // in its corner stands on it. See components/floatLayout.ts for the whole rule.
+  const [bottomRef, bottom] = useHeight<HTMLDivElement>();
+  const reserve = { "--corner-reserve": `${showInWindowPet ? CORNER_PET_RESERVE : 0}px` } as CSSProperties;
   return (
-    <div className="app" data-testid="shell">
+    <div className={wallpaper ? "app with-wallpaper" : "app"} data-testid="shell">
       {wallpaper && <div className="wallpaper" data-testid="shell.wallpaper" style={{ backgroundImage: `url("${wallpaper}")` }} />}
       <Sidebar active={p.active} onSelect={p.onSelect} petColor={p.state.settings.petColor} signedIn={p.signedIn} />
-      <div className="main-column">
+      <div className="main-column" style={reserve}>
         <Header state={p.state} onQuickNote={() => p.onQuickNote(true)} onClockIn={p.onClockIn} onSearch={p.onSearch && (() => p.onSearch?.(true))} />
         <main className="content" data-testid={`section.${section.key}`}>
           <div className="section-head">
@@ -125,20 +131,25 @@ export function ShellFrame(p: ShellFrameProps) {
           </div>
           <SectionBody active={section.key} state={p.state} reveal={p.reveal ?? null} onSelect={p.onSelect} onEndOfDay={() => p.onEndOfDay(true)} />
         </main>
-        {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
+        <div className="main-bottom" ref={bottomRef}>
+          {/* The corner shelf: banners take their own room here rather than lie over the content. */}
+          <div className="corner-shelf" data-testid="layer.banners">
+            {p.banners}
+            {p.update && (
+              <div className="update-banner card" data-testid="layer.update">
+                <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
+                <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
+                <div className="actions">
+                  <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
+                  <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>
+                </div>
+              </div>
+            )}
+          </div>
+          {section.key === "dashboard" && <footer className="footer" id={DASHBOARD_FOOTER_ID} data-testid="dashboard.footer" />}
+        </div>
       </div>
 
-      <div className="float-stack" data-testid="layer.banners">{p.banners}</div>
-      {p.update && (
-        <div className="update-banner card" style={{ bottom: p.banners.length ? 152 : 16 }} data-testid="layer.update">
-          <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
-          <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
-          <div className="actions">
-            <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
-            <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>
-          </div>
-        </div>
-      )}
       <div className="dialog-slot" data-testid="layer.dialogs">
         {/* The quick note comes last: opened over the end-of-day dialog, it is drawn above it. */}
         {p.endOfDayOpen && <EndOfDayDialog onClose={() => p.onEndOfDay(false)} />}
@@ -149,6 +160,8 @@ export function ShellFrame(p: ShellFrameProps) {
         <div className="pet-slot" data-testid="layer.pet">
           <InWindowPet
             settings={p.state.settings}
+            bottom={bottom}
+            layoutKey={section.key}
             onOpenSettings={() => {
               p.onQuickNote(false);
               p.onSelect("settings");

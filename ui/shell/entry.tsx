@@ -68,8 +68,11 @@ export async function startWindow(win: Window = window): Promise<WindowKind> {
     const { PetView } = await import("../companion/PetView");
     // The pet window itself is transparent; only the figure should show on the desktop.
     win.document.body.classList.add("transparent");
+    // One read of the document serves the settings and the tasks (their due times) of a check.
+    let read = persistence.loadState();
+    const readSettings = () => (read = persistence.loadState()).settings;
     flushSync(() =>
-      root.render(<PetView readSettings={() => persistence.loadState().settings} refreshSettings={() => persistence.refreshDb()} />),
+      root.render(<PetView readSettings={readSettings} readTasks={() => read.tasks} refreshSettings={() => persistence.refreshDb()} />),
     );
     return kind;
   }

@@ -14,7 +14,7 @@ describe("new documents", () => {
     expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
     expect(s.settings.monthlySalary).toBe(0);
     expect(s.revision).toBeNull();
-    expect(SETTINGS_KEYS).toHaveLength(26);
+    expect(SETTINGS_KEYS).toHaveLength(27);
   });
 
   it("newId is prefix, underscore, base-36 time and random digits", () => {
@@ -31,7 +31,7 @@ describe("normalizeState", () => {
     expect(s.settings.monthlySalary).toBe(12000);
     expect(s.settings.ownerName).toBe("小禾");
     expect(s.settings.theme).toBe("dark");
-    expect(Object.keys(s.settings)).toHaveLength(26);
+    expect(Object.keys(s.settings)).toHaveLength(27);
     expect("fancy" in s.settings).toBe(false);
   });
 
@@ -117,5 +117,59 @@ describe("normalizeState", () => {
     const s = normalizeState(value, NOW);
     expect(Object.keys(s.logs)).toEqual(keys);
     if (keys[0] === "2026-03-05") expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
+  });
+});
+
+describe("normalizeState: time entries, slice corrections and program rules", () => {
+  it("older documents load with none; records that do not add up are dropped, the rest kept", () => {
+    const old = normalizeState({ tasks: [{ id: "t1", title: "A" }], logs: { "2026-03-05": { date: "2026-03-05" } } }, NOW);
+    expect(old.tasks[0].entries).toEqual([]);
+    expect(old.logs["2026-03-05"]).not.toHaveProperty("sliceEdits");
+    expect(old.settings.activityRules).toEqual([]);
+
+    const s = normalizeState({
+      tasks: [{
+        id: "t1",
+        entries: [
+          { id: "e1", start: 10, end: 20, source: "timer", note: "kept" },
+          { id: "e2", start: 30, end: 40, source: "by fax" },
+          { id: "e3", start: 20, end: 10 },
+          { start: 1, end: 2 },
+          "e5",
+        ],
+      }],
+      logs: {
+        "2026-03-05": {
+          date: "2026-03-05",
+          sliceEdits: {
+            u_1: { start: 10, end: 20, app: "Code", title: "a", category: "coding", cuts: [15], pieces: [{ taskId: "t1", deleted: "yes" }, { category: "chat", projectId: "" }] },
+            u_2: { start: 10, end: 20, cuts: [15], pieces: [{}] },
+            u_3: { start: 10, end: 20, cuts: [25], pieces: [{}, {}] },
+            u_4: { start: 10, end: 20, cuts: [10], pieces: [{}], category: "whatever" },
+          },
+        },
+      },
+      settings: {
+        activityRules: [
+          { field: "app", contains: " postman ", category: "coding" },
+          { field: "title", contains: "", category: "doc" },
+          { field: "path", contains: "x", category: "doc" },
+          { field: "title", contains: "周会", category: "idle" },
+          { field: "title", contains: "周会", category: "meeting" },
+        ],
+      },
+    }, NOW);
+    expect(s.tasks[0].entries).toEqual([
+      { id: "e1", start: 10, end: 20, source: "timer", note: "kept" },
+      { id: "e2", start: 30, end: 40, source: "manual" },
+    ]);
+    expect(s.logs["2026-03-05"].sliceEdits).toEqual({
+      u_1: { start: 10, end: 20, app: "Code", title: "a", category: "coding", cuts: [15], pieces: [{ taskId: "t1" }, { category: "chat", projectId: null }] },
+      u_4: { start: 10, end: 20, app: "", title: "", category: "other", cuts: [10], pieces: [{}] },
+    });
+    expect(s.settings.activityRules).toEqual([
+      { field: "app", contains: "postman", category: "coding" },
+      { field: "title", contains: "周会", category: "meeting" },
+    ]);
   });
 });

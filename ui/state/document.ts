@@ -1,6 +1,8 @@
 /** The state document: record shapes, defaults, identifiers and normalisation. */
 
 import { dateKey } from "./dates";
+import { asDue, type Due } from "./due";
+import { asRepeatRule, asSeriesLink, type RepeatRule, type SeriesLink } from "./repeat";
 import { normalizeBook, type SyncBook } from "./syncBook";
 
 export type TaskStatus = "todo" | "doing" | "done" | "postponed";
@@ -34,10 +36,18 @@ export interface Task {
    * for now. Missing in older documents, which means none.
    */
   postponedTo?: string[];
+  /** The task's timer sessions and the sessions added by hand; missing in older documents. */
+  entries?: TimeEntry[];
   createdAt: number;
   updatedAt: number;
   doneAt: number | null;
   subtasks: Subtask[];
+  /** When it is due (due.ts); null or missing: never. */
+  due?: Due | null;
+  /** A repeating series' rule (repeat.ts): such a task is planned on no day itself. */
+  repeat?: RepeatRule | null;
+  /** An occurrence of a series: which one, and its day. */
+  series?: SeriesLink | null;
 }
 
 export interface Project {
@@ -67,6 +77,45 @@ export interface TimeSlice {
   taskId: null;
 }
 
+/** How a stretch of timed work came about: the task timer, or added by hand (补一段). */
+export type EntrySource = "timer" | "manual";
+
+/**
+ * A stretch of timed work on a task, kept in the task's record: the task timer records one each
+ * time it is stopped. The task's `spentMin` follows what the user changes of them.
+ */
+export interface TimeEntry {
+  id: string;
+  start: number;
+  end: number;
+  source: EntrySource;
+}
+
+/** The user's correction of one piece of a sampled slice; a missing key leaves that part alone. */
+export interface SlicePiece {
+  category?: ActivityCategory;
+  taskId?: string | null;
+  projectId?: string | null;
+  deleted?: boolean;
+}
+
+/**
+ * The user's corrections of one sampled slice, kept by its id in the day record of the day it
+ * starts on. It holds the slice as it was sampled, so that the corrected slice keeps counting
+ * once the host has dropped it (after seven days) and on another computer.
+ */
+export interface SliceEdit {
+  start: number;
+  end: number;
+  app: string;
+  title: string;
+  category: ActivityCategory;
+  /** Where the slice is cut, ascending; a cut at `start` only parts it from the slice before. */
+  cuts: number[];
+  /** The corrections of each piece between the cuts, first to last. */
+  pieces: SlicePiece[];
+}
+
 export interface DayLog {
   date: string;
   autoSummary: string;
@@ -76,6 +125,8 @@ export interface DayLog {
   overtimeMin: number;
   energy?: number | null;
   moodNote: string;
+  /** Corrections of the day's sampled slices, by slice id; missing in older documents. */
+  sliceEdits?: Record<string, SliceEdit>;
 }
 
 export interface Note {
@@ -108,6 +159,13 @@ export interface FocusSession {
   interruptions: number;
 }
 
+/** One of the user's rules for filing programs: the program name or window title contains a text. */
+export interface ActivityRule {
+  field: "app" | "title";
+  contains: string;
+  category: Exclude<ActivityCategory, "idle">;
+}
+
 export interface Settings {
   ownerName: string;
   workStartHour: number;
@@ -136,6 +194,8 @@ export interface Settings {
   /** Idle detection: samples taken after `idleAfterMin` minutes without input record "idle". */
   idleDetect: boolean;
   idleAfterMin: number;
+  /** The user's rules for filing programs, tested before the built-in table; the host applies them. */
+  activityRules: ActivityRule[];
 }
 
 /**
@@ -203,6 +263,7 @@ export const NEW_SETTINGS: Readonly<Settings> = Object.freeze({
   wallpaper: null,
   idleDetect: false,
   idleAfterMin: 5,
+  activityRules: [],
 });
 
 /**
@@ -296,7 +357,11 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
       note: or(r.note, ""),
       postponeCount: or(r.postponeCount, 0),
       postponedTo: dateKeys(r.postponedTo),
+      entries: timeEntries(r.entries),
       spentMin: or(r.spentMin, 0),
+      due: asDue(r.due),
+      repeat: asRepeatRule(r.repeat),
+      series: asSeriesLink(r.series),
     } as unknown as Task;
   });
 
@@ -337,12 +402,15 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
       finalSummary: or(r.finalSummary, ""),
       moodNote: or(r.moodNote, ""),
       overtimeMin: or(r.overtimeMin, 0),
+      // Kept only where the day has them (checked), so that other day records stay as they were.
+      ...(given(r.sliceEdits) ? { sliceEdits: sliceEdits(r.sliceEdits) } : {}),
     } as unknown as DayLog;
   }
 
   const storedSettings = asRecord(raw.settings);
   const settings = {} as Record<keyof Settings, unknown>;
   for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
+  settings.activityRules = activityRules(settings.activityRules);
 
   const doc: AppState = {
     tasks,
@@ -360,6 +428,81 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
   };
   if (given(raw.sync)) doc.sync = normalizeBook(raw.sync);
   return doc;
+}
+
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+const idOrNull = (v: unknown): string | null => (typeof v === "string" && v !== "" ? v : null);
+const SAMPLED_CATEGORIES: readonly string[] = ["coding", "design", "doc", "chat", "meeting", "browse", "other"];
+const categoryOr = (v: unknown, fallback: ActivityCategory | undefined): ActivityCategory | undefined =>
+  typeof v === "string" && (v === "idle" || SAMPLED_CATEGORIES.includes(v)) ? (v as ActivityCategory) : fallback;
+
+/**
+ * The well-formed entries of a stored or pulled list: an id, and a start before the end. Their
+ * other fields are kept; an unknown source reads as by hand.
+ */
+export function timeEntries(v: unknown): TimeEntry[] {
+  if (!Array.isArray(v)) return [];
+  return v.filter((e): e is Raw => isObject(e) && typeof e.id === "string" && e.id !== "" && finite(e.start) && finite(e.end) && e.start < e.end).map((e) => ({
+    ...e,
+    id: e.id as string,
+    start: e.start as number,
+    end: e.end as number,
+    source: e.source === "timer" ? "timer" : "manual",
+  }));
+}
+
+function slicePiece(v: unknown): SlicePiece {
+  const r = asRecord(v);
+  const piece: SlicePiece = {};
+  const category = categoryOr(r.category, undefined);
+  if (category) piece.category = category;
+  if ("taskId" in r) piece.taskId = idOrNull(r.taskId);
+  if ("projectId" in r) piece.projectId = idOrNull(r.projectId);
+  if (r.deleted === true) piece.deleted = true;
+  return piece;
+}
+
+/**
+ * The well-formed slice corrections of a stored or pulled object: the sampled span, ascending
+ * cuts inside it and one piece per stretch between them. A record that does not add up is dropped.
+ */
+export function sliceEdits(v: unknown): Record<string, SliceEdit> {
+  const out: Record<string, SliceEdit> = {};
+  if (!isObject(v)) return out;
+  for (const [id, value] of Object.entries(v)) {
+    const r = asRecord(value);
+    if (!finite(r.start) || !finite(r.end) || r.start > r.end || !Array.isArray(r.cuts) || !Array.isArray(r.pieces)) continue;
+    const start = r.start;
+    const end = r.end;
+    const cuts = r.cuts as unknown[];
+    if (!cuts.every((c, i) => finite(c) && c >= start && c < end && (i === 0 || c > (cuts[i - 1] as number)))) continue;
+    const inside = (cuts as number[]).filter((c) => c > start).length;
+    if (r.pieces.length !== inside + 1) continue;
+    out[id] = {
+      start,
+      end,
+      app: typeof r.app === "string" ? r.app : "",
+      title: typeof r.title === "string" ? r.title : "",
+      category: categoryOr(r.category, "other") as ActivityCategory,
+      cuts: cuts as number[],
+      pieces: r.pieces.map(slicePiece),
+    };
+  }
+  return out;
+}
+
+/** The well-formed rules of a stored list, fragments trimmed; empty ones are dropped. */
+export function activityRules(v: unknown): ActivityRule[] {
+  if (!Array.isArray(v)) return [];
+  const rules: ActivityRule[] = [];
+  for (const x of v) {
+    const r = asRecord(x);
+    const contains = typeof r.contains === "string" ? r.contains.trim() : "";
+    const category = categoryOr(r.category, undefined);
+    if ((r.field !== "app" && r.field !== "title") || contains === "" || !category || category === "idle") continue;
+    rules.push({ field: r.field, contains, category });
+  }
+  return rules;
 }
 
 /** A stored revision when it is well formed, else null. */

@@ -155,6 +155,11 @@ export class Host {
     return outcome ? outcome.value : null;
   }
 
+  /** `notify`: a notification on the desktop; false outside the host, in serve mode and where none shows. */
+  async notify(title: string, body: string): Promise<boolean> {
+    return (await this.command<boolean>("notify", { title, body }, "notify")) === true;
+  }
+
   /** `usage_install_helper`: the text to show, whether the installation worked or not. */
   async installProbeHelper(): Promise<string> {
     const outcome = await this.attempt("usage_install_helper");
@@ -214,6 +219,16 @@ export class Host {
 
   async autostartSet(on: boolean): Promise<void> {
     await this.bridge("autostart_set", { on }, "autostart");
+  }
+
+  /**
+   * Whether a tray shows the program's icon (the way back to a hidden main window): null where
+   * the host cannot tell, which is everywhere but the Linux desktop program.
+   */
+  async trayShown(): Promise<boolean | null> {
+    if (this.transport?.mode !== "desktop") return null;
+    const v = await this.bridge<boolean>("tray_shown", {}, "tray");
+    return typeof v === "boolean" ? v : null;
   }
 
   async openDefault(target: string): Promise<boolean> {

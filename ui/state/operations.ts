@@ -6,19 +6,27 @@
  */
 
 import {
-  type AppState, type DayLog, type FocusSession, type Group, type Project, type Settings, type Sticky,
+  type AppState, type DayLog, type FocusSession, type Group, type Project, type Settings, type SlicePiece, type Sticky,
   type StickyColor, type Task, type TaskStatus,
-  createDayLog, createDefaultState, normalizeState, MAX_SESSIONS, DEFAULT_GROUP_COLOR,
+  createDayLog, createDefaultState, newId as makeId, normalizeState, MAX_SESSIONS, DEFAULT_GROUP_COLOR,
 } from "./document";
 import { dateKey, hourOfDay, parseDateKey } from "./dates";
 import { dayText } from "./dayText";
+import { newTask } from "./newTask";
 import { isOnDay, postponeDays, takeUpDays } from "./planDays";
+import { repeatOperations } from "./repeatOps";
+import { correctPiece, cutSlice, type SampledSlice } from "./sliceEdits";
+import { dayEntries, entryProblem, placeEntry, splitEntry, withDayEntries, withTimerStretch, type DayEntry, type EntryDraft } from "./timeEntries";
 import { carryBook } from "./syncBook";
 
 export type RecordType = "task" | "note" | "sticky" | "log" | "week" | "session" | "group" | "project";
 
 export type CloudEffect =
-  | { kind: "push"; type: RecordType; record: unknown }
+  /**
+   * `derived`: a record that a rule made alike on every computer (a repeating task's occurrence).
+   * Its version counts as older than any edit, so a deletion or change made elsewhere wins.
+   */
+  | { kind: "push"; type: RecordType; record: unknown; derived?: boolean }
   | { kind: "delete"; type: RecordType; id: string };
 
 export interface OpContext {
@@ -47,20 +55,61 @@ export interface NewTaskFields {
   isTop3?: boolean;
   estimateMin?: number | null;
   subtasks?: Task["subtasks"];
+  due?: Task["due"];
 }
 
-/** Banks the running timer's minutes into its task (if it still exists) and clears `running`. */
-export function foldRunningTimer(state: AppState, at: number): { state: AppState; task: Task | null } {
+/**
+ * Banks the running timer's minutes into its task (if it still exists), keeps the stretch among
+ * the task's entries, and clears `running`.
+ */
+export function foldRunningTimer(
+  state: AppState,
+  at: number,
+  newId: (prefix: string) => string = (prefix) => makeId(prefix, at),
+): { state: AppState; task: Task | null } {
   const running = state.running;
   if (!running) return { state, task: null };
   const minutes = Math.max(0, (at - running.startedAt) / 60000);
   let folded: Task | null = null;
   const tasks = state.tasks.map((t) => {
     if (t.id !== running.taskId) return t;
-    folded = { ...t, spentMin: t.spentMin + minutes, updatedAt: at };
+    const entries = withTimerStretch(t, running.startedAt, at, () => newId("e"));
+    folded = { ...t, spentMin: t.spentMin + minutes, updatedAt: at, ...(entries ? { entries } : {}) };
     return folded;
   });
   return { state: { ...state, tasks: folded ? tasks : state.tasks, running: null }, task: folded };
+}
+
+/**
+ * Replaces day `key`'s entries by `change` of them (null: nothing to change), moving the minutes
+ * that changed hands into the tasks' `spentMin`; pushes each task whose entries changed.
+ */
+function changeEntries(
+  s: AppState,
+  c: OpContext,
+  key: string,
+  change: (entries: DayEntry[]) => DayEntry[] | null,
+  before: DayEntry[] = dayEntries(s.tasks, key),
+): OpOutcome<boolean> {
+  const after = change(before);
+  if (!after) return same(s, false);
+  const r = withDayEntries(s.tasks, key, before, after, c.now);
+  return { state: { ...s, tasks: r.tasks }, result: true, cloud: r.changed.map((t) => push("task", t)) };
+}
+
+/** Replaces day `key`'s slice corrections by `change` of them; pushes the day. */
+function changeSliceEdits(s: AppState, key: string, change: (edits: NonNullable<DayLog["sliceEdits"]>) => DayLog["sliceEdits"] | null): OpOutcome {
+  const day = s.logs[key] ?? createDayLog(key);
+  const edits = change(day.sliceEdits ?? {});
+  if (!edits) return same(s, undefined);
+  const changedDay = { ...day, sliceEdits: edits };
+  return { state: { ...s, logs: { ...s.logs, [key]: changedDay } }, result: undefined, cloud: [push("log", changedDay)] };
+}
+
+/** One piece of a sampled slice, as the views hand it to the slice operations. */
+export interface SliceTarget {
+  slice: SampledSlice;
+  piece: number;
 }
 
 /**
@@ -97,25 +146,7 @@ const isBlank = (s: string | undefined | null): boolean => !s || s.trim() === ""
 export const operations = {
   // --- tasks and the timer ---------------------------------------------------------------
   addTask(s: AppState, c: OpContext, f: NewTaskFields): OpOutcome<string> {
-    const task: Task = {
-      id: c.newId("t"),
-      projectId: f.projectId ?? null,
-      groupId: f.groupId ?? null,
-      title: f.title.trim(),
-      note: f.note ?? "",
-      status: f.status ?? "todo",
-      priority: f.priority ?? 2,
-      isTop3: f.isTop3 ?? false,
-      planDate: f.planDate,
-      estimateMin: f.estimateMin ?? null,
-      spentMin: 0,
-      postponeCount: 0,
-      postponedTo: [],
-      createdAt: c.now,
-      updatedAt: c.now,
-      doneAt: null,
-      subtasks: f.subtasks ?? [],
-    };
+    const task = newTask(c, f);
     return { state: { ...s, tasks: [...s.tasks, task] }, result: task.id, cloud: [push("task", task)] };
   },
 
@@ -140,7 +171,7 @@ export const operations = {
     // Only the running task's own change of status (to anything but "doing") stops its timer;
     // moving another card leaves the timer running.
     const stopsTimer = status !== "doing" && s.running?.taskId === id;
-    const folded = stopsTimer ? foldRunningTimer(s, c.now) : { state: s, task: null };
+    const folded = stopsTimer ? foldRunningTimer(s, c.now, c.newId) : { state: s, task: null };
     const r = replaceTask(folded.state, id, (t) => ({
       ...t,
       status,
@@ -154,7 +185,7 @@ export const operations = {
   },
 
   startTimer(s: AppState, c: OpContext, id: string): OpOutcome {
-    const folded = foldRunningTimer(s, c.now);
+    const folded = foldRunningTimer(s, c.now, c.newId);
     const r = replaceTask(folded.state, id, (t) => ({ ...t, status: "doing", updatedAt: c.now, postponedTo: [...takeUpDays(t, dateKey(c.now))] }));
     return {
       state: { ...r.state, running: { taskId: id, startedAt: c.now } },
@@ -165,8 +196,75 @@ export const operations = {
 
   stopTimer(s: AppState, c: OpContext): OpOutcome {
     if (!s.running) return same(s, undefined);
-    const r = foldRunningTimer(s, c.now);
+    const r = foldRunningTimer(s, c.now, c.newId);
     return { state: r.state, result: undefined, cloud: r.task ? [push("task", r.task)] : [] };
+  },
+
+  // --- time entries and corrections of sampled slices -------------------------------------
+  /** Adds a session by hand (补一段) to day `key`; false when `entryProblem` refuses the draft or the task is missing. */
+  addEntry(s: AppState, c: OpContext, key: string, draft: EntryDraft): OpOutcome<boolean> {
+    if (entryProblem(draft, key, c.now, s.running) || !s.tasks.some((t) => t.id === draft.taskId)) return same(s, false);
+    const entry: DayEntry = { id: c.newId("e"), taskId: draft.taskId, start: draft.start, end: draft.end, source: "manual" };
+    return changeEntries(s, c, key, (entries) => placeEntry(entries, entry, () => c.newId("e")));
+  },
+
+  /** Changes an entry's span or its task; false when the entry is missing or the change refused. */
+  updateEntry(s: AppState, c: OpContext, key: string, id: string, changes: Partial<EntryDraft>): OpOutcome<boolean> {
+    const day = dayEntries(s.tasks, key);
+    const entry = day.find((e) => e.id === id);
+    if (!entry) return same(s, false);
+    const next: DayEntry = { ...entry, ...changes };
+    // An entry recorded up to now (the clock may have moved back since) may keep its end.
+    if (entryProblem(next, key, Math.max(c.now, entry.end), s.running)) return same(s, false);
+    if (next.taskId !== entry.taskId && !s.tasks.some((t) => t.id === next.taskId)) return same(s, false);
+    return changeEntries(s, c, key, (entries) => placeEntry(entries, next, () => c.newId("e")), day);
+  },
+
+  splitEntry(s: AppState, c: OpContext, key: string, id: string, at: number): OpOutcome<boolean> {
+    return changeEntries(s, c, key, (entries) => {
+      const entry = entries.find((e) => e.id === id);
+      const parts = entry && splitEntry(entry, at, () => c.newId("e"));
+      return parts ? entries.flatMap((e) => (e === entry ? parts : [e])) : null;
+    });
+  },
+
+  removeEntry(s: AppState, c: OpContext, key: string, id: string): OpOutcome<boolean> {
+    return changeEntries(s, c, key, (entries) => (entries.some((e) => e.id === id) ? entries.filter((e) => e.id !== id) : null));
+  },
+
+  /** Merges `changes` into each of the pieces named (a category, a task or project, deleted). */
+  correctSlices(s: AppState, _c: OpContext, key: string, targets: SliceTarget[], changes: SlicePiece): OpOutcome {
+    if (targets.length === 0) return same(s, undefined);
+    return changeSliceEdits(s, key, (edits) => {
+      const next = { ...edits };
+      for (const t of targets) next[t.slice.id] = correctPiece(next[t.slice.id], t.slice, t.piece, changes);
+      return next;
+    });
+  },
+
+  cutSlice(s: AppState, _c: OpContext, key: string, slice: SampledSlice, at: number): OpOutcome {
+    return changeSliceEdits(s, key, (edits) => {
+      const cut = cutSlice(edits[slice.id], slice, at);
+      return cut ? { ...edits, [slice.id]: cut } : null;
+    });
+  },
+
+  /** Takes back every correction of the slices named. */
+  restoreSlices(s: AppState, _c: OpContext, key: string, sliceIds: string[]): OpOutcome {
+    return changeSliceEdits(s, key, (edits) => {
+      if (!sliceIds.some((id) => id in edits)) return null;
+      const next = { ...edits };
+      for (const id of sliceIds) delete next[id];
+      return next;
+    });
+  },
+
+  /** Forgets the corrections of day `key`'s slices from `since` on, as the samples are cleared. */
+  clearSliceEdits(s: AppState, _c: OpContext, key: string, since: number): OpOutcome {
+    return changeSliceEdits(s, key, (edits) => {
+      const kept = Object.fromEntries(Object.entries(edits).filter(([, e]) => e.end < since));
+      return Object.keys(kept).length === Object.keys(edits).length ? null : kept;
+    });
   },
 
   toggleSubtask(s: AppState, c: OpContext, taskId: string, subtaskId: string): OpOutcome {
@@ -375,6 +473,9 @@ export const operations = {
   reset(s: AppState, c: OpContext): OpOutcome {
     return same(carryBook({ ...createDefaultState(c.now), settings: s.settings }, s), undefined);
   },
+
+  // --- repeating tasks (repeatOps.ts) ----------------------------------------------------
+  ...repeatOperations,
 };
 
 export type Operations = typeof operations;

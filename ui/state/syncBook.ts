@@ -143,6 +143,12 @@ export function normalizeBook(value: unknown): SyncBook {
 }
 
 /**
+ * The edit time of a record a rule made (a derived effect): older than any edit, so that the
+ * same record made on two computers is one version and any real change of it wins.
+ */
+export const DERIVED_EDIT = 1;
+
+/**
  * Marks the records of an operation's cloud effects as changed at `now` (this computer's
  * clock): each gets an edit time on the service's clock, later than the version it replaces,
  * and a place at the end of the outbox. A deletion leaves a tombstone.
@@ -157,7 +163,9 @@ export function markChanges<S extends { sync?: SyncBook }>(state: S, effects: re
     const id = effect.kind === "delete" ? effect.id : cloudIdOf(effect.type, effect.record);
     const key = markKey(effect.type, id);
     const old = changes.get(key) ?? markOf(book, key);
-    const mark: RecordMark = { edited: Math.max(serviceNow, (old?.edited ?? 0) + 1), queued: ++seq };
+    const derived = effect.kind === "push" && effect.derived === true;
+    const edited = derived ? Math.max(DERIVED_EDIT, (old?.edited ?? 0) + 1) : Math.max(serviceNow, (old?.edited ?? 0) + 1);
+    const mark: RecordMark = { edited, queued: ++seq };
     if (old?.seen !== undefined) mark.seen = old.seen;
     if (effect.kind === "delete") mark.gone = true;
     changes.set(key, mark);

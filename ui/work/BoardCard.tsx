@@ -6,6 +6,7 @@ import { useStore } from "../components/useStore";
 import type { Project, Task } from "../state/document";
 import { tagsOf, titleWithoutTags } from "../state/tags";
 import { DRAG_TYPE, cardFacts } from "./planRules";
+import { TaskMarks } from "./TaskMarks";
 
 export interface BoardCardProps {
   task: Task;
@@ -58,6 +59,13 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
       onMouseOver={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
       onFocus={() => setFocused(true)}
+      // Enter on the card itself opens it, as a click on its title does; Enter on one of its
+      // buttons stays that button's.
+      onKeyDown={(e) => {
+        if (e.key !== "Enter" || e.target !== e.currentTarget || e.nativeEvent.isComposing) return;
+        e.preventDefault();
+        p.onEdit(t);
+      }}
       onBlur={(e) => {
         if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setFocused(false);
       }}
@@ -80,6 +88,7 @@ export const BoardCard = memo(function BoardCard(p: BoardCardProps) {
         {f.spent && <span className={p.isRunning ? "live" : ""} data-testid="board.card.spent">{f.spent}</span>}
         {f.estimate && <span>{f.estimate}</span>}
         {f.high && <span className="high">高优</span>}
+        <TaskMarks task={t} />
         {f.postponed && <span className={f.postponed.alert ? "alert" : ""} data-testid="board.card.postponed">{f.postponed.text}</span>}
         {f.steps && (
           <button type="button" className="link steps-toggle" aria-expanded={stepsOpen} onClick={() => setStepsOpen((o) => !o)}>{f.steps}</button>

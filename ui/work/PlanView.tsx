@@ -2,6 +2,7 @@
 
 import { useCallback, useMemo, useState } from "react";
 import type { AppState, Task, TaskStatus } from "../state/document";
+import { isSeries } from "../state/repeat";
 import { useNowWhile, useToday } from "../components/useClock";
 import { Board } from "./Board";
 import { FilterChip } from "./FilterChip";
@@ -14,6 +15,8 @@ import { withTag } from "../state/tags";
 import { STATUSES, activeProjects } from "./taskLook";
 import { liveTag, tagChoices, withTagFilter } from "./tagFilter";
 import { TagFilterRow } from "./TagFilterRow";
+import { RepeatList } from "./RepeatList";
+import { SeriesProvider } from "./TaskMarks";
 import { TaskEditor, type EditorRequest } from "./TaskEditor";
 import { useCelebration } from "./useCelebration";
 import "./work.css";
@@ -44,6 +47,7 @@ export function PlanView({ state, open }: PlanViewProps) {
   const tag = liveTag(chosenTag, tags);
   const list = useMemo(() => withTagFilter(scoped, tag), [scoped, tag]);
   const counts = useMemo(() => statusCounts(list), [list]);
+  const series = useMemo(() => tasks.filter(isSeries), [tasks]);
 
   // The board shows a task as it stands today; the editor works on the stored one.
   const edit = useCallback(
@@ -108,6 +112,9 @@ export function PlanView({ state, open }: PlanViewProps) {
         <KeyTasks tasks={state.tasks} running={state.running} today={today} now={now} celebrating={celebrating} celebrate={celebrate} onEdit={edit} />
       )}
 
+      <RepeatList series={series} today={today} onEdit={(series) => setEditing({ task: series, defaults: { planDate: today, status: "todo", projectId: null } })} />
+
+      <SeriesProvider series={series}>
       <Board
         tasks={list}
         projects={state.projects}
@@ -124,6 +131,7 @@ export function PlanView({ state, open }: PlanViewProps) {
         onTag={setChosenTag}
         tag={tag}
       />
+      </SeriesProvider>
 
       {editing && <TaskEditor request={editing} state={state} onClose={closeEditor} />}
     </div>

@@ -3,13 +3,18 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { Icon } from "../components/icons";
 import { modifierEnterHint } from "../components/keys";
+import { useFocusTrap } from "../components/useFocusTrap";
+import { useToday } from "../components/useClock";
 import { useStore } from "../components/useStore";
 import type { AppState, Task } from "../state/document";
+import { askForBrowserNotifications } from "../state/notify";
+import { DueRepeatFields } from "./DueRepeatFields";
 import {
   ESTIMATE_PRESETS, canSave, categoryChoice, changeProject, digitsOnly, draftOf, isSaveKey, newDraft, saveDraft,
   type Draft, type EditorDefaults,
 } from "./editorRules";
 import { OverWindow } from "./OverWindow";
+import { editorMode, seriesOf } from "./repeatEditor";
 import { StepsField } from "./StepsField";
 import { tagChoices } from "./tagFilter";
 import { TagsField } from "./TagsField";
@@ -28,9 +33,13 @@ export const TITLE_FOCUS_DELAY_MS = 60;
 export function TaskEditor({ request, state, onClose }: { request: EditorRequest; state: AppState; onClose: () => void }) {
   const store = useStore();
   const original = request.task;
-  const [draft, setDraft] = useState<Draft>(() => (original ? draftOf(original) : newDraft(request.defaults, state.projects)));
+  const today = useToday();
+  const [series] = useState(() => (original ? seriesOf(original, state.tasks) : null));
+  const mode = editorMode(original, state.tasks);
+  const [draft, setDraft] = useState<Draft>(() => (original ? draftOf(original, series) : newDraft(request.defaults, state.projects)));
   const [confirmDelete, setConfirmDelete] = useState(false);
   const titleRef = useRef<HTMLInputElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
 
   useEffect(() => {
     const id = setTimeout(() => titleRef.current?.focus(), TITLE_FOCUS_DELAY_MS);
@@ -39,8 +48,19 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
 
   const set = (changes: Partial<Draft>) => setDraft((d) => ({ ...d, ...changes }));
   const save = () => {
-    if (saveDraft(store.ops, draft, original)) onClose();
-    else titleRef.current?.focus();
+    if (!saveDraft(store.ops, draft, original, series, today)) return titleRef.current?.focus();
+    // Where the host shows no notifications, the browser may: it asks once, on this action.
+    if (draft.dueTime) askForBrowserNotifications();
+    onClose();
+  };
+  // A series, and a task made to repeat from the start, are planned from a first day on.
+  const startsSeries = mode === "series" || (mode === "plain" && !original && draft.repeat !== null);
+  const heading = mode === "series" ? "编辑重复任务" : original ? "编辑任务" : "新建任务";
+  // Stopping removes the series; the occurrences made so far stay as they are.
+  const stopSeries = () => {
+    const id = mode === "series" ? original?.id : series?.id;
+    if (id) store.ops.removeTask(id);
+    onClose();
   };
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key === "Escape") {
@@ -62,9 +82,9 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
   return (
     <OverWindow>
       <div className="editor-backdrop" data-testid="editor.backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-        <div className="editor card" role="dialog" aria-modal="true" aria-label={original ? "编辑任务" : "新建任务"} tabIndex={-1} data-testid="editor" onKeyDown={onKeyDown}>
+        <div ref={dialog} className="editor card" role="dialog" aria-modal="true" aria-label={heading} tabIndex={-1} data-testid="editor" onKeyDown={onKeyDown}>
           <div className="editor-head">
-            <h2>{original ? "编辑任务" : "新建任务"}</h2>
+            <h2>{heading}</h2>
             <button type="button" className="icon-btn" aria-label="关闭" title="关闭" onClick={onClose} data-testid="editor.close"><Icon name="x" /></button>
           </div>
 
@@ -96,7 +116,7 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
 
             <div className="field-row">
               <label className="field">
-                <span>计划日期</span>
+                <span>{startsSeries ? "从哪天开始" : "计划日期"}</span>
                 <input type="date" value={draft.planDate} onChange={(e) => set({ planDate: e.target.value })} data-testid="editor.date" />
               </label>
               <div className="field">
@@ -109,13 +129,17 @@ export function TaskEditor({ request, state, onClose }: { request: EditorRequest
                   ))}
                 </div>
               </div>
-              <label className="field">
-                <span>状态</span>
-                <select value={draft.status} onChange={(e) => set({ status: e.target.value as Draft["status"] })} data-testid="editor.status">
-                  {STATUSES.map((s) => <option key={s.status} value={s.status}>{s.label}</option>)}
-                </select>
-              </label>
+              {!startsSeries && (
+                <label className="field">
+                  <span>状态</span>
+                  <select value={draft.status} onChange={(e) => set({ status: e.target.value as Draft["status"] })} data-testid="editor.status">
+                    {STATUSES.map((s) => <option key={s.status} value={s.status}>{s.label}</option>)}
+                  </select>
+                </label>
+              )}
             </div>
+
+            <DueRepeatFields draft={draft} set={set} mode={mode} series={series} today={today} onStop={stopSeries} />
 
             <div className="field">
               <span>预计耗时（分钟）</span>

@@ -1,14 +1,13 @@
 /** The time-axis card: a row per slice with its span, program, bar and duration, and the legend. */
 
 import { useMemo, useState } from "react";
-import type { TimeSlice } from "../state/document";
-import { ACTIVITY, LEGEND, axisRows, axisTotal } from "./activity";
+import { ACTIVITY, LEGEND, axisRows, axisTotal, type AxisSlice } from "./activity";
 import { PROBE_TEXTS, type ProbeNotice } from "./idleDetection";
 import "./work.css";
 import "./timeAxis.css";
 
 export interface TimeAxisCardProps {
-  slices: TimeSlice[];
+  slices: readonly AxisSlice[];
   /** "今日时间轴" unless the caller names the day shown ("{MM-DD} 时间轴"). */
   title?: string;
   /** Offered as "清空" while there are slices; clears at once, without asking. */

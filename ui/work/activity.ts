@@ -3,8 +3,9 @@
  * other split, and the rows of the time-axis card.
  */
 
-import type { ActivityCategory, TimeSlice } from "../state/document";
+import type { ActivityCategory, AppState, TimeSlice } from "../state/document";
 import { dateKey, formatClock, formatDuration } from "../state/dates";
+import { countedDaySlices, type CountedSlice, type SampledSlice } from "../state/sliceEdits";
 
 export interface ActivityInfo {
   label: string;
@@ -85,35 +86,41 @@ export function slicesOfDay(slices: readonly TimeSlice[], key: string): TimeSlic
   return slices.filter((s) => dateKey(s.start) === key).sort((a, b) => a.start - b.start);
 }
 
-/** Today's slices from the host's usage source, for the time figures that count them too. */
+/** The host's sampled slices (the last seven days it holds) and today's date key. */
 export interface TodayUsage {
   /** Today's date key. */
   key: string;
-  slices: readonly TimeSlice[];
+  slices: readonly SampledSlice[];
 }
 
 /**
- * The slices each day's time figures count, by date key: the document's stored slices of the day
- * and, for today, also the host's usage slices, so that a user who never imported slices still
- * sees today's time. A usage slice with the id and start of a stored one counts once. Every list
- * is sorted by start; a day without slices maps to an empty list.
+ * The slices each day's time figures count, by date key, through `countedDaySlices`: the
+ * document's stored slices of the day and the host's sampled slices that start on it (a sampled
+ * slice with the id and start of a stored one counts once), cut and corrected as the user did in
+ * the day records of `logs`. Every list is sorted by start; a day without slices maps to an
+ * empty list.
  */
-export function countedSlicesByDay(stored: readonly TimeSlice[], keys: readonly string[], today?: TodayUsage | null): Map<string, TimeSlice[]> {
-  const byDay = new Map<string, TimeSlice[]>(keys.map((k) => [k, []]));
-  for (const s of stored) byDay.get(dateKey(s.start))?.push(s);
-  const todays = today ? byDay.get(today.key) : undefined;
-  if (today && todays) {
-    const seen = new Set(todays.map((s) => `${s.id}@${s.start}`));
-    for (const s of today.slices) if (!seen.has(`${s.id}@${s.start}`)) todays.push(s);
-  }
-  for (const list of byDay.values()) list.sort((a, b) => a.start - b.start);
-  return byDay;
+export function countedSlicesByDay(
+  stored: readonly TimeSlice[],
+  keys: readonly string[],
+  sampled?: TodayUsage | null,
+  logs?: AppState["logs"],
+  withDeleted = false,
+): Map<string, CountedSlice[]> {
+  const storedByDay = new Map<string, TimeSlice[]>(keys.map((k) => [k, []]));
+  for (const s of stored) storedByDay.get(dateKey(s.start))?.push(s);
+  const sampledByDay = new Map<string, SampledSlice[]>(keys.map((k) => [k, []]));
+  for (const s of sampled?.slices ?? []) sampledByDay.get(dateKey(s.start))?.push(s);
+  return new Map(keys.map((k) => [k, countedDaySlices(sampledByDay.get(k)!, storedByDay.get(k)!, logs?.[k]?.sliceEdits, withDeleted)]));
 }
 
-/** The slices one day's time figures count (see `countedSlicesByDay`). */
-export function countedSlices(stored: readonly TimeSlice[], key: string, today?: TodayUsage | null): TimeSlice[] {
-  return countedSlicesByDay(stored, [key], today).get(key) ?? [];
+/** The slices one day's time figures count (see `countedSlicesByDay`); with the deleted pieces for the records. */
+export function countedSlices(stored: readonly TimeSlice[], key: string, sampled?: TodayUsage | null, logs?: AppState["logs"], withDeleted = false): CountedSlice[] {
+  return countedSlicesByDay(stored, [key], sampled, logs, withDeleted).get(key) ?? [];
 }
+
+/** What a time-axis row is drawn from. */
+export type AxisSlice = Pick<TimeSlice, "id" | "start" | "end" | "app" | "title" | "category">;
 
 export interface AxisRow {
   id: string;
@@ -127,7 +134,7 @@ export interface AxisRow {
 }
 
 /** One row per slice, in the order given; bars are scaled to the longest slice (at least a minute). */
-export function axisRows(slices: readonly TimeSlice[]): AxisRow[] {
+export function axisRows(slices: readonly AxisSlice[]): AxisRow[] {
   const minutes = slices.map((s) => (s.end - s.start) / 60000);
   const longest = minutes.reduce((a, b) => Math.max(a, b), 1);
   return slices.map((s, i) => {
@@ -147,6 +154,6 @@ export function axisRows(slices: readonly TimeSlice[]): AxisRow[] {
 }
 
 /** "共 " and the summed duration of all slices. */
-export function axisTotal(slices: readonly TimeSlice[]): string {
+export function axisTotal(slices: readonly AxisSlice[]): string {
   return `共 ${formatDuration(timeSplit(slices).total)}`;
 }

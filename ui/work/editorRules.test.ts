@@ -42,6 +42,7 @@ describe("drafts", () => {
   it("a new task starts from the defaults and the project's only category", () => {
     expect(newDraft({ planDate: TODAY, status: "doing", projectId: "one" }, projects)).toEqual({
       title: "", projectId: "one", groupId: "g2", planDate: TODAY, priority: 2, status: "doing", estimate: "", note: "", subtasks: [],
+      dueDate: "", dueTime: "", repeat: null, scope: "one",
     });
     expect(newDraft({ planDate: TODAY, status: "todo", projectId: "two" }, projects).groupId).toBeNull();
   });

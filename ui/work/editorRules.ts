@@ -1,8 +1,10 @@
 /** The task editor's rules: its draft, the category choice, and what saving calls. */
 
+import { dateKey } from "../state/dates";
 import type { Group, Priority, Project, Subtask, Task, TaskStatus } from "../state/document";
 import { currentPlanDay } from "../state/planDays";
 import type { StoreOps } from "../state/store";
+import { dueOfDraft, repeatComplete, repeatDraftOf, ruleOf, type EditScope, type RepeatDraft } from "./repeatEditor";
 
 export interface EditorDefaults {
   planDate: string;
@@ -23,6 +25,13 @@ export interface Draft {
   estimate: string;
   note: string;
   subtasks: Subtask[];
+  /** The due day and time as chosen (repeatEditor.ts); a series has a time only. */
+  dueDate: string;
+  dueTime: string;
+  /** How it repeats; null: it does not. */
+  repeat: RepeatDraft | null;
+  /** For one occurrence of a series: whether saving changes it alone or the whole series. */
+  scope: EditScope;
 }
 
 export const ESTIMATE_PRESETS = [15, 30, 60, 120] as const;
@@ -46,21 +55,32 @@ export function newDraft(defaults: EditorDefaults, projects: readonly Project[])
     estimate: "",
     note: "",
     subtasks: [],
+    dueDate: "",
+    dueTime: "",
+    repeat: null,
+    scope: "one",
   };
 }
 
-export function draftOf(task: Task): Draft {
+/** The draft of a stored task; `series` is the series of an occurrence, whose rule it shows. */
+export function draftOf(task: Task, series: Task | null = null): Draft {
+  const rule = task.repeat ?? series?.repeat ?? null;
   return {
     title: task.title,
     projectId: task.projectId,
     groupId: task.groupId,
-    // A postponed task shows the day it went to; its own day stays on record until the date is changed.
-    planDate: currentPlanDay(task) ?? "",
+    // A postponed task shows the day it went to; its own day stays on record until the date is
+    // changed. A series shows the day it starts.
+    planDate: task.repeat ? task.repeat.start : (currentPlanDay(task) ?? ""),
     priority: task.priority,
     status: task.status,
     estimate: task.estimateMin === null || task.estimateMin === undefined ? "" : String(task.estimateMin),
     note: task.note ?? "",
     subtasks: task.subtasks.map((s) => ({ ...s })),
+    dueDate: task.due?.date ?? "",
+    dueTime: task.due?.time ?? "",
+    repeat: rule ? repeatDraftOf(rule) : null,
+    scope: "one",
   };
 }
 
@@ -104,15 +124,19 @@ export function parseEstimate(text: string): number | null {
   return Math.max(1, Math.round(Number(digits)));
 }
 
-export const canSave = (draft: Pick<Draft, "title">): boolean => draft.title.trim() !== "";
+export const canSave = (draft: Pick<Draft, "title" | "repeat">): boolean => draft.title.trim() !== "" && repeatComplete(draft.repeat);
+
+type SaveOps = Pick<StoreOps, "addTask" | "updateTask" | "setStatus" | "addSeries" | "updateSeries" | "repeatTask">;
 
 /**
- * Saves the draft: `addTask` for a new task, else `updateTask` and, when the status changed,
- * `setStatus`. Returns false and saves nothing when the title is blank.
+ * Saves the draft: `addTask` for a new task (`addSeries` when it repeats), else `updateTask` and,
+ * when the status changed, `setStatus`; a plain task given a repeat becomes the first of a series
+ * (`repeatTask`); a series, or an occurrence saved for the whole series, changes the series
+ * (`updateSeries`). Returns false and saves nothing when the title is blank or the repeat lacks a day.
  */
-export function saveDraft(ops: Pick<StoreOps, "addTask" | "updateTask" | "setStatus">, draft: Draft, original: Task | null): boolean {
+export function saveDraft(ops: SaveOps, draft: Draft, original: Task | null, series: Task | null = null, today = dateKey(Date.now())): boolean {
   const title = draft.title.trim();
-  if (!title) return false;
+  if (!canSave(draft)) return false;
   const fields = {
     title,
     projectId: draft.projectId,
@@ -122,15 +146,28 @@ export function saveDraft(ops: Pick<StoreOps, "addTask" | "updateTask" | "setSta
     estimateMin: parseEstimate(draft.estimate),
     note: draft.note,
     subtasks: draft.subtasks,
+    due: dueOfDraft(draft.dueDate, draft.dueTime, draft.planDate),
   };
+  if (original?.repeat) {
+    const start = draft.planDate || original.repeat.start;
+    ops.updateSeries(original.id, { ...fields, repeat: draft.repeat ? ruleOf(draft.repeat, start) : original.repeat });
+    return true;
+  }
   if (!original) {
-    ops.addTask({ ...fields, status: draft.status });
+    if (draft.repeat) ops.addSeries(fields, ruleOf(draft.repeat, draft.planDate || today));
+    else ops.addTask({ ...fields, status: draft.status });
     return true;
   }
   // A date chosen by hand plans the task anew: the days it was postponed to are gone.
   const redated = draft.planDate !== currentPlanDay(original);
   ops.updateTask(original.id, redated ? { ...fields, postponedTo: [] } : { ...fields, planDate: original.planDate });
   if (draft.status !== original.status) ops.setStatus(original.id, draft.status);
+  if (series?.repeat && draft.scope === "series") {
+    const { planDate: _day, ...shared } = fields;
+    ops.updateSeries(series.id, { ...shared, repeat: draft.repeat ? ruleOf(draft.repeat, series.repeat.start) : series.repeat });
+  } else if (!series && draft.repeat) {
+    ops.repeatTask(original.id, ruleOf(draft.repeat, ""));
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@ import type { AppState, Project, Task, TaskStatus } from "../state/document";
 import { formatDuration } from "../state/dates";
 import type { NewTaskFields } from "../state/operations";
 import { tasksOfDay } from "../state/planDays";
+import { planTasks } from "../state/repeat";
 import { STATUSES } from "./taskLook";
 
 export type Scope = "today" | "all";
@@ -30,7 +31,7 @@ export function liveFilter(filter: ProjectFilter, projects: readonly Project[]):
 export function visibleTasks(state: Pick<AppState, "tasks" | "projects">, scope: Scope, filter: ProjectFilter, today: string): Task[] {
   const f = liveFilter(filter, state.projects);
   const projectIds = new Set(state.projects.map((p) => p.id));
-  return (scope === "today" ? tasksOfDay(state.tasks, today) : state.tasks).filter((t) => {
+  return (scope === "today" ? tasksOfDay(state.tasks, today) : planTasks(state.tasks)).filter((t) => {
     if (f.kind === "unfiled") return !inProject(t, projectIds);
     if (f.kind === "project") return t.projectId === f.id;
     return true;

@@ -3,6 +3,7 @@
 import type { AppState, Group, Project, Task } from "../state/document";
 import { addDays, weekStart } from "../state/dates";
 import { OTHER_SECTION, taskCategoryId } from "../state/dayText";
+import { isSeries } from "../state/repeat";
 
 export interface ProjectFigures {
   project: Project;
@@ -26,7 +27,8 @@ export function projectFigures(state: Pick<AppState, "projects" | "tasks">, now:
     rows.set(project.id, { project, total: 0, done: 0, doing: 0, postponed: 0, spentMin: 0, weekDone: 0, percent: 0 });
   }
   for (const t of state.tasks) {
-    const row = t.projectId === null ? undefined : rows.get(t.projectId);
+    // A repeating series is no task of the project: its occurrences are.
+    const row = t.projectId === null || isSeries(t) ? undefined : rows.get(t.projectId);
     if (!row) continue;
     row.total++;
     row.spentMin += t.spentMin;
@@ -42,7 +44,7 @@ export function projectFigures(state: Pick<AppState, "projects" | "tasks">, now:
 }
 
 export function tasksOfProject(tasks: readonly Task[], projectId: string): Task[] {
-  return tasks.filter((t) => t.projectId === projectId);
+  return tasks.filter((t) => t.projectId === projectId && !isSeries(t));
 }
 
 export interface TaskSection {
@@ -94,7 +96,7 @@ export const UNFILED_SHOWN = 12;
 /** Tasks without a project (or whose project is gone): the count and the first twelve. */
 export function unfiledTasks(state: Pick<AppState, "projects" | "tasks">): { count: number; shown: Task[] } {
   const ids = new Set(state.projects.map((p) => p.id));
-  const all = state.tasks.filter((t) => t.projectId === null || !ids.has(t.projectId));
+  const all = state.tasks.filter((t) => (t.projectId === null || !ids.has(t.projectId)) && !isSeries(t));
   return { count: all.length, shown: all.slice(0, UNFILED_SHOWN) };
 }
 

@@ -87,14 +87,17 @@ export class UsageSource {
     this.set(slices);
   }
 
-  /** Empties the list at once and asks the host to forget the same stretch. */
-  async clear(): Promise<void> {
+  /**
+   * Drops the slices that end at or after `since` (the source's own `since` unless given) at
+   * once and asks the host to forget the same stretch.
+   */
+  async clear(since: number = this.since): Promise<void> {
     if (this.stopped) return;
     this.generation++;
-    this.set([]);
+    this.set(this.current.filter((s) => s.end < since));
     if (!this.host.present) return;
     try {
-      await this.host.clear(this.since);
+      await this.host.clear(since);
     } catch (e) {
       this.log.warn(`[usage] usage_clear failed: ${e instanceof Error ? e.message : String(e)}`);
     }

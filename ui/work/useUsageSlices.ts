@@ -3,6 +3,8 @@
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { TimeSlice } from "../state/document";
 import { usePageVisible } from "../components/usePageVisible";
+import { useToday } from "../components/useClock";
+import { addDays, parseDateKey } from "../state/dates";
 import { host } from "../state/host";
 import { UsageSource, type UsageHost } from "./usageSource";
 
@@ -18,7 +20,19 @@ export function hostUsage(): UsageHost {
 export interface UsageSlices {
   slices: TimeSlice[];
   refresh: () => void;
-  clear: () => void;
+  /** Clears from `since` on (the source's own `since` unless given). */
+  clear: (since?: number) => void;
+}
+
+/** The days of samples the host keeps: today and the six before it. */
+export const SAMPLED_DAYS = 7;
+
+/** Local midnight of the first of the seven days the host holds samples of, for `today`. */
+export const sampledSince = (today: string): number => addDays(parseDateKey(today), 1 - SAMPLED_DAYS).getTime();
+
+/** The host's sampled slices of the last seven days: what the time figures of those days count. */
+export function useSampledSlices(usage?: () => UsageHost): UsageSlices {
+  return useUsageSlices(sampledSince(useToday()), usage);
 }
 
 const NONE: TimeSlice[] = [];
@@ -45,7 +59,7 @@ export function useUsageSlices(since: number, usage: () => UsageHost = hostUsage
   const snapshot = () => live?.slices ?? NONE;
   const slices = useSyncExternalStore(subscribe, snapshot, snapshot);
   return useMemo(
-    () => ({ slices, refresh: () => void live?.refresh(), clear: () => void live?.clear() }),
+    () => ({ slices, refresh: () => void live?.refresh(), clear: (from?: number) => void live?.clear(from) }),
     [slices, live],
   );
 }

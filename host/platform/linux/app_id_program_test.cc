@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace hm {
 namespace {
@@ -68,6 +69,9 @@ TEST_F(AppIdProgramTest, DesktopEntryThenProcessesThenTheAppIdItself) {
     std::uint32_t pid;
     std::string path;
     std::uint32_t found_pid;
+    // Another copy of this test binary (a sanitizer build) may run at the same time; a search by
+    // name may find either, so such a case only asks for some running process of that name.
+    bool any_process_of_the_name = false;
   };
   const Case cases[] = {
       {"a known process", "whatever", static_cast<std::uint32_t>(getpid()), own_exe,
@@ -75,16 +79,24 @@ TEST_F(AppIdProgramTest, DesktopEntryThenProcessesThenTheAppIdItself) {
       {"the entry of the app id", "org.geany.Geany", 0, (root_ / "bin/geany").string(), 0},
       {"letter case aside", "wechat", 0, (root_ / "opt/wechat").string(), 0},
       {"by StartupWMClass, as XWayland names", "WeChat", 0, (root_ / "opt/wechat").string(), 0},
-      {"a running process of that name", own_name, 0, own_exe,
-       static_cast<std::uint32_t>(getpid())},
+      {"a running process of that name", own_name, 0, own_exe, static_cast<std::uint32_t>(getpid()),
+       true},
       {"the last part of a dotted id", "org.example." + own_name, 0, own_exe,
-       static_cast<std::uint32_t>(getpid())},
+       static_cast<std::uint32_t>(getpid()), true},
       {"a launcher names no program", "flatpak-app", 0, "flatpak-app", 0},
       {"nothing knows it", "hm-unknown-app", 0, "hm-unknown-app", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const AppProgram program = program_for_app_id(c.app_id, c.pid, roots_);
+    if (c.any_process_of_the_name) {
+      ASSERT_NE(program.pid, 0u);
+      std::error_code error;
+      const fs::path exe = fs::read_symlink("/proc/" + std::to_string(program.pid) + "/exe", error);
+      EXPECT_EQ(program.path, exe.string());
+      EXPECT_EQ(fs::path(program.path).filename().string(), own_name);
+      continue;
+    }
     EXPECT_EQ(program.path, c.path);
     EXPECT_EQ(program.pid, c.found_pid);
   }

@@ -13,6 +13,7 @@
 #include "dbus_session.h"
 #include "platform/fake/fake_foreground_probe.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/linux/desktop_notifier_dbus.h"
 #include "platform/linux/embedded_scripts.h"
 #include "platform/linux/foreground_probe_gnome.h"
 #include "platform/linux/foreground_probe_kwin.h"
@@ -87,6 +88,78 @@ TEST(DbusIdleMonitors, MutterTellsTheIdleTimeAndEitherScreensaverTheLock) {
       [&](const std::string&, GVariant*) { return g_variant_new("(b)", FALSE); });
   ScreenSaverIdleMonitor saver(bus);
   EXPECT_EQ(saver.read(), (IdleReading{std::nullopt, false}));
+}
+
+constexpr const char* kNotificationsXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+    <arg type="as" direction="in"/><arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+    <arg type="u" direction="out"/></method></interface></node>)";
+
+// Stands in for the desktop's notification service: records each Notify and answers an id, or
+// refuses while `refuse` is set.
+struct FakeNotifications {
+  FakeNotifications(const std::string& address, bool markup)
+      : service(address, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                kNotificationsXml,
+                [this, markup](const std::string& method, GVariant* parameters) -> GVariant* {
+                  if (method == "GetCapabilities") {
+                    const gchar* with[] = {"body", "body-markup", nullptr};
+                    const gchar* without[] = {"body", nullptr};
+                    return g_variant_new("(^as)", markup ? with : without);
+                  }
+                  if (refuse) return nullptr;
+                  std::lock_guard lock(mutex);
+                  const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+                  guint32 replaces = 0;
+                  gint32 timeout = 0;
+                  GVariant* hints = nullptr;
+                  g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon,
+                                &summary, &body, nullptr, &hints, &timeout);
+                  const gchar* entry = "";
+                  g_variant_lookup(hints, "desktop-entry", "&s", &entry);
+                  shown.push_back(std::string(app) + "|" + icon + "|" + summary + "|" + body + "|" +
+                                  entry + "|" + std::to_string(timeout));
+                  g_variant_unref(hints);
+                  return g_variant_new("(u)", 7u);
+                }) {}
+
+  std::vector<std::string> seen() {
+    std::lock_guard lock(mutex);
+    return shown;
+  }
+
+  std::atomic<bool> refuse{false};
+  std::mutex mutex;
+  std::vector<std::string> shown;
+  FakeService service;  // last: answers only once the fields above exist
+};
+
+TEST(DbusDesktopNotifier, AsksTheNotificationServiceAndSaysWhetherItTookIt) {
+  testing::DbusSession session;
+  auto bus = std::make_shared<dbus::BusHandle>(session.address());
+  DbusDesktopNotifier notifier(bus);
+  if (!bus->get()->activatable("org.freedesktop.Notifications")) {
+    EXPECT_FALSE(notifier.notify("任务到点了", "b")) << "no service, none to start";
+  }
+  {
+    FakeNotifications markup(session.address(), true);
+    EXPECT_TRUE(notifier.notify("任务到点了", "「<b>周报</b>」& 17:00 截止"));
+    EXPECT_FALSE(notifier.notify(" ", "a blank title is not sent"));
+    markup.refuse = true;
+    EXPECT_FALSE(notifier.notify("任务到点了", "refused"));
+    // The body is text the user typed: a service that reads markup gets it escaped.
+    EXPECT_EQ(markup.seen(),
+              std::vector<std::string>{
+                  "禾苗桌面助手|cn.hemiao.hmdesktop|任务到点了|"
+                  "「&lt;b&gt;周报&lt;/b&gt;」&amp; 17:00 截止|cn.hemiao.hmdesktop|-1"});
+  }
+  FakeNotifications plain(session.address(), false);
+  EXPECT_TRUE(notifier.notify("专注结束", "<休息一下> & 喝口水"));
+  EXPECT_EQ(plain.seen(), std::vector<std::string>{"禾苗桌面助手|cn.hemiao.hmdesktop|专注结束|"
+                                                   "<休息一下> & 喝口水|cn.hemiao.hmdesktop|-1"});
 }
 
 constexpr const char* kScriptingXml = R"(<node><interface name="org.kde.kwin.Scripting">

@@ -63,6 +63,19 @@ bool Bus::has_owner(const char* name) const {
   return owned;
 }
 
+bool Bus::activatable(const char* name) const {
+  auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "ListActivatableNames", nullptr, "(as)");
+  if (!reply) return false;
+  GVariantIter* names = nullptr;
+  g_variant_get(reply->get(), "(as)", &names);
+  bool found = false;
+  const gchar* each = nullptr;
+  while (g_variant_iter_loop(names, "&s", &each)) found = found || g_strcmp0(each, name) == 0;
+  g_variant_iter_free(names);
+  return found;
+}
+
 std::optional<std::string> Bus::owner_of(const char* name) const {
   auto reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                     "GetNameOwner", g_variant_new("(s)", name), "(s)");

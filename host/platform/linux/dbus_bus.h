@@ -40,6 +40,8 @@ class Bus {
   std::string unique_name() const;
   // True when some connection owns `name` now.
   bool has_owner(const char* name) const;
+  // True when the bus would start a service for `name` on the first call to it.
+  bool activatable(const char* name) const;
   // The unique name that owns `name` now; nothing when none does.
   std::optional<std::string> owner_of(const char* name) const;
 

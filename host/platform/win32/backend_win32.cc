@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/win32/autostart_run_key.h"
 #include "platform/win32/clock_win.h"
+#include "platform/win32/desktop_notifier_win.h"
 #include "platform/win32/desktop_wallpaper_win.h"
 #include "platform/win32/foreground_probe_win.h"
 #include "platform/win32/idle_monitor_win.h"
@@ -22,6 +23,7 @@ NativePlatform::NativePlatform()
       autostart_(std::make_unique<RunKeyAutostart>(*paths_)),
       probe_(std::make_unique<WindowsForegroundProbe>()),
       wallpaper_(std::make_unique<WindowsDesktopWallpaper>(*launcher_)),
+      notifier_(std::make_unique<TrayBalloonNotifier>()),
       single_instance_(std::make_unique<WindowsSingleInstance>()) {}
 
 NativePlatform::~NativePlatform() = default;

@@ -181,8 +181,17 @@ class DesktopShell final : public ShellWindows {
     gtk_window_deiconify(GTK_WINDOW(widget));
     gtk_window_present(GTK_WINDOW(widget));
   }
-  void hide(std::string_view label) {
-    if (GtkWidget* widget = find_widget(label)) gtk_widget_hide(widget);
+  // True while a tray host shows the tray icon: the way back to a hidden main window.
+  bool tray_shown() const { return tray_ != nullptr && tray_->shown(); }
+  // Closing or hiding the main window: hidden into the tray, or minimised where no tray shows.
+  void put_main_away() {
+    GtkWidget* widget = find_widget("main");
+    if (widget == nullptr) return;
+    if (close_action("main", false, tray_shown()) == CloseAction::kMinimise) {
+      gtk_window_iconify(GTK_WINDOW(widget));
+    } else {
+      gtk_widget_hide(widget);
+    }
   }
 
  private:
@@ -265,7 +274,7 @@ void DesktopShell::install_handlers() {
             post_to_main([this] { lifecycle_.app_ready(); });
             post_to_main([this] { release_start_up_memory(); }, kReleaseAfterReadyMs);
           },
-      .hide_main = [this] { post_to_main([this] { hide("main"); }); },
+      .hide_main = [this] { post_to_main([this] { put_main_away(); }); },
       .quit = [this] { post_to_main([this] { quit(); }); },
       .exit_process =
           [] {
@@ -704,6 +713,7 @@ void DesktopShell::handle_message(ShellWindow& window, JSCValue* value,
 Result<Json> DesktopShell::bridge_operation(const ShellWindow& window, const std::string& name,
                                             const Json& args) {
   if (name == "window_label") return Json(std::string(window.spec->label));
+  if (name == "tray_shown") return Json(tray_shown());
   return bridge_.call(name, args);
 }
 
@@ -711,8 +721,17 @@ Result<Json> DesktopShell::bridge_operation(const ShellWindow& window, const std
 
 gboolean DesktopShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer window) {
   auto* w = static_cast<ShellWindow*>(window);
-  if (close_action(w->spec->label, w->shell->app_.quitting()) == CloseAction::kClose) return FALSE;
-  gtk_widget_hide(widget);
+  const bool tray_shown = w->spec->label != "main" || w->shell->tray_shown();
+  switch (close_action(w->spec->label, w->shell->app_.quitting(), tray_shown)) {
+    case CloseAction::kClose:
+      return FALSE;
+    case CloseAction::kMinimise:
+      gtk_window_iconify(GTK_WINDOW(widget));
+      return TRUE;
+    case CloseAction::kHide:
+      gtk_widget_hide(widget);
+      return TRUE;
+  }
   return TRUE;
 }
 

@@ -50,8 +50,9 @@ bool takes_over_link(const LinkClick& click) {
 
 bool is_app_page(std::string_view uri) { return uri.starts_with("hm://app/"); }
 
-CloseAction close_action(std::string_view label, bool quitting) {
+CloseAction close_action(std::string_view label, bool quitting, bool tray_shown) {
   if (label == "splash" || quitting) return CloseAction::kClose;
+  if (label == "main" && !tray_shown) return CloseAction::kMinimise;
   return CloseAction::kHide;
 }
 

@@ -35,10 +35,11 @@ bool takes_over_link(const LinkClick& click);
 // may send commands: a window that navigated to an outside page loses the bridge.
 bool is_app_page(std::string_view uri);
 
-enum class CloseAction { kHide, kClose };
+enum class CloseAction { kHide, kMinimise, kClose };
 
-// A close request hides the window unless it is the splash or quitting has begun.
-CloseAction close_action(std::string_view label, bool quitting);
+// A close request hides the window unless it is the splash or quitting has begun. Without a tray
+// to bring it back (no tray host on this desktop), the main window is minimised instead.
+CloseAction close_action(std::string_view label, bool quitting, bool tray_shown = true);
 
 // The script that hands one event to a page; name and payload are JSON-encoded, so no text of
 // the payload can end the string or the call.

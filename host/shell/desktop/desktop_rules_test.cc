@@ -92,6 +92,12 @@ TEST(CloseRule, HidesUntilQuittingExceptTheSplash) {
     SCOPED_TRACE(std::string(c.label) + (c.quitting ? " quitting" : ""));
     EXPECT_EQ(close_action(c.label, c.quitting), c.action);
   }
+  // Without a tray host nothing would bring a hidden main window back: it is minimised. The
+  // desk windows still hide (the main window shows them again), and quitting still closes.
+  EXPECT_EQ(close_action("main", false, false), CloseAction::kMinimise);
+  EXPECT_EQ(close_action("pet", false, false), CloseAction::kHide);
+  EXPECT_EQ(close_action("main", true, false), CloseAction::kClose);
+  EXPECT_EQ(close_action("splash", false, false), CloseAction::kClose);
 }
 
 TEST(EventScript, EncodesNameAndPayloadAsJson) {

@@ -110,7 +110,7 @@ TEST_F(LifecycleTest, HandOverWaitsForTheSplashTimeThenShowsMainAndTheDeskWindow
     EXPECT_EQ(windows_.calls, (std::vector<std::string>{"close splash", "show main"}));
     // First start: no placement files, so both desk windows open at their default corners.
     EXPECT_EQ(corner_of(pet_), (Rect{1660, 770, 1880, 1020}));
-    EXPECT_EQ(corner_of(card_), (Rect{1540, 290, 1912, 850}));
+    EXPECT_EQ(corner_of(card_), (Rect{1508, 200, 1880, 760}));
     EXPECT_TRUE(desktop_.window(pet_).visible && desktop_.window(card_).visible);
     EXPECT_EQ(log_, (std::vector<std::string>{"pet shown (native)", "pet opened",
                                               "card shown (native)", "card opened"}));

@@ -9,27 +9,54 @@
 namespace hm::desktop {
 namespace {
 
-// True when some process owns the StatusNotifier watcher name on the session bus.
-bool watcher_on_session_bus() {
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+
+// One call on the session bus answering a single value of `type`; null on any failure.
+GVariant* call_on_session_bus(const char* name, const char* path, const char* interface,
+                              const char* method, GVariant* args, const GVariantType* type,
+                              int timeout_ms) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) {
     g_clear_error(&error);
-    return false;
+    if (args != nullptr) g_variant_unref(g_variant_ref_sink(args));
+    return nullptr;
   }
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, name, path, interface, method, args, type,
+                                  G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error);
   g_object_unref(bus);
-  if (reply == nullptr) {
-    g_clear_error(&error);
-    return false;
-  }
+  g_clear_error(&error);
+  return reply;
+}
+
+// True when some process owns the StatusNotifier watcher name on the session bus.
+bool watcher_on_session_bus() {
+  GVariant* reply = call_on_session_bus(
+      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"), 2000);
+  if (reply == nullptr) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
   g_variant_unref(reply);
   return owned != FALSE;
+}
+
+// True when the watcher says a StatusNotifier host (a panel that shows the items) is registered.
+// A watcher alone shows nothing: some desktops run one without any host.
+bool status_notifier_host_registered() {
+  GVariant* reply =
+      call_on_session_bus(kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+                          "Get", g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"),
+                          G_VARIANT_TYPE("(v)"), 500);
+  if (reply == nullptr) return false;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  const bool registered = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                          g_variant_get_boolean(value) != FALSE;
+  if (value != nullptr) g_variant_unref(value);
+  g_variant_unref(reply);
+  return registered;
 }
 
 class TrayBase : public Tray {
@@ -77,6 +104,7 @@ class StatusNotifierTray final : public TrayBase {
     if (indicator_ != nullptr) g_object_unref(indicator_);
   }
   std::string_view kind() const override { return "status-notifier"; }
+  bool shown() const override { return status_notifier_host_registered(); }
 
   bool build(const std::optional<std::filesystem::path>& icon_dir, const char* icon_name) {
     if (!build_menu()) return false;
@@ -108,6 +136,7 @@ class StatusIconTray final : public TrayBase {
     }
   }
   std::string_view kind() const override { return "status-icon"; }
+  bool shown() const override { return gtk_status_icon_is_embedded(icon_) != FALSE; }
 
   bool build(GdkPixbuf* pixbuf) {
     if (!build_menu()) return false;

@@ -19,6 +19,10 @@ class Tray {
  public:
   virtual ~Tray() = default;
   virtual std::string_view kind() const = 0;  // "status-notifier" or "status-icon"
+  // True while a tray host shows the icon: for a StatusNotifier item, a watcher that has a host
+  // registered on the session bus; for a GtkStatusIcon, an XEmbed system tray that embedded it.
+  // Asked when it matters (a close request), so a panel started later counts from then on.
+  virtual bool shown() const = 0;
 
   // `icon` may be null (the icon is then left unset); `icon_dir`/`icon_name` name the same icon
   // as a file for the StatusNotifier host, which loads icons by name.

@@ -95,6 +95,7 @@ int main() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
     hm::HostApp app(native.platform(), &native.foreground_probe(), &native.wallpaper());
+    app.use_notifier(&native.notifier());
     hm::windows::WebViewStart start{options.port, started, std::nullopt};
     if (self_check) start.self_check_report = report;
     auto ran = hm::windows::run_webview_desktop(app, native, start);
@@ -114,6 +115,7 @@ int main() {
   hm::windows::EdgeBrowser browser(hm::windows::find_edge(), folder / "edge");
   hm::windows::OwnWindowsProbe probe(native.foreground_probe(), browser, hm::this_process_id());
   hm::HostApp app(native.platform(), &probe, &native.wallpaper());
+  app.use_notifier(&native.notifier());
   // One copy per data folder: a second launch hands over to the first (it shows its main window).
   auto claimed =
       hm::claim_data_folder_of(app, native.single_instance(), hm::InstanceMode::kDesktop);

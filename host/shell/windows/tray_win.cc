@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/win32/tray_icon.h"
 #include "platform/win32/win32_text.h"
 #include "shell/tray_items.h"
 
@@ -14,13 +15,12 @@ namespace {
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT kRunPosted = WM_APP + 2;
 constexpr UINT kFirstItem = 1;
-constexpr const wchar_t* kWindowClass = L"HmTrayWindow";
 
 NOTIFYICONDATAW icon_data(HWND window, HICON icon) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = window;
-  data.uID = 1;
+  data.uID = win32::kTrayIconId;
   data.uFlags = NIF_MESSAGE | NIF_TIP | (icon != nullptr ? NIF_ICON : 0);
   data.uCallbackMessage = kTrayMessage;
   data.hIcon = icon;
@@ -38,10 +38,10 @@ Result<std::unique_ptr<Tray>> Tray::create(TrayActions actions, HICON icon) {
   type.cbSize = sizeof type;
   type.lpfnWndProc = window_procedure;
   type.hInstance = instance;
-  type.lpszClassName = kWindowClass;
+  type.lpszClassName = win32::kTrayWindowClass;
   RegisterClassExW(&type);
-  tray->window_ = CreateWindowExW(0, kWindowClass, L"hm-tray", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                  nullptr, instance, tray.get());
+  tray->window_ = CreateWindowExW(0, win32::kTrayWindowClass, L"hm-tray", WS_OVERLAPPED, 0, 0, 0, 0,
+                                  nullptr, nullptr, instance, tray.get());
   if (tray->window_ == nullptr)
     return Failure{"托盘窗口创建失败：" + win32::error_text(GetLastError())};
   tray->menu_ = CreatePopupMenu();

@@ -113,7 +113,7 @@ TEST_P(DragTest, FollowsTheMouseInItsLayerAndStopsOnRelease) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DragTest,
     ::testing::Values(DragCase{"Pet", "pet", kPet, 1660, 770, 220, 250, "_NET_WM_STATE_ABOVE"},
-                      DragCase{"Card", "card", kCard, 1540, 290, 372, 560, "_NET_WM_STATE_BELOW"}),
+                      DragCase{"Card", "card", kCard, 1508, 200, 372, 560, "_NET_WM_STATE_BELOW"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopTest, TheCardStaysBelowANormalWindow) {

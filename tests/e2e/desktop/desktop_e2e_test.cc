@@ -107,7 +107,7 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
     auto card = host.window(kCard);
     ASSERT_TRUE(pet && card);
     EXPECT_EQ(std::make_pair(pet->x, pet->y), std::make_pair(1660, 770));
-    EXPECT_EQ(std::make_pair(card->x, card->y), std::make_pair(1540, 290));
+    EXPECT_EQ(std::make_pair(card->x, card->y), std::make_pair(1508, 200));
     EXPECT_NE(host.property(*pet, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
     for (const auto& w : {*pet, *card}) {
       EXPECT_NE(host.property(w, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos)
@@ -122,7 +122,7 @@ TEST_P(HandOverTest, MapsMainAfterTheSplashTime) {
         [&] {
           std::ifstream in(host.per_user_folder() / "windows.json");
           std::string text((std::istreambuf_iterator<char>(in)), {});
-          return text.find("1660") != std::string::npos && text.find("1540") != std::string::npos;
+          return text.find("1660") != std::string::npos && text.find("1508") != std::string::npos;
         },
         3s));
   } else {
@@ -311,6 +311,7 @@ TEST_F(DesktopTest, PagesReachTheCommandTableAndShareLocalStorage) {
   {
     DesktopHost host(x_, root_, test_page(R"({commands: [["hm_log", {msg: "hello"}],
                                              ["usage_list", {since: "soon"}],
+                                             ["notify", {title: "任务到点了", body: "b"}],
                                              ["no_such_command", {}]],
                                   writeStorageAfterMs: 1500, quitAfterMs: 4000})"));
     ASSERT_TRUE(host.wait_for_log("answer no_such_command", 10s)) << host.debug_log();
@@ -322,6 +323,8 @@ TEST_F(DesktopTest, PagesReachTheCommandTableAndShareLocalStorage) {
     EXPECT_NE(bad.str().find("since"), std::string::npos) << bad.str();
     EXPECT_NE(bad.str().find("usage_list"), std::string::npos) << bad.str();
     EXPECT_NE(log.find("answer no_such_command ok=false"), std::string::npos);
+    // On the main loop, without a session bus to show it on: answered, false.
+    EXPECT_NE(log.find("answer notify ok=true value=false"), std::string::npos);
 
     // The other windows see main's write as a storage event; main itself does not.
     EXPECT_TRUE(host.wait_for_log("storage hm.e2e written-by-main deskcard", 5s));
@@ -440,6 +443,88 @@ TEST_F(DesktopTest, TrayMenuItemsRunTheirActions) {
   EXPECT_EQ(host.wait_for_exit(5s), 0);
   std::filesystem::remove_all(root_.string() + "-bus");
 }
+
+// Closing the main window hides it into the tray only where a tray host shows the icon; where
+// none does (a bare window manager, GNOME without an indicator extension) nothing could bring a
+// hidden window back, so it is minimised instead, and the page learns which it is.
+struct TrayHostCase {
+  const char* name;
+  enum class Host { kNone, kStatusNotifier, kWatcherWithoutHost, kXEmbedTray } host;
+  bool tray_shown;
+};
+
+void PrintTo(const TrayHostCase& c, std::ostream* out) { *out << c.name; }
+
+class TrayHostTest : public DesktopTest, public ::testing::WithParamInterface<TrayHostCase> {};
+
+TEST_P(TrayHostTest, ClosingMainHidesItIntoATrayOrMinimisesItWithoutOne) {
+  const auto& c = GetParam();
+  using Host = TrayHostCase::Host;
+  // Short: the bus socket's path must fit a socket address.
+  const std::filesystem::path aside =
+      std::filesystem::temp_directory_path() / ("hm-tray-" + std::to_string(getpid()));
+  std::filesystem::create_directories(aside);
+  std::optional<StatusNotifierBus> bus;
+  std::optional<Child> tray;
+  std::vector<std::string> env;
+  if (c.host == Host::kStatusNotifier || c.host == Host::kWatcherWithoutHost) {
+    bus.emplace(HM_WATCHER, aside / "watcher.log", c.host == Host::kStatusNotifier);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
+  }
+  if (c.host == Host::kXEmbedTray) {
+    auto tray_env = x_.env();
+    tray_env.push_back("DBUS_SESSION_BUS_ADDRESS=");
+    tray_env.push_back("NO_AT_BRIDGE=1");
+    tray.emplace(std::vector<std::string>{HM_SYSTEM_TRAY, (aside / "tray.log").string()}, tray_env);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          std::ifstream in(aside / "tray.log");
+          std::string line;
+          return std::getline(in, line) && line == "ready";
+        },
+        10s));
+  }
+  DesktopHost host(x_, root_,
+                   test_page("{readyAfterMs: 0, askAfterMs: 4000, ask: [\"tray_shown\"]}"), env);
+  ASSERT_TRUE(host.time_until_mapped(kMain, 10s));
+  if (c.host == Host::kXEmbedTray) {
+    EXPECT_TRUE(wait_until(
+        [&] {
+          std::ifstream in(aside / "tray.log");
+          return std::string((std::istreambuf_iterator<char>(in)), {}).find("docked") !=
+                 std::string::npos;
+        },
+        5s))
+        << "the status icon docked in the tray";
+  }
+  const std::string answer =
+      std::string("bridge tray_shown value=") + (c.tray_shown ? "true" : "false");
+  EXPECT_TRUE(host.wait_for_log(answer, 10s)) << host.debug_log();
+
+  auto main = host.window(kMain);
+  ASSERT_TRUE(main);
+  close_window(host, kMain);
+  ASSERT_TRUE(wait_until([&] { return !host.mapped(kMain); }, 3s));
+  const std::string state = host.property(*main, "WM_STATE");
+  if (c.tray_shown) {
+    EXPECT_EQ(state.find("Iconic"), std::string::npos) << "hidden, not minimised: " << state;
+  } else {
+    EXPECT_NE(state.find("Iconic"), std::string::npos) << "minimised, not hidden: " << state;
+    // The window manager's list of windows still has it, so the user can bring it back.
+    EXPECT_NE(x_.x({"wmctrl", "-l"}).find(kMain), std::string::npos);
+  }
+  EXPECT_TRUE(host.running());
+  std::filesystem::remove_all(aside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrayHostTest,
+    ::testing::Values(TrayHostCase{"NoTrayAtAll", TrayHostCase::Host::kNone, false},
+                      TrayHostCase{"StatusNotifierHost", TrayHostCase::Host::kStatusNotifier, true},
+                      TrayHostCase{"WatcherWithoutAHost", TrayHostCase::Host::kWatcherWithoutHost,
+                                   false},
+                      TrayHostCase{"XEmbedSystemTray", TrayHostCase::Host::kXEmbedTray, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A second launch of the same installation hands over to the first: the first brings its main
 // window back from the tray, the second ends at once and opens nothing.

@@ -25,7 +25,7 @@ int parse_int(const std::string& text, const std::string& key) {
 // ---- StatusNotifierBus ------------------------------------------------------------------------
 
 StatusNotifierBus::StatusNotifierBus(const std::filesystem::path& watcher_binary,
-                                     const std::filesystem::path& log)
+                                     const std::filesystem::path& log, bool host_registered)
     : log_(log) {
   auto socket = log.parent_path() / "bus";
   address_ = "unix:path=" + socket.string();
@@ -34,8 +34,9 @@ StatusNotifierBus::StatusNotifierBus(const std::filesystem::path& watcher_binary
   if (!wait_until([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10))) {
     throw std::runtime_error("dbus-daemon did not start");
   }
-  watcher_ =
-      Child({watcher_binary.string(), log.string()}, {"DBUS_SESSION_BUS_ADDRESS=" + address_});
+  std::vector<std::string> argv{watcher_binary.string(), log.string()};
+  if (!host_registered) argv.push_back("--no-host");
+  watcher_ = Child(argv, {"DBUS_SESSION_BUS_ADDRESS=" + address_});
   bool owned = wait_until(
       [this] {
         return call({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",

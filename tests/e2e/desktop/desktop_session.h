@@ -17,11 +17,12 @@
 namespace hm::testing {
 
 // A private session bus with a stand-in StatusNotifier watcher on it; the bus socket sits beside
-// `log`, where the watcher writes one "registered SENDER SERVICE" line per item.
+// `log`, where the watcher writes one "registered SENDER SERVICE" line per item. With
+// `host_registered` false the watcher says no host (no panel showing the items) is there.
 class StatusNotifierBus {
  public:
   explicit StatusNotifierBus(const std::filesystem::path& watcher_binary,
-                             const std::filesystem::path& log);
+                             const std::filesystem::path& log, bool host_registered = true);
   const std::string& address() const { return address_; }
   // The bus name that registered an item, once one did.
   std::optional<std::string> registered_item() const;

@@ -1,5 +1,6 @@
 // A stand-in StatusNotifier watcher for the desktop tests: it owns the watcher's bus name,
-// accepts every item and writes "registered SENDER SERVICE" to the file named by argv[1].
+// accepts every item and writes "registered SENDER SERVICE" to the file named by argv[1]. With
+// "--no-host" as argv[2] it says that no StatusNotifier host (no panel) is registered.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@ constexpr const char* kIntrospection = R"(<node>
 
 std::string g_log_path;
 std::string g_items;
+bool g_host_registered = true;
 
 void on_call(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
              const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
@@ -44,7 +46,9 @@ void on_call(GDBusConnection* connection, const gchar* sender, const gchar*, con
 GVariant* on_get(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                  GError**, gpointer) {
   std::string property = name;
-  if (property == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+  if (property == "IsStatusNotifierHostRegistered") {
+    return g_variant_new_boolean(g_host_registered ? TRUE : FALSE);
+  }
   if (property == "ProtocolVersion") return g_variant_new_int32(0);
   const gchar* items[] = {g_items.c_str(), nullptr};
   return g_variant_new_strv(items, g_items.empty() ? 0 : 1);
@@ -63,6 +67,7 @@ void on_bus(GDBusConnection* connection, const gchar*, gpointer data) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   g_log_path = argv[1];
+  g_host_registered = !(argc > 2 && std::string(argv[2]) == "--no-host");
   GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                  on_bus, nullptr, nullptr, info, nullptr);

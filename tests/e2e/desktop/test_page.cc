@@ -11,7 +11,8 @@ namespace hm::testing {
 // then call app_ready again, which shows main). The pet window follows petDot (a transparent page
 // with a 50 px red dot at (10, 75) that moves to (150, 75) 1.5 s after load).
 // With dragOnPress the pet and the card start a drag when the mouse button goes down on them, as
-// their views do, and log "answer drag_begin LABEL ok=… value=…".
+// their views do, and log "answer drag_begin LABEL ok=… value=…". askAfterMs with ask (a list
+// of bridge operations) makes main ask each of them at that time and log "bridge NAME value=…".
 std::string test_page(const std::string& scenario) {
   return R"html(<!doctype html>
 <html><head><meta charset="utf-8"><title>test</title>
@@ -76,6 +77,14 @@ const at = (ms, fn) => setTimeout(fn, Math.max(0, ms - performance.now()));
   if (SCENARIO.writeStorageAfterMs != null)
     at(SCENARIO.writeStorageAfterMs, () => localStorage.setItem("hm.e2e", "written-by-main"));
   if (SCENARIO.quitAfterMs != null) at(SCENARIO.quitAfterMs, () => hm("cmd", "quit_app"));
+  if (SCENARIO.askAfterMs != null) {
+    at(SCENARIO.askAfterMs, async () => {
+      for (const name of SCENARIO.ask || []) {
+        const r = await hm("bridge", name);
+        await log("bridge " + name + " value=" + JSON.stringify(r.value));
+      }
+    });
+  }
 })();
 </script></body></html>
 )html";

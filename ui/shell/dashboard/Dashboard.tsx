@@ -14,6 +14,7 @@ import { useClockValue, useToday } from "../../components/useClock";
 import { useStore } from "../../components/useStore";
 import { dateKey, parseDateKey } from "../../state/dates";
 import type { AppState } from "../../state/document";
+import { dueSummary } from "../../state/due";
 import type { Store } from "../../state/store";
 import { WeatherCard } from "../../widgets/weather/WeatherCard";
 import { EarningsCard } from "../../work/earnings/EarningsCard";
@@ -22,9 +23,10 @@ import { WeekStatusCard } from "../../work/stats/WeekStatusCard";
 import { TimeAxisCard } from "../../work/TimeAxisCard";
 import { useProbeNotice } from "../../work/useIdleDetection";
 import { runningTask } from "../../work/timer";
-import { useUsageSlices } from "../../work/useUsageSlices";
+import { useSampledSlices } from "../../work/useUsageSlices";
 import type { SectionKey } from "../sections";
 import { DashboardFooter } from "./DashboardFooter";
+import { DueStrip } from "./DueStrip";
 import { dashboardModel } from "./dashboardRules";
 import { SceneCard } from "./SceneCard";
 import { TodaySummary } from "./TodaySummary";
@@ -39,6 +41,7 @@ export interface DashboardProps {
 interface Actions {
   openWeather: () => void;
   openSettings: () => void;
+  openPlan: () => void;
   endOfDay: () => void;
   finishFocus: (run: FinishedRun) => void;
   pickMood: (level: Energy) => void;
@@ -52,6 +55,7 @@ function useActions(store: Store, props: Pick<DashboardProps, "onSelect" | "onEn
   const [actions] = useState<Actions>(() => ({
     openWeather: () => latest.current.onSelect("weather"),
     openSettings: () => latest.current.onSelect("settings"),
+    openPlan: () => latest.current.onSelect("plan"),
     endOfDay: () => latest.current.onEndOfDay(),
     finishFocus: (run) => store.ops.addSession(focusRecord(run, runningTask(store.state)?.task.id ?? null)),
     pickMood: (level) => store.ops.saveLog(dateKey(Date.now()), { energy: level }),
@@ -67,13 +71,14 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   const actions = useActions(store, { onSelect, onEndOfDay });
   const today = useToday();
   const minute = useClockValue(minuteOf);
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   const probe = useProbeNotice();
   const m = useMemo(() => dashboardModel(state, minute, usage.slices), [state, minute, usage.slices]);
   const quote = useMemo(() => quoteOfDay(parseDateKey(today)), [today]);
   const { settings } = state;
 
   const banner = useMemo(() => <EndOfDayBanner state={state} now={minute} onStart={actions.endOfDay} />, [state, minute, actions]);
+  const due = useMemo(() => dueSummary(state.tasks, minute), [state.tasks, minute]);
   const weather = useMemo(
     () => <WeatherCard city={settings} onOpenWeather={actions.openWeather} onOpenSettings={actions.openSettings} />,
     [settings, actions],
@@ -90,14 +95,15 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
   ), [m, quote, settings.theme, settings.petColor, actions]);
   const below = useMemo(() => (
     <div className="dashboard-bottom">
-      <TimeAxisCard slices={usage.slices} notice={probe.notice} onInstall={probe.install} />
+      <TimeAxisCard slices={m.axis} notice={probe.notice} onInstall={probe.install} />
       <WeekStatusCard chart={m.week} />
     </div>
-  ), [usage.slices, m.week, probe.notice, probe.install]);
+  ), [m.axis, m.week, probe.notice, probe.install]);
 
   return (
     <div className="section-body dashboard" data-testid="section.dashboard.body">
       {banner}
+      <DueStrip due={due} now={minute} onOpenPlan={actions.openPlan} />
       <div className="dashboard-top">
         <div className="dashboard-left">
           {weather}

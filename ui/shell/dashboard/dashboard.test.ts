@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { createDayLog, type FocusSession, type TimeSlice } from "../../state/document";
 import { doc, task, TODAY } from "../../work/testTasks";
-import { dashboardModel, greeting, summaryTimeLine } from "./dashboardRules";
+import { dueSummary } from "../../state/due";
+import { dashboardModel, dueStripModel, greeting, summaryTimeLine } from "./dashboardRules";
 
 const at = (h: number, m = 0, day = 5) => new Date(2026, 2, day, h, m).getTime();
 const slice = (id: string, h: number, minutes: number, category: TimeSlice["category"], day = 5): TimeSlice =>
@@ -99,5 +100,24 @@ describe("今日小结 time line", () => {
     [0, 125, "深度 0 分钟 · 沟通 2 小时 5 分"],
   ])("deep %s and comm %s", (deep, comm, line) => {
     expect(summaryTimeLine(deep, comm)).toBe(line);
+  });
+});
+
+describe("the line of deadlines", () => {
+  it("counts what is overdue and due today and names the first three, overdue first", () => {
+    const due = (id: string, date: string, time: string) => task(id, { due: { date, time } });
+    const tasks = [due("周报", TODAY, "17:00"), due("报销", "2026-03-04", "18:00"), due("合同", TODAY, ""), due("评审", TODAY, "11:00"), due("下周", "2026-03-12", "")];
+    expect(dueStripModel(dueSummary(tasks, at(10)), at(10))).toEqual({
+      count: "已逾期 1 件 · 今天到期 3 件",
+      overdue: true,
+      items: [
+        { id: "报销", title: "报销", time: "昨天 18:00", overdue: true },
+        { id: "评审", title: "评审", time: "11:00", overdue: false },
+        { id: "周报", title: "周报", time: "17:00", overdue: false },
+      ],
+      more: 1,
+    });
+    expect(dueStripModel(dueSummary([due("周报", TODAY, "17:00")], at(10)), at(10))?.count).toBe("今天到期 1 件");
+    expect(dueStripModel(dueSummary([due("下周", "2026-03-12", "")], at(10)), at(10))).toBeNull();
   });
 });

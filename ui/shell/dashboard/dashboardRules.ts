@@ -1,7 +1,9 @@
 /** What the dashboard says: the greeting, today's counts and progress, the time lines and the footer. */
 
 import { dateKey, formatClock, formatDayLabel, formatDuration, hourOfDay } from "../../state/dates";
+import type { CountedSlice, SampledSlice } from "../../state/sliceEdits";
 import type { AppState } from "../../state/document";
+import { dueWhen, type DueSummary } from "../../state/due";
 import { tasksOfDay } from "../../state/planDays";
 import { countedSlices, timeSplit } from "../../work/activity";
 import { runningTask } from "../../work/timer";
@@ -89,17 +91,20 @@ export interface DashboardModel {
   energy: number | null;
   moodNote: string;
   footer: { time: string; clockIn: string };
+  /** Today's slices as the time axis shows them, corrected. */
+  axis: CountedSlice[];
 }
 
 /**
- * Everything the dashboard shows that follows the document, the minute and today's usage
- * slices. The time figures count the stored slices of today and the usage slices together.
+ * Everything the dashboard shows that follows the document, the minute and the host's sampled
+ * slices. The time figures count the stored and the sampled slices together, as corrected.
  */
-export function dashboardModel(state: AppState, now: number, usage: AppState["slices"]): DashboardModel {
+export function dashboardModel(state: AppState, now: number, usage: readonly SampledSlice[]): DashboardModel {
   const today = dateKey(now);
   const todayUsage = { key: today, slices: usage };
   const counts = todayCounts(state, today);
-  const split = timeSplit(countedSlices(state.slices, today, todayUsage));
+  const axis = countedSlices(state.slices, today, todayUsage, state.logs);
+  const split = timeSplit(axis);
   const days = weekDays(state, now, todayUsage);
   const log = state.logs[today];
   const clockIn = log?.clockIn ? formatClock(log.clockIn) : null;
@@ -122,5 +127,26 @@ export function dashboardModel(state: AppState, now: number, usage: AppState["sl
       time: `深度 ${formatDuration(split.deep)} · 沟通 ${formatDuration(split.comm)} · 其他 ${formatDuration(split.other)}`,
       clockIn: clockIn ? `上班 ${clockIn}` : "还没打卡",
     },
+    axis,
   };
+}
+
+export const DUE_STRIP_ITEMS = 3;
+
+export interface DueStripModel {
+  /** "已逾期 1 件 · 今天到期 2 件" (either part alone when the other is 0). */
+  count: string;
+  overdue: boolean;
+  /** The first few, overdue first: the title, and when (today's by their time, overdue ones with their day). */
+  items: { id: string; title: string; time: string; overdue: boolean }[];
+  more: number;
+}
+
+/** What the dashboard's line of deadlines says; null when nothing is overdue or due today. */
+export function dueStripModel(due: DueSummary, now: number): DueStripModel | null {
+  const all = [...due.overdue.map((t) => ({ t, overdue: true })), ...due.today.map((t) => ({ t, overdue: false }))];
+  if (all.length === 0) return null;
+  const parts = [due.overdue.length && `已逾期 ${due.overdue.length} 件`, due.today.length && `今天到期 ${due.today.length} 件`].filter(Boolean);
+  const items = all.slice(0, DUE_STRIP_ITEMS).map(({ t, overdue }) => ({ id: t.id, title: t.title, time: overdue ? dueWhen(t.due!, now) : t.due!.time, overdue }));
+  return { count: parts.join(" · "), overdue: due.overdue.length > 0, items, more: all.length - items.length };
 }

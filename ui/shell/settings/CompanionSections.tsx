@@ -3,7 +3,7 @@
 import { PetFigure } from "../../components/PetFigure";
 import type { Settings } from "../../state/document";
 import { NumberInput, SettingsCard, Switch } from "./parts";
-import { MOOD_ROW, PET_COLORS } from "./settingsRules";
+import { closeTexts, MOOD_ROW, PET_COLORS } from "./settingsRules";
 
 type Update = (changes: Partial<Settings>) => void;
 
@@ -58,6 +58,8 @@ export function PetSection({ settings: s, update }: { settings: Settings; update
 
 export interface StartupProps {
   hostPresent: boolean;
+  /** Whether a tray shows the icon; null when the host cannot tell. */
+  tray: boolean | null;
   autostart: boolean;
   onAutostart: () => void;
   onHide: () => void;
@@ -65,16 +67,15 @@ export interface StartupProps {
 }
 
 export function StartupSection(p: StartupProps) {
+  const t = closeTexts(p.hostPresent, p.tray);
   return (
     <SettingsCard title="开机自启与关闭方式" id="startup">
       <Switch on={p.autostart} label={p.autostart ? "开机自启 · 已开启" : "开机自启 · 已关闭"} onToggle={p.onAutostart} testId="settings.autostart" />
-      <p>点窗口右上角的 × 不会退出，只会缩到右下角托盘继续陪你。</p>
-      <p className="set-note">要真的关掉：右键托盘里的zi图标 → 退出禾苗助手。</p>
-      <p className="set-status" data-testid="settings.hostStatus">
-        {p.hostPresent ? "桌面版已就绪：托盘、开机自启、启动动画都已生效。" : "现在跑在浏览器里，托盘与自启要打包成桌面版后才生效。"}
-      </p>
+      <p>{t.close}</p>
+      <p className="set-note">{t.quit}</p>
+      <p className="set-status" data-testid="settings.hostStatus">{t.status}</p>
       <div className="set-actions">
-        <button type="button" className="btn btn-ghost" onClick={p.onHide} disabled={!p.hostPresent}>试一下缩到托盘</button>
+        <button type="button" className="btn btn-ghost" onClick={p.onHide} disabled={!p.hostPresent}>{t.tryIt}</button>
         <button type="button" className="btn btn-pink" onClick={p.onQuit} disabled={!p.hostPresent}>彻底退出程序</button>
       </div>
     </SettingsCard>

@@ -14,6 +14,7 @@ import { DataSection } from "./DataSection";
 import { DeskSections } from "./DeskSections";
 import { IdleSection } from "./IdleSection";
 import { ProfileSections } from "./ProfileSections";
+import { RulesSection } from "./RulesSection";
 import { CLEAR_QUESTION, DATA_TEXTS, exportBackup, importBackup, QUIT_QUESTION, quitApp, readAutostart, switchAutostart, type ResultLine } from "./settingsActions";
 import { toggleDeskCard } from "./settingsRules";
 import { SideColumn } from "./SideColumn";
@@ -39,11 +40,13 @@ export function SettingsView() {
   const alive = useAlive();
   const [line, setLine] = useState<ResultLine | null>(null);
   const [autostart, setAutostart] = useState(false);
+  const [tray, setTray] = useState<boolean | null>(null);
   const [location, setLocation] = useState("");
   const { ask, dialog } = useConfirm();
 
   useEffect(() => {
     void readAutostart(h).then((on) => alive.current && setAutostart(on));
+    void h.trayShown().then((shown) => alive.current && setTray(shown));
     if (h.present) void h.dataDir().then((dir) => alive.current && setLocation(dir));
   }, [h, alive]);
 
@@ -58,9 +61,11 @@ export function SettingsView() {
       <div className="set-main">
         <ProfileSections settings={s} update={update} />
         <IdleSection settings={s} update={update} />
+        <RulesSection rules={s.activityRules} update={(activityRules) => update({ activityRules })} />
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}
+          tray={tray}
           autostart={autostart}
           onAutostart={() =>
             void switchAutostart(h, !autostart).then(({ on, line: l }) => {

@@ -40,6 +40,7 @@ const SHAPES: Record<"tasks" | "projects" | "groups" | "stickies" | "notes" | "s
       projectId: orNull(text), groupId: orNull(text), note: orNull(text), isTop3: bool, planDate: orNull(text),
       estimateMin: orNull(num), spentMin: orNull(num), postponeCount: orNull(num), createdAt: num, updatedAt: num,
       doneAt: orNull(num), subtasks: orNull(arrayOf(recordOf({ id, title: text, done: bool }))),
+      entries: orNull(arrayOf(recordOf({ id, start: num, end: num }))),
     },
   },
   projects: {
@@ -65,12 +66,14 @@ const SHAPES: Record<"tasks" | "projects" | "groups" | "stickies" | "notes" | "s
 const LOG_FIELDS: Record<string, Rule> = {
   date: text, autoSummary: orNull(text), finalSummary: orNull(text), clockIn: orNull(num), clockOut: orNull(num),
   overtimeMin: orNull(num), energy: orNull(num), moodNote: orNull(text),
+  sliceEdits: orNull((v) => isObject(v) && Object.values(v).every(recordOf({ start: num, end: num, cuts: arrayOf(num), pieces: arrayOf(isObject) }))),
 };
 
 const SETTING_CHOICES: Partial<Record<keyof Settings, Rule>> = {
   theme: oneOf("light", "dark"),
   petColor: oneOf("cream", "mint", "pink", "sky"),
   wallpaper: text,
+  activityRules: arrayOf(recordOf({ field: oneOf("app", "title"), contains: text, category: text })),
 };
 
 function settingRule(key: keyof Settings): Rule {

@@ -3,7 +3,7 @@ import { createDefaultState, normalizeState, NEW_SETTINGS, type AppState } from 
 import { operations } from "../../state/operations";
 import { checkBackupSize, checkBackupText, MAX_BACKUP_BYTES } from "./backupCheck";
 import { exportBackup, importBackup, quitApp, readAutostart, switchAutostart } from "./settingsActions";
-import { backupName, dataSummary, numberFieldValue, payConversion, toggleDeskCard, workHoursChange, type NumberKey } from "./settingsRules";
+import { backupName, closeTexts, dataSummary, numberFieldValue, payConversion, toggleDeskCard, workHoursChange, type NumberKey } from "./settingsRules";
 
 const NOW = new Date(2026, 2, 5, 9, 0).getTime();
 
@@ -125,6 +125,9 @@ describe("backup check", () => {
     ["a running timer without task", JSON.stringify({ tasks: [], running: { startedAt: 1 } }), "正在计时的任务（running）不完整"],
     ["a salary as text", JSON.stringify({ tasks: [], settings: { monthlySalary: "8000" } }), "设置 monthlySalary 的值不对"],
     ["an unknown theme", JSON.stringify({ tasks: [], settings: { theme: "blue" } }), "设置 theme 的值不对"],
+    ["a session without its span", JSON.stringify({ tasks: [task({ entries: [{ id: "e", start: 1 }] })] }), "第 1 条任务的 entries 缺失或类型不对"],
+    ["slice corrections as a list", JSON.stringify({ tasks: [], logs: { "2026-03-05": { sliceEdits: [] } } }), "2026-03-05 的日志的 sliceEdits 类型不对"],
+    ["program rules as text", JSON.stringify({ tasks: [], settings: { activityRules: "code=编码" } }), "设置 activityRules 的值不对"],
   ];
   it.each(refused)("refuses %s", (_name, text, reason) => {
     expect(checkBackupText(text)).toEqual({ ok: false, reason });
@@ -198,5 +201,19 @@ describe("data actions", () => {
     release();
     await quitting;
     expect(order).toEqual(["saved", "quit_app"]);
+  });
+});
+
+describe("what × does, as it is on this desktop", () => {
+  it.each([
+    { what: "a desktop with a tray", host: true, tray: true, status: "桌面版已就绪：托盘、开机自启、启动动画都已生效。", tryIt: "试一下缩到托盘" },
+    { what: "a host that cannot tell counts as one with a tray", host: true, tray: null, status: "桌面版已就绪：托盘、开机自启、启动动画都已生效。", tryIt: "试一下缩到托盘" },
+    { what: "a desktop without a tray minimises", host: true, tray: false, status: "桌面版已就绪：开机自启、启动动画已生效；没找到系统托盘，关窗口改为最小化。", tryIt: "试一下最小化" },
+    { what: "the browser", host: false, tray: null, status: "现在跑在浏览器里，托盘与自启要打包成桌面版后才生效。", tryIt: "试一下缩到托盘" },
+  ])("$what", ({ host, tray, status, tryIt }) => {
+    const t = closeTexts(host, tray);
+    expect(t.status).toBe(status);
+    expect(t.tryIt).toBe(tryIt);
+    expect(t.close.includes("最小化")).toBe(tray === false && host);
   });
 });

@@ -79,6 +79,27 @@ export const MOOD_ROW = [
   { mood: "sleepy", label: "犯困" },
 ] as const;
 
+/**
+ * The texts of 开机自启与关闭方式: what × does and how to quit, told as it is on this desktop.
+ * `tray` is whether a tray shows the icon (null: the host cannot tell, so it counts as shown).
+ */
+export function closeTexts(hostPresent: boolean, tray: boolean | null) {
+  if (hostPresent && tray === false) {
+    return {
+      close: "这个桌面没有系统托盘，点窗口右上角的 × 会把主界面最小化到任务栏，不会藏起来。",
+      quit: "要真的关掉：点下面的「彻底退出程序」。",
+      status: "桌面版已就绪：开机自启、启动动画已生效；没找到系统托盘，关窗口改为最小化。",
+      tryIt: "试一下最小化",
+    };
+  }
+  return {
+    close: "点窗口右上角的 × 不会退出，只会缩到右下角托盘继续陪你。",
+    quit: "要真的关掉：右键托盘里的zi图标 → 退出禾苗助手。",
+    status: hostPresent ? "桌面版已就绪：托盘、开机自启、启动动画都已生效。" : "现在跑在浏览器里，托盘与自启要打包成桌面版后才生效。",
+    tryIt: "试一下缩到托盘",
+  };
+}
+
 export type DeskCommand = "show_card_window" | "hide_card_window";
 
 export interface SwitchOutcome {

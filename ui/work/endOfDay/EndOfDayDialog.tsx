@@ -1,9 +1,10 @@
 /** 收工啦: settle today's unfinished tasks, name tomorrow's three things, touch up the log, clock out. */
 
 import { useEffect, useRef, useState } from "react";
+import { useFocusTrap } from "../../components/useFocusTrap";
 import { useAppState, useStore } from "../../components/useStore";
 import { parseDateKey, dateKey, formatDayLabel } from "../../state/dates";
-import { useUsageSlices } from "../useUsageSlices";
+import { sampledSince, useUsageSlices } from "../useUsageSlices";
 import {
   TAKE_FRESH_LOG, UNTOUCHED_LOG, confirmEndOfDay, endOfDayModel, escapeIsForDialog, logChanges, logField, typeLog, type LogEdit,
 } from "./endOfDayRules";
@@ -16,7 +17,7 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const state = useAppState();
   // The dialog closes the day it was opened on, also when it is confirmed after midnight.
   const [openedAt] = useState(() => Date.now());
-  const usage = useUsageSlices(parseDateKey(dateKey(openedAt)).getTime());
+  const usage = useUsageSlices(sampledSince(dateKey(openedAt)));
   const m = endOfDayModel(state, openedAt, usage.slices);
   // Until the user types in it, the log field follows the day text (a postpone changes its marks);
   // once typed in, it keeps the user's words, and says when the tasks have moved on since.
@@ -25,7 +26,7 @@ export function EndOfDayDialog({ onClose }: { onClose: () => void }) {
   const { text: log, changed } = logField(m, logEdit);
 
   const first = useRef<HTMLInputElement>(null);
-  const dialog = useRef<HTMLDivElement>(null);
+  const dialog = useFocusTrap<HTMLDivElement>();
   useEffect(() => first.current?.focus(), []);
   useEffect(() => {
     // An Escape that cancels an input method's candidates, or one typed in the quick note drawn

@@ -2,7 +2,8 @@
 
 import { addDays, dateKey, formatDayLabel, formatDuration, hourOfDay, parseDateKey } from "../../state/dates";
 import { dayText } from "../../state/dayText";
-import type { AppState, DayLog, Task, TimeSlice } from "../../state/document";
+import type { SampledSlice } from "../../state/sliceEdits";
+import type { AppState, DayLog, Task } from "../../state/document";
 import { tasksOfDay } from "../../state/planDays";
 import type { StoreOps } from "../../state/store";
 import { nextWorkingDay } from "../../state/workdays";
@@ -38,10 +39,10 @@ export interface EndOfDayModel {
   initialBase: string | null;
 }
 
-/** `usage`: today's slices from the host, counted beside the stored ones. */
-export function endOfDayModel(state: AppState, now: number, usage?: readonly TimeSlice[]): EndOfDayModel {
+/** `usage`: the host's sampled slices, counted beside the stored ones as corrected. */
+export function endOfDayModel(state: AppState, now: number, usage?: readonly SampledSlice[]): EndOfDayModel {
   const today = dateKey(now);
-  const split = timeSplit(countedSlices(state.slices, today, usage && { key: today, slices: usage }));
+  const split = timeSplit(countedSlices(state.slices, today, usage && { key: today, slices: usage }, state.logs));
   const day = state.logs[today];
   const saved = day?.finalSummary ?? "";
   const freshLog = dayText(state, today);

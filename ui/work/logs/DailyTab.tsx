@@ -1,10 +1,14 @@
 /** 日报: the day list, the chosen day's log with regeneration and export, its done tasks and time axis. */
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { revealField, type TextRange } from "../../components/revealField";
+import { parseDateKey } from "../../state/dates";
 import { dayText } from "../../state/dayText";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
+import { countedSlices } from "../activity";
+import { RecordsCard } from "../entries/RecordsCard";
+import { useSampledSlices } from "../useUsageSlices";
 import { DayTimeAxis } from "./DayTimeAxis";
 import { clockLine, dailyExport, dayList, doneTasksOf, freshLogChanges, logDrift } from "./logRules";
 import { useExport } from "./useExport";
@@ -23,6 +27,13 @@ export function DailyTab({ state, ops, today, open }: { state: AppState; ops: St
   const done = doneTasksOf(state, chosen);
   const fresh = dayText(state, chosen);
   const drift = logDrift(day, fresh);
+  // The host's samples of the last seven days, as the chosen day counts them (deleted pieces too, for the records).
+  const usage = useSampledSlices();
+  const counted = useMemo(
+    () => countedSlices(state.slices, chosen, { key: today, slices: usage.slices }, state.logs, true),
+    [state.slices, state.logs, chosen, today, usage.slices],
+  );
+  const axis = useMemo(() => counted.filter((s) => !s.deleted), [counted]);
 
   const choose = (key: string) => {
     setChosen(key);
@@ -105,6 +116,9 @@ export function DailyTab({ state, ops, today, open }: { state: AppState; ops: St
           </div>
         </section>
 
+        {/* A day of its own for each day shown: an editor left open does not carry over. */}
+        <RecordsCard key={chosen} state={state} ops={ops} day={chosen} counted={counted} />
+
         <div className="logs-below">
           <section className="card" data-testid="logs.done">
             <h3>当天完成</h3>
@@ -116,7 +130,14 @@ export function DailyTab({ state, ops, today, open }: { state: AppState; ops: St
               </ul>
             )}
           </section>
-          <DayTimeAxis day={chosen} isToday={chosen === today} stored={state.slices} />
+          <DayTimeAxis
+            day={chosen}
+            slices={axis}
+            onClear={chosen === today ? () => {
+              usage.clear(parseDateKey(today).getTime());
+              ops.clearSliceEdits(today, parseDateKey(today).getTime());
+            } : undefined}
+          />
         </div>
       </div>
     </div>

@@ -1,19 +1,14 @@
-/** The logs view's time axis: today's usage slices with clearing, or the stored slices of an earlier day. */
+/** The logs view's time axis of the day shown: its slices as counted, with clearing for today. */
 
-import { parseDateKey } from "../../state/dates";
-import type { TimeSlice } from "../../state/document";
-import { slicesOfDay } from "../activity";
+import type { AxisSlice } from "../activity";
 import { TimeAxisCard } from "../TimeAxisCard";
 import { useProbeNotice } from "../useIdleDetection";
-import { useUsageSlices } from "../useUsageSlices";
 
-function TodayAxis({ day, title }: { day: string; title: string }) {
-  const usage = useUsageSlices(parseDateKey(day).getTime());
+export function DayTimeAxis({ day, slices, onClear }: { day: string; slices: readonly AxisSlice[]; onClear?: () => void }) {
   const probe = useProbeNotice();
-  return <TimeAxisCard slices={usage.slices} title={title} onClear={usage.clear} notice={probe.notice} onInstall={probe.install} />;
-}
-
-export function DayTimeAxis({ day, isToday, stored }: { day: string; isToday: boolean; stored: readonly TimeSlice[] }) {
   const title = `${day.slice(5)} 时间轴`;
-  return isToday ? <TodayAxis day={day} title={title} /> : <TimeAxisCard slices={slicesOfDay(stored, day)} title={title} />;
+  // The probe's words belong to today, whose samples it takes.
+  return onClear
+    ? <TimeAxisCard slices={slices} title={title} onClear={onClear} notice={probe.notice} onInstall={probe.install} />
+    : <TimeAxisCard slices={slices} title={title} />;
 }

@@ -3,13 +3,16 @@
 import { useState } from "react";
 import type { TextRange } from "../../components/revealField";
 import { SectionTools } from "../../components/SectionTools";
+import { tablist } from "../../components/tablist";
 import { useClockValue, useToday } from "../../components/useClock";
 import { useAppState, useStore } from "../../components/useStore";
 import { DailyTab } from "./DailyTab";
 import { WeeklyTab } from "./WeeklyTab";
 import "./logs.css";
 
-type Tab = "daily" | "weekly";
+const TABS = ["daily", "weekly"] as const;
+type Tab = (typeof TABS)[number];
+const tabId = (t: Tab) => `logs-tab-${t}`;
 
 const minuteOf = (now: number) => now - (now % 60_000);
 
@@ -26,16 +29,17 @@ export function LogsView({ open }: { open?: LogsOpen }) {
   const store = useStore();
   const state = useAppState();
   const [tab, setTab] = useState<Tab>(open?.kind === "week" ? "weekly" : "daily");
+  const tabs = tablist(TABS, tab, setTab, tabId);
   return (
-    <div className="section-body logs" data-testid="section.logs.body">
+    <div className="section-body logs" role="tabpanel" aria-labelledby={tabId(tab)} id="logs-panel" data-testid="section.logs.body">
       <SectionTools>
-        <div className="logs-tabs" role="tablist" aria-label="日志">
-          {(["daily", "weekly"] as const).map((t) => (
+        <div className="logs-tabs" role="tablist" aria-label="日志" onKeyDown={tabs.onKeyDown}>
+          {TABS.map((t) => (
             <button
               type="button"
-              role="tab"
               key={t}
-              aria-selected={tab === t}
+              {...tabs.tab(t)}
+              aria-controls="logs-panel"
               className={tab === t ? "logs-tab active" : "logs-tab"}
               onClick={() => setTab(t)}
               data-testid={`logs.tab.${t}`}

@@ -5,7 +5,7 @@ import { revealField, type TextRange } from "../../components/revealField";
 import { dateKey, parseDateKey, weekStart } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { StoreOps } from "../../state/store";
-import { useUsageSlices } from "../useUsageSlices";
+import { useSampledSlices } from "../useUsageSlices";
 import { chosenWeekText, recentWeeks, weeklyExport, weeklyReport } from "./logRules";
 import { useExport } from "./useExport";
 
@@ -19,9 +19,9 @@ export function WeeklyTab({ state, ops, now, open }: { state: AppState; ops: Sto
     if (open) revealField(editor.current, open.range);
   }, [open]);
   const exporter = useExport();
-  // The report's facts count today's sampled time too.
+  // The report's facts count the sampled time of the days the host still holds too.
   const today = dateKey(now);
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   const todayUsage = { key: today, slices: usage.slices };
 
   const edit = (value: string) => {

@@ -72,7 +72,7 @@ export function doneTasksOf(state: AppState, key: string): Task[] {
 export function weeklyReport(state: AppState, date: Date | number, today?: TodayUsage | null): string {
   const keys = weekKeys(date);
   const done = weekTasks(state, date).filter(({ task }) => task.status === "done").length;
-  const split = timeSplit([...countedSlicesByDay(state.slices, keys, today).values()].flat());
+  const split = timeSplit([...countedSlicesByDay(state.slices, keys, today, state.logs).values()].flat());
   return `${weekText(state, date)}\n\n本周完成 ${done} 项，深度工作 ${formatDurationZh(split.deep)}、沟通协作 ${formatDurationZh(split.comm)}。`;
 }
 

@@ -3,8 +3,10 @@
 import { useMemo } from "react";
 import type { AppState } from "../../state/document";
 import { useClockValue, useToday } from "../../components/useClock";
-import { parseDateKey } from "../../state/dates";
-import { useUsageSlices } from "../useUsageSlices";
+import { dateKey } from "../../state/dates";
+import { sampledSince, useSampledSlices } from "../useUsageSlices";
+import { MoodMonthCard } from "./MoodMonthCard";
+import { RangeCard } from "./RangeCard";
 import { FORTNIGHT_AREA_PX, HOUR_AXIS, statsModel, type StatsModel } from "./statsRules";
 import "./stats.css";
 
@@ -116,10 +118,12 @@ const minuteOf = (now: number) => Math.floor(now / 60_000) * 60_000;
 
 export function StatsView({ state }: { state: AppState }) {
   const today = useToday();
-  const usage = useUsageSlices(parseDateKey(today).getTime());
+  const usage = useSampledSlices();
   // Redrawn when the document, the sampled slices or the minute changes (the earnings go by the minute).
   const minute = useClockValue(minuteOf);
-  const m = useMemo(() => statsModel(state, minute, { key: today, slices: usage.slices }), [state, minute, today, usage.slices]);
+  const sampled = useMemo(() => ({ key: today, slices: usage.slices }), [today, usage.slices]);
+  const m = useMemo(() => statsModel(state, minute, sampled), [state, minute, sampled]);
+  const sampledFrom = dateKey(sampledSince(today));
   return useMemo(() => (
     <div className="section-body stats" data-testid="stats">
       <Tiles tiles={m.tiles} />
@@ -131,6 +135,8 @@ export function StatsView({ state }: { state: AppState }) {
         <Hours bars={m.hours} />
         <Ranking rows={m.ranking} />
       </div>
+      <RangeCard state={state} now={minute} sampled={sampled} sampledFrom={sampledFrom} />
+      <MoodMonthCard logs={state.logs} now={minute} />
     </div>
-  ), [m]);
+  ), [m, state, minute, sampled, sampledFrom]);
 }

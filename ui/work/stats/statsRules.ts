@@ -6,6 +6,7 @@
 
 import { addDays, dateKey, formatDuration, weekStart } from "../../state/dates";
 import type { ActivityCategory, AppState, TimeSlice } from "../../state/document";
+import type { CountedSlice } from "../../state/sliceEdits";
 import { currentPlanDay } from "../../state/planDays";
 import { ACTIVITY, activityOf, countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
 import { earnedThisWeek, earnedToday } from "../earnings/earnings";
@@ -13,9 +14,17 @@ import { projectFigures } from "../projectRules";
 
 export const WEEKDAY_LABELS = ["一", "二", "三", "四", "五", "六", "日"] as const;
 
-/** Done tasks per day, from one pass over the tasks: a postponed task counts on the day it went to. */
+const doneCounts = new WeakMap<AppState["tasks"], Map<string, number>>();
+
+/**
+ * Done tasks per day, from one pass over the tasks: a postponed task counts on the day it went
+ * to. Worked out once per task list (records are never changed in place).
+ */
 export function doneByDay(tasks: AppState["tasks"]): Map<string, number> {
+  const known = doneCounts.get(tasks);
+  if (known) return known;
   const counts = new Map<string, number>();
+  doneCounts.set(tasks, counts);
   for (const t of tasks) {
     if (t.status !== "done") continue;
     const day = currentPlanDay(t);
@@ -30,10 +39,10 @@ export interface DayFigures {
   deep: number;
   comm: number;
   other: number;
-  slices: TimeSlice[];
+  slices: CountedSlice[];
 }
 
-function dayFigures(keys: string[], done: Map<string, number>, byDay: Map<string, TimeSlice[]>): DayFigures[] {
+function dayFigures(keys: string[], done: Map<string, number>, byDay: Map<string, CountedSlice[]>): DayFigures[] {
   return keys.map((key) => {
     const slices = byDay.get(key) ?? [];
     const split = timeSplit(slices);
@@ -49,10 +58,10 @@ export interface WeekDay extends DayFigures {
 }
 
 /** Monday to Sunday of the current week. */
-export function weekDays(state: Pick<AppState, "tasks" | "slices">, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): WeekDay[] {
+export function weekDays(state: Pick<AppState, "tasks" | "slices" | "logs">, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): WeekDay[] {
   const todayKey = dateKey(now);
   const keys = Array.from({ length: 7 }, (_, i) => dateKey(addDays(weekStart(now), i)));
-  return dayFigures(keys, done, countedSlicesByDay(state.slices, keys, today)).map((d, i) => ({
+  return dayFigures(keys, done, countedSlicesByDay(state.slices, keys, today, state.logs)).map((d, i) => ({
     ...d,
     label: WEEKDAY_LABELS[i],
     isToday: d.key === todayKey,
@@ -64,9 +73,9 @@ export function weekDays(state: Pick<AppState, "tasks" | "slices">, now: number,
 export const monthDayLabel = (key: string): string => `${Number(key.slice(5, 7))}/${Number(key.slice(8, 10))}`;
 
 /** From 13 days ago to today, oldest first. */
-export function fortnightDays(state: Pick<AppState, "tasks" | "slices">, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): DayFigures[] {
+export function fortnightDays(state: Pick<AppState, "tasks" | "slices" | "logs">, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): DayFigures[] {
   const keys = Array.from({ length: 14 }, (_, i) => dateKey(addDays(now, i - 13)));
-  return dayFigures(keys, done, countedSlicesByDay(state.slices, keys, today));
+  return dayFigures(keys, done, countedSlicesByDay(state.slices, keys, today, state.logs));
 }
 
 // --- the dashboard's week chart (本周状态) -------------------------------------------------------
@@ -191,7 +200,7 @@ export function fortnightBars(days: readonly DayFigures[]): FortnightBar[] {
 }
 
 /** Minutes per category, largest first, at most six rows; idle shows as its own row only. */
-export function categoryRows(slices: readonly TimeSlice[]): CategoryRow[] {
+export function categoryRows(slices: readonly Pick<TimeSlice, "start" | "end" | "category">[]): CategoryRow[] {
   const sums = new Map<ActivityCategory, number>();
   for (const s of slices) {
     const c = activityOf(s.category);
@@ -203,7 +212,7 @@ export function categoryRows(slices: readonly TimeSlice[]): CategoryRow[] {
 }
 
 /** Non-idle minutes by the local hour each slice starts in (a slice counts wholly to that hour). */
-export function hourMinutes(slices: readonly TimeSlice[]): number[] {
+export function hourMinutes(slices: readonly Pick<TimeSlice, "start" | "end" | "category">[]): number[] {
   const hours = Array.from({ length: 24 }, () => 0);
   for (const s of slices) {
     if (s.category === "idle") continue;
@@ -212,7 +221,7 @@ export function hourMinutes(slices: readonly TimeSlice[]): number[] {
   return hours;
 }
 
-export function hourBars(slices: readonly TimeSlice[]): HourBar[] {
+export function hourBars(slices: readonly Pick<TimeSlice, "start" | "end" | "category">[]): HourBar[] {
   const minutes = hourMinutes(slices);
   const largest = Math.max(1, ...minutes);
   return minutes.map((m, hour) => ({
