@@ -10,6 +10,7 @@ import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { basename, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { parseMoment } from "../../ui/tools/moment.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 export const UI_DIST = resolve(here, "../../ui/dist");
@@ -45,23 +46,23 @@ export function hostBinary() {
  * 2026-12-31T23:55:00, sets it: every page's clock starts there (the browser context's clock,
  * installed before the first page) and runs on, and what a test builds for the host (usage
  * slices, stored documents) is dated from `testNow()`. Unset, both are the real time. The host
- * itself keeps the real clock, so a moment more than a week back would lose seeded usage
- * slices to its pruning: choose one within the last week or ahead.
+ * itself keeps the real clock and drops usage slices older than a week, so choose a moment
+ * within the last week or ahead.
  */
-export const FIXED_NOW = parseMoment(process.env.HM_TEST_NOW);
+const FIXED_NOW = parseMoment(process.env.HM_TEST_NOW);
 const shift = FIXED_NOW === null ? 0 : FIXED_NOW - Date.now();
 
 /** The suite's present time (epoch ms): the real time, or HM_TEST_NOW and on since the start. */
 export const testNow = () => Date.now() + shift;
 
-function parseMoment(text) {
-  if (!text) return null;
-  const m = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d)(?::(\d\d))?$/.exec(text);
-  if (!m) throw new Error(`HM_TEST_NOW=${text}: give a local date and time, e.g. 2026-12-31T23:55:00`);
-  const [year, month, day, hour, minute, second = 0] = m.slice(1).map(Number);
-  const moment = new Date(year, month - 1, day, hour, minute, second);
-  if (moment.getDate() !== day || moment.getHours() !== hour) throw new Error(`HM_TEST_NOW=${text} is no moment of this time zone`);
-  return moment.getTime();
+/**
+ * A time of the suite's day (the local date of `testNow()`), for a test that fixes its page
+ * clock well away from midnight and dates its data on that day.
+ */
+export function todayAt(hour, minute = 0) {
+  const d = new Date(testNow());
+  d.setHours(hour, minute, 0, 0);
+  return d.getTime();
 }
 
 export function freePort() {
