@@ -154,7 +154,9 @@ test("with the desktop pet out, the pet says the due time and the main window st
   const bubble = pet.getByTestId("pet.bubble");
   await pet.clock.runFor(1300);
   await bubble.getByRole("button", { name: "好" }).click();
-  await pet.clock.fastForward(10 * 60_000);
+  // Ten minutes on, one check at a time: each step runs both windows' clocks up to the same
+  // moment, so the main window sees every stamp of the pet's duty, as it would in real time.
+  for (let step = 0; step < 30; step++) await pet.clock.runFor(20_000);
   await until(async () => (await bubble.getAttribute("data-kind").catch(() => null)) === "due", { what: "the pet's due bubble" });
   assert.equal(await pet.getByTestId("pet.bubble.text").innerText(), `「交季度报表」到点啦（${time} 截止），别忘了～`);
   await until(() => calls.find((c) => c.name === "notify"), { what: "the notify command from the pet" });
