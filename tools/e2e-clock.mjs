@@ -4,7 +4,7 @@
 // and the tests' data follow HM_TEST_NOW; the host keeps the real clock and drops usage
 // samples older than a week, so every browser moment is one still to come.
 //
-//   node tools/e2e-clock.mjs BUILD_DIR [--unit-only]
+//   node tools/e2e-clock.mjs BUILD_DIR [--unit-only | --list]
 // Needs Debian's chromium (CHROMIUM to name another); prints a summary and fails when a run failed.
 
 import { spawnSync } from "node:child_process";
@@ -14,7 +14,7 @@ import { fileURLToPath } from "node:url";
 const root = resolve(fileURLToPath(new URL(".", import.meta.url)), "..");
 const [buildArg, ...flags] = process.argv.slice(2);
 if (!buildArg) {
-  console.error("usage: node tools/e2e-clock.mjs BUILD_DIR [--unit-only]");
+  console.error("usage: node tools/e2e-clock.mjs BUILD_DIR [--unit-only | --list]");
   process.exit(2);
 }
 const build = resolve(buildArg);
@@ -48,6 +48,11 @@ const unitRuns = ["Asia/Shanghai", "UTC"].flatMap((tz) => [
   { what: `the UI's unit tests before midnight, ${tz}`, now: "2026-12-31T23:59:30", tz },
   { what: `the UI's unit tests at a month's end, ${tz}`, now: "2027-02-28T23:59:50", tz },
 ]);
+
+if (flags.includes("--list")) {
+  for (const r of [...browserRuns, ...unitRuns]) console.log(`${r.now}  ${r.tz ?? "(the machine's zone)"}  ${r.what}`);
+  process.exit(0);
+}
 
 function run({ what, now, tz }, args) {
   const zone = tz ?? process.env.TZ ?? "the machine's zone";
