@@ -39,6 +39,7 @@ class TempRootedPaths final : public hm::SystemPaths {
   std::optional<fs::path> executable_path() const override { return root_ / "app" / "hmdesktop"; }
   std::optional<fs::path> roaming_app_data() const override { return root_ / "roaming"; }
   fs::path temp_dir() const override { return root_; }
+  bool user_can_write(const fs::path&) const override { return true; }
 
  private:
   fs::path root_;

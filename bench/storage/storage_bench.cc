@@ -36,6 +36,9 @@ class TempRootedPaths final : public hm::SystemPaths {
   std::optional<fs::path> executable_path() const override { return root_ / "app" / "hmdesktop"; }
   std::optional<fs::path> roaming_app_data() const override { return root_ / "roaming"; }
   fs::path temp_dir() const override { return linux_.temp_dir(); }
+  bool user_can_write(const fs::path& folder) const override {
+    return linux_.user_can_write(folder);
+  }
 
  private:
   fs::path root_;

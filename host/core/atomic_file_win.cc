@@ -13,7 +13,7 @@
 
 #include "core/atomic_file.h"
 #include "core/stale_temporary_file.h"
-#include "platform/win32/win32_text.h"
+#include "core/win32_text.h"
 
 namespace hm {
 

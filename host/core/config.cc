@@ -49,7 +49,7 @@ std::string normalize_service_base(std::string base) {
   return base;
 }
 
-HostConfig load_host_config(const SystemPaths& paths) {
+HostConfig load_host_config(const std::optional<std::filesystem::path>& per_user_folder) {
   HostConfig config{kDefaultServiceBase, kDefaultWeatherBase, kDefaultGeocodeBase,
                     kDefaultPhotoBase};
   override_from_env(config.service_base, "HM_SERVICE_BASE");
@@ -57,8 +57,8 @@ HostConfig load_host_config(const SystemPaths& paths) {
   override_from_env(config.geocode_base, "HM_GEOCODE_BASE");
   override_from_env(config.photo_base, "HM_PHOTO_BASE");
 
-  if (auto folder = paths.per_user_folder()) {
-    std::ifstream in(*folder / "config.json", std::ios::binary);
+  if (per_user_folder) {
+    std::ifstream in(*per_user_folder / "config.json", std::ios::binary);
     if (in) {
       const std::string text((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
-
-#include "platform/system_paths.h"
 
 namespace hm {
 
@@ -15,7 +15,8 @@ struct HostConfig {
   std::string photo_base;    // random-photograph service          (HM_PHOTO_BASE / photo_base)
 };
 
-HostConfig load_host_config(const SystemPaths& paths);
+// `per_user_folder` holds "config.json"; without one, the defaults and the environment decide.
+HostConfig load_host_config(const std::optional<std::filesystem::path>& per_user_folder);
 
 // Trims white space, removes every trailing "/", then one trailing "/index.php".
 std::string normalize_service_base(std::string base);

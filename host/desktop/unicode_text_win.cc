@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "core/win32_text.h"
 #include "desktop/unicode_text.h"
-#include "platform/win32/win32_text.h"
 
 namespace hm::desktop {
 

@@ -1,5 +1,5 @@
+#include "core/win32_text.h"
 #include "httpd/socket_io.h"
-#include "platform/win32/win32_text.h"
 
 namespace hm::sockets {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
+#include "core/win32_text.h"
 #include "net/http_client.h"
 #include "net/http_transfer.h"
-#include "platform/win32/win32_text.h"
 
 namespace hm::net {
 

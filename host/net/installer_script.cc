@@ -120,7 +120,7 @@ std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::
 }
 
 InstallerScript powershell_installer() {
-  return {"apply-update.ps1",
+  return {"windows", "apply-update.ps1",
           [](const InstallPaths& paths, const std::filesystem::path&, const Restart& restart) {
             return compose_powershell_script(paths, restart);
           },
@@ -132,7 +132,7 @@ InstallerScript powershell_installer() {
 }
 
 InstallerScript sh_installer() {
-  return {"apply-update.sh", compose_sh_script, [](const std::filesystem::path& script) {
+  return {"linux", "apply-update.sh", compose_sh_script, [](const std::filesystem::path& script) {
             return std::vector<std::string>{"sh", script.string()};
           }};
 }

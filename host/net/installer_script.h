@@ -36,9 +36,11 @@ std::string sh_quote(std::string_view text);
 std::string compose_sh_script(const InstallPaths& paths, const std::filesystem::path& script,
                               const Restart& restart = {});
 
-// How one platform runs its installer script: the file name in the staging folder, the text,
-// and the argument vector that starts it.
+// How one platform runs its installer script: the platform's name at the update service (whose
+// installers the script puts in place), the file name in the staging folder, the text, and the
+// argument vector that starts it.
 struct InstallerScript {
+  std::string platform;
   std::string file_name;
   std::string (*compose)(const InstallPaths& paths, const std::filesystem::path& script,
                          const Restart& restart);
@@ -47,7 +49,8 @@ struct InstallerScript {
 
 InstallerScript powershell_installer();
 InstallerScript sh_installer();
-// The installer script of the platform this program was built for.
+// The installer script of the platform this program was built for: the one place that chooses
+// which platform's installers the program asks for and runs.
 InstallerScript native_installer();
 
 }  // namespace hm::net

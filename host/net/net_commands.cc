@@ -29,15 +29,20 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
     return Json{{"version", info.version}, {"date", info.date}, {"commit", info.commit}};
   });
 
-  (void)table.set_handler("update_check", [&config](const Args& args) -> Result<Json> {
-    auto result =
-        net::check_for_update(config.service_base, args.optional_text("channel"), kVersion);
+  // A copy the user cannot replace still tells what is new, and says who updates it
+  // (`managed`), but never downloads or runs an installer.
+  (void)table.set_handler("update_check", [&config, &platform](const Args& args) -> Result<Json> {
+    auto result = net::check_for_update(config.service_base, args.optional_text("channel"),
+                                        kVersion, net::native_installer().platform);
     if (!result) return Failure{result.error()};
-    return std::move(result).value();
+    Json answer = std::move(result).value();
+    answer["managed"] = net::is_system_managed(platform.paths);
+    return answer;
   });
 
   (void)table.set_handler(
       "update_download", [&platform, &events](const Args& args) -> Result<Json> {
+        if (net::is_system_managed(platform.paths)) return Failure{net::kSystemManagedText};
         net::DownloadRequest request{args.text("url"), args.text("sha256"), args.text("version")};
         const std::string signature = args.optional_text("signature").value_or("");
         auto trusted = net::check_release_trust(trusted_update_keys(), kVersion,
@@ -53,6 +58,9 @@ void install_net_commands(CommandTable& table, Platform& platform, EventBus& eve
   (void)table.set_handler("update_install",
                           [&platform, exit_process = std::move(exit_process),
                            restart = std::move(restart)](const Args& args) -> Result<Json> {
+                            if (net::is_system_managed(platform.paths)) {
+                              return Failure{net::kSystemManagedText};
+                            }
                             auto started = net::start_update_install(
                                 utf8_path(args.text("path")), platform, net::native_installer(),
                                 restart ? restart() : net::Restart{});

@@ -38,14 +38,23 @@ class NetCommands : public ::testing::Test {
       events_seen_.emplace_back(name, payload);
     });
   }
-  LoopbackServer server_{[](httplib::Server& s) {
-    s.Get("/index.php/admin/license.api/ver", [](const auto& req, auto& res) {
+  LoopbackServer server_{[this](httplib::Server& s) {
+    s.Get("/index.php/admin/license.api/ver", [this](const auto& req, auto& res) {
+      {
+        std::lock_guard lock(mutex_);
+        platforms_asked_.push_back(req.get_param_value("platform"));
+      }
       res.set_content(R"({"code":1,"data":{"version":"99.0","url":"files/a.exe","channel":")" +
                           req.get_param_value("channel") + R"("}})",
                       "application/json");
     });
-    s.Get("/files/a.exe",
-          [](const auto&, auto& res) { res.set_content("installer", "application/octet-stream"); });
+    s.Get("/files/a.exe", [this](const auto&, auto& res) {
+      {
+        std::lock_guard lock(mutex_);
+        ++downloads_;
+      }
+      res.set_content("installer", "application/octet-stream");
+    });
     s.Post("/cloud", [](const auto& req, auto& res) {
       res.status = 401;
       res.set_content(R"({"token":")" + req.get_header_value("X-Token") + R"("})",
@@ -63,7 +72,17 @@ class NetCommands : public ::testing::Test {
   std::condition_variable exited_changed_;
   bool exited_ = false;
   std::vector<std::pair<std::string, Json>> events_seen_;
+  std::vector<std::string> platforms_asked_;  // the manifest requests' platform
+  int downloads_ = 0;
 };
+
+// The platform whose installers this build can put in place: the Windows build's at the
+// service the program was written for, and the Linux program's own.
+#ifdef _WIN32
+constexpr const char* kBuildPlatform = "windows";
+#else
+constexpr const char* kBuildPlatform = "linux";
+#endif
 
 TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
   auto current = table_.dispatch("update_current", Json::object());
@@ -86,7 +105,12 @@ TEST_F(NetCommands, ChecksDownloadsAndInstallsAnUpdate) {
                                  {"size", 0},
                                  {"force", false},
                                  {"channel", "free"},
-                                 {"signature", ""}}));
+                                 {"signature", ""},
+                                 {"managed", false}}));
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(platforms_asked_, std::vector<std::string>{kBuildPlatform});
+  }
 
   auto actual = net::file_sha256([&] {
     std::ofstream(temp_ / "reference") << "installer";
@@ -125,6 +149,35 @@ TEST_F(NetCommands, FailedInstallNeverEndsTheProcess) {
   EXPECT_EQ(install.error(), "新版本文件不存在，请重新下载");
   EXPECT_TRUE(fake_.launcher.calls().empty());
   std::unique_lock lock(mutex_);
+  EXPECT_FALSE(
+      exited_changed_.wait_for(lock, std::chrono::milliseconds(800), [this] { return exited_; }));
+}
+
+TEST_F(NetCommands, ACopyInAFolderTheUserCannotWriteTellsTheVersionButNeverInstalls) {
+  fake_.paths.read_only.insert(temp_ / "app");
+  auto check = table_.dispatch("update_check", Json::object());
+  ASSERT_TRUE(check.ok()) << check.error();
+  EXPECT_TRUE(check.value()["has"].get<bool>());
+  EXPECT_EQ(check.value()["version"], "99.0");
+  EXPECT_TRUE(check.value()["managed"].get<bool>());
+
+  auto download =
+      table_.dispatch("update_download",
+                      Json{{"url", check.value()["url"]}, {"sha256", "00"}, {"version", "99.0"}});
+  ASSERT_FALSE(download.ok());
+  EXPECT_EQ(download.error(), net::kSystemManagedText);
+  EXPECT_FALSE(fs::exists(temp_ / net::kStagingFolder / "hemiao-99.0.exe"));
+
+  // Not even an installer already in the staging folder is run.
+  fs::create_directories(temp_ / net::kStagingFolder);
+  std::ofstream(temp_ / net::kStagingFolder / "hemiao-99.0.exe") << "installer";
+  auto install = table_.dispatch(
+      "update_install", Json{{"path", (temp_ / net::kStagingFolder / "hemiao-99.0.exe").string()}});
+  ASSERT_FALSE(install.ok());
+  EXPECT_EQ(install.error(), net::kSystemManagedText);
+  EXPECT_TRUE(fake_.launcher.calls().empty());
+  std::unique_lock lock(mutex_);
+  EXPECT_EQ(downloads_, 0);
   EXPECT_FALSE(
       exited_changed_.wait_for(lock, std::chrono::milliseconds(800), [this] { return exited_; }));
 }

@@ -172,9 +172,10 @@ std::string update_channel(const std::optional<std::string>& requested) {
   return "paid";
 }
 
-std::string manifest_url(std::string_view base, std::string_view channel) {
+std::string manifest_url(std::string_view base, std::string_view platform,
+                         std::string_view channel) {
   return std::string(base) + "/index.php/admin/license.api/" + "ver" +
-         "?platform=windows&channel=" + std::string(channel);
+         "?platform=" + std::string(platform) + "&channel=" + std::string(channel);
 }
 
 std::string resolve_installer_url(std::string_view base, std::string_view url) {
@@ -242,11 +243,12 @@ Result<Json> read_manifest_reply(std::string_view body, std::string_view current
 }
 
 Result<Json> check_for_update(std::string_view base, const std::optional<std::string>& channel,
-                              std::string_view current, std::chrono::milliseconds time_limit) {
+                              std::string_view current, std::string_view platform,
+                              std::chrono::milliseconds time_limit) {
   const std::string sent = update_channel(channel);
   HttpRequest request;
   request.method = HttpMethod::kGet;
-  request.url = manifest_url(base, sent);
+  request.url = manifest_url(base, platform, sent);
   request.headers = {{"User-Agent", kUpdaterAgent}};
   request.time_limit = time_limit;
   auto response = perform(request);
@@ -255,6 +257,11 @@ Result<Json> check_for_update(std::string_view base, const std::optional<std::st
     return Failure{"连不上更新服务器：HTTP " + std::to_string(response.value().status)};
   }
   return read_manifest_reply(response.value().body, current, sent, base);
+}
+
+bool is_system_managed(const SystemPaths& paths) {
+  const auto executable = paths.executable_path();
+  return executable && !paths.user_can_write(executable->parent_path());
 }
 
 std::string sanitize_version(std::string_view version) {

@@ -28,8 +28,10 @@ inline constexpr std::chrono::milliseconds kProgressInterval{180};
 // "free" and "paid" are sent as they are; anything else, or none, is "paid".
 std::string update_channel(const std::optional<std::string>& requested);
 
-// The manifest address under the (already normalised) service base; the channel is not escaped.
-std::string manifest_url(std::string_view base, std::string_view channel);
+// The manifest address under the (already normalised) service base for the installers of
+// `platform` ("windows", "linux"); the channel is not escaped.
+std::string manifest_url(std::string_view base, std::string_view platform,
+                         std::string_view channel);
 
 // An "http://" or "https://" address is kept; anything else is joined to the base.
 std::string resolve_installer_url(std::string_view base, std::string_view url);
@@ -38,10 +40,18 @@ std::string resolve_installer_url(std::string_view base, std::string_view url);
 Result<Json> read_manifest_reply(std::string_view body, std::string_view current,
                                  std::string_view channel, std::string_view base);
 
-// Asks the update service at `base` for the newest version.
+// Asks the update service at `base` for the newest version of the installers of `platform`.
 Result<Json> check_for_update(std::string_view base, const std::optional<std::string>& channel,
-                              std::string_view current,
+                              std::string_view current, std::string_view platform,
                               std::chrono::milliseconds time_limit = kManifestTimeLimit);
+
+// What a copy that the user cannot replace answers instead of downloading or installing: one
+// whose folder the user may not write, as a copy the system's package manager installed.
+inline constexpr const char* kSystemManagedText =
+    "这个版本由系统的软件包管理，请用系统的更新程序升级。";
+
+// Whether the running program is such a copy: its folder is known and the user may not write it.
+bool is_system_managed(const SystemPaths& paths);
 
 // Keeps ASCII letters, digits, "-" and "."; "latest" when nothing is left.
 std::string sanitize_version(std::string_view version);

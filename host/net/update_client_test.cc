@@ -152,16 +152,20 @@ TEST(UpdateCheck, AsksTheServiceAtItsExactAddress) {
     });
   });
   const std::string base = normalize_service_base(" " + server.url("/svc/index.php/") + " ");
-  for (auto channel : {std::optional<std::string>{}, std::optional<std::string>{"free"}}) {
-    auto result = check_for_update(base, channel, "1.0.0");
-    ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_TRUE(result.value()["has"].get<bool>());
-    EXPECT_EQ(result.value()["channel"], channel.value_or("paid"));
+  for (auto platform : {"windows", "linux"}) {
+    for (auto channel : {std::optional<std::string>{}, std::optional<std::string>{"free"}}) {
+      auto result = check_for_update(base, channel, "1.0.0", platform);
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_TRUE(result.value()["has"].get<bool>());
+      EXPECT_EQ(result.value()["channel"], channel.value_or("paid"));
+    }
   }
   EXPECT_EQ(targets, (std::vector<std::string>{
                          "/svc/index.php/admin/license.api/ver?platform=windows&channel=paid",
-                         "/svc/index.php/admin/license.api/ver?platform=windows&channel=free"}));
-  EXPECT_EQ(agents, (std::vector<std::string>{kUpdaterAgent, kUpdaterAgent}));
+                         "/svc/index.php/admin/license.api/ver?platform=windows&channel=free",
+                         "/svc/index.php/admin/license.api/ver?platform=linux&channel=paid",
+                         "/svc/index.php/admin/license.api/ver?platform=linux&channel=free"}));
+  EXPECT_EQ(agents, std::vector<std::string>(4, kUpdaterAgent));
 }
 
 TEST(UpdateCheck, TransportTroubleIsReported) {
@@ -184,7 +188,8 @@ TEST(UpdateCheck, TransportTroubleIsReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = check_for_update(c.base, std::nullopt, "1.0.0", std::chrono::milliseconds(300));
+    auto result =
+        check_for_update(c.base, std::nullopt, "1.0.0", "linux", std::chrono::milliseconds(300));
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().starts_with(c.prefix)) << result.error();
     EXPECT_GT(result.error().size(), std::string_view(c.prefix).size());

@@ -19,6 +19,9 @@ class SystemPaths {
   virtual std::optional<std::filesystem::path> roaming_app_data() const = 0;
   // The system's temporary folder.
   virtual std::filesystem::path temp_dir() const = 0;
+  // Whether the user this process runs as may create and replace files in `folder`, as the
+  // system decides it for that user (root may write where others may not).
+  virtual bool user_can_write(const std::filesystem::path& folder) const = 0;
 
   // The per-user folder: roaming application data joined with the application identifier.
   std::optional<std::filesystem::path> per_user_folder() const {

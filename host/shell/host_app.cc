@@ -41,7 +41,7 @@ void remove_stale_temporary_files_of_earlier_runs(
 HostApp::HostApp(Platform& platform, ForegroundProbe* probe, DesktopWallpaper* wallpaper)
     : platform_(platform),
       startup_(platform.clock.process_start()),
-      config_(load_host_config(platform.paths)),
+      config_(load_host_config(platform.paths.per_user_folder())),
       placement_(platform.paths),
       probe_(probe),
       wallpaper_(wallpaper),

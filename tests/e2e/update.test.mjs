@@ -66,7 +66,7 @@ test("the card shows the versions and the package, and the bar never shows 100 b
   assert.equal(await card.getByTestId("update.notes").innerText(), "修了两处\n快了一点");
   assert.equal(await card.getByTestId("update.forced").count(), 0);
   assert.equal(await card.getByTestId("update.message").count(), 0, "the quiet check says nothing");
-  assert.deepEqual(service.requests[0].query, { platform: "windows", channel: "paid" });
+  assert.deepEqual(service.requests[0].query, { platform: "linux", channel: "paid" });
 
   await watchProgress(page);
   await card.getByRole("button", { name: "下载更新" }).click();

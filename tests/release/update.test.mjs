@@ -117,7 +117,7 @@ before(async () => {
   const wrongKey = join(folder, "stranger.key");
   hmsync("keygen", "--out", wrongKey);
   const publish = (channel, version, key) =>
-    hmsync("publish", "--store", service.store, "--channel", channel, "--version", version, "--file", process.env.HM_NEXT_BIN, "--signing-key", key);
+    hmsync("publish", "--store", service.store, "--platform", "linux", "--channel", channel, "--version", version, "--file", process.env.HM_NEXT_BIN, "--signing-key", key);
   // The release, the same signed by another key, and a release of the running version, whose
   // manifest an attacker could have kept to replay it later.
   publish("paid", NEXT, KEY);

@@ -93,9 +93,9 @@ export function MainShell() {
   useEffect(() => {
     if (!h.present) return;
     const id = setTimeout(() => {
-      h.update<{ has?: boolean; version?: string; force?: boolean }>("update_check", { channel: null })
+      h.update<{ has?: boolean; version?: string; force?: boolean; managed?: boolean }>("update_check", { channel: null })
         .then((r) => {
-          if (r?.has && r.version) setUpdate({ version: r.version, forced: !!r.force });
+          if (r?.has && r.version) setUpdate({ version: r.version, forced: !!r.force, ...(r.managed === true && { managed: true }) });
         })
         .catch(() => {});
     }, UPDATE_CHECK_DELAY_MS);

@@ -40,6 +40,8 @@ import { Sidebar } from "./Sidebar";
 export interface UpdateOffer {
   version: string;
   forced: boolean;
+  /** The system's package manager installs it: the banner says so instead of offering the download. */
+  managed?: boolean;
 }
 
 export interface ShellFrameProps {
@@ -138,7 +140,7 @@ export function ShellFrame(p: ShellFrameProps) {
             {p.update && (
               <div className="update-banner card" data-testid="layer.update">
                 <strong style={{ display: "flex", alignItems: "center", gap: 6 }}><Icon name="refresh" />有新版本 v{p.update.version}</strong>
-                <div className="muted">{p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
+                <div className="muted">{p.update.managed ? UPDATE_TEXTS.managed : p.update.forced ? "这个版本建议尽快更新。" : UPDATE_TEXTS.banner}</div>
                 <div className="actions">
                   <button type="button" className="btn btn-primary" onClick={p.onUpdateGo}>去更新</button>
                   <button type="button" className="btn btn-quiet" onClick={p.onUpdateLater}>以后再说</button>

@@ -139,6 +139,13 @@ describe("shell frame", () => {
     expect(html).not.toContain("已准备好");
   });
 
+  it("an update the system's package manager installs says so instead of offering the download", () => {
+    const html = renderToStaticMarkup(<Frame {...base} update={{ version: "1.2.0", forced: true, managed: true }} />);
+    expect(html).toContain("有新版本 v1.2.0");
+    expect(html).toContain("这个版本由系统的软件包管理，请用系统的更新程序升级。");
+    expect(html).not.toContain("下载安装");
+  });
+
   it("the weather section's line names the chosen city", () => {
     const html = renderToStaticMarkup(<Frame {...base} active="weather" />);
     expect(html).toContain("乌鲁木齐 · 数据来自 open-meteo，只读、不上报");

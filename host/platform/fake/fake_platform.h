@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,15 @@ class FakeSystemPaths final : public SystemPaths {
   std::optional<std::filesystem::path> executable;
   std::optional<std::filesystem::path> roaming;
   std::filesystem::path temp;
+  // Folders the user may not write; every other folder may be written.
+  std::set<std::filesystem::path> read_only;
 
   std::optional<std::filesystem::path> executable_path() const override { return executable; }
   std::optional<std::filesystem::path> roaming_app_data() const override { return roaming; }
   std::filesystem::path temp_dir() const override { return temp; }
+  bool user_can_write(const std::filesystem::path& folder) const override {
+    return !read_only.contains(folder);
+  }
 };
 
 // Records every launch; answers `result`. Programs run to their end are recorded apart and

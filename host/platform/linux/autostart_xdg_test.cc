@@ -17,6 +17,7 @@ class FolderPaths final : public SystemPaths {
   std::optional<fs::path> executable_path() const override { return root_ / "app" / "hmdesktop"; }
   std::optional<fs::path> roaming_app_data() const override { return root_ / "config"; }
   fs::path temp_dir() const override { return root_ / "tmp"; }
+  bool user_can_write(const fs::path&) const override { return true; }
 
  private:
   fs::path root_;

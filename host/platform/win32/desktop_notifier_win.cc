@@ -6,8 +6,8 @@
 
 #include <cwchar>
 
+#include "core/win32_text.h"
 #include "platform/win32/tray_icon.h"
-#include "platform/win32/win32_text.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/win32/win32_text.h"
+#include "core/win32_text.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/win32/win32_text.h"
+#include "core/win32_text.h"
 
 namespace hm {
 

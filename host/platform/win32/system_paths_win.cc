@@ -44,6 +44,16 @@ std::optional<std::filesystem::path> WindowsSystemPaths::roaming_app_data() cons
   return std::filesystem::path(found);
 }
 
+bool WindowsSystemPaths::user_can_write(const std::filesystem::path& folder) const {
+  const std::wstring probe =
+      (folder / (L".hm-write-probe-" + std::to_wstring(GetCurrentProcessId()))).wstring();
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 std::filesystem::path WindowsSystemPaths::temp_dir() const {
   std::error_code ec;
   auto temp = std::filesystem::temp_directory_path(ec);

@@ -1,6 +1,10 @@
 #include "platform/win32/system_paths_win.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
 
 namespace hm {
 namespace {
@@ -19,6 +23,16 @@ TEST(WindowsSystemPaths, NamesTheProgramTheRoamingFolderAndTheTemporaryFolder) {
   EXPECT_EQ(paths.per_user_folder(), *roaming / "cn.hemiao.hmdesktop");
 
   EXPECT_TRUE(std::filesystem::is_directory(paths.temp_dir()));
+}
+
+TEST(WindowsSystemPaths, UserCanWriteAFolderThatTakesAFileAndLeavesNothingBehind) {
+  WindowsSystemPaths paths;
+  const auto folder = paths.temp_dir() / ("hm-write-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(paths.user_can_write(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_FALSE(paths.user_can_write(folder / "missing"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

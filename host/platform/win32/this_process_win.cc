@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/win32_text.h"
 #include "platform/this_process.h"
-#include "platform/win32/win32_text.h"
 
 namespace hm {
 

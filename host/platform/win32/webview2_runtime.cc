@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/utf8_path.h"
-#include "platform/win32/win32_text.h"
+#include "core/win32_text.h"
 
 namespace hm::webview2 {
 

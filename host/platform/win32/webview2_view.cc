@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "core/win32_text.h"
 #include "platform/win32/webview2_runtime.h"
-#include "platform/win32/win32_text.h"
 
 namespace hm::webview2 {
 

@@ -4,7 +4,7 @@
 // After windows.h.
 #include <shellscalingapi.h>
 
-#include "platform/win32/win32_text.h"
+#include "core/win32_text.h"
 
 namespace hm {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "core/win32_text.h"
 #include "platform/win32/tray_icon.h"
-#include "platform/win32/win32_text.h"
 #include "shell/tray_items.h"
 
 namespace hm::windows {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "core/utf8_path.h"
+#include "core/win32_text.h"
 #include "desktop/card_keeper.h"
 #include "desktop/desk_commands.h"
 #include "desktop/desk_windows.h"
 #include "platform/win32/webview2_runtime.h"
-#include "platform/win32/win32_text.h"
 #include "platform/win32/window_system_win.h"
 #include "shell/bridge_ops.h"
 #include "shell/desktop/desk_placement_files.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/win32/win32_text.h"
+#include "core/win32_text.h"
 #include "platform/win32/window_system_win.h"
 #include "shell/desktop/desktop_rules.h"
 

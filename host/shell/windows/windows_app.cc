@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/win32_text.h"
 #include "desktop/card_keeper.h"
 #include "desktop/desk_commands.h"
 #include "desktop/desk_windows.h"
 #include "platform/this_process.h"
-#include "platform/win32/win32_text.h"
 #include "platform/win32/window_system_win.h"
 #include "shell/bridge_ops.h"
 #include "shell/desktop/desk_placement_files.h"

@@ -49,6 +49,7 @@ export function UpdateCard({ updateHost }: { updateHost?: UpdateHost }) {
       {m.packageLine && <div className="upd-package" data-testid="update.package">{m.packageLine}</div>}
       {m.notes && <div className="upd-notes" data-testid="update.notes">{m.notes}</div>}
       {m.forced && <div className="upd-forced" data-testid="update.forced">{UPDATE_TEXTS.forced}</div>}
+      {m.managed && <div className="upd-notes" data-testid="update.managed">{UPDATE_TEXTS.managed}</div>}
       {m.bar && (
         <div className="upd-progress" data-testid="update.progress">
           <div className="upd-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={m.bar.percent}>

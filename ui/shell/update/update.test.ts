@@ -66,6 +66,16 @@ describe("card state and display", () => {
     expect(updateCardModel(run([{ type: "checked", result: { ...offer, size: 0, notes: "" }, quiet: true }])).notes).toBeNull();
   });
 
+  it("an update the system installs is told with its notes, says who installs it, and offers only a new check", () => {
+    const m = updateCardModel(run([{ type: "checked", result: { ...offer, managed: true }, quiet: false }]));
+    expect(m).toMatchObject({ chip: { text: "有新版本" }, latest: { text: "v1.2.0", fresh: true }, notes: "修了两处\n快了一点", managed: true });
+    expect(m.buttons.map((b) => [b.label, b.action])).toEqual([["重新检查", "check"]]);
+    expect(updateCardModel(run([{ type: "checkStart", quiet: false }, { type: "checked", result: { ...offer, managed: true }, quiet: true }])).buttons).toEqual([
+      { label: "检查中…", action: "check", disabled: true, primary: true },
+    ]);
+    expect(updateCardModel(run([{ type: "checked", result: offer, quiet: true }])).managed).toBe(false);
+  });
+
   it("walks the phase table: download, progress, ready, install, and back on failures", () => {
     const known = run([{ type: "checked", result: offer, quiet: true }]);
     const down = run([{ type: "downloadStart" }, { type: "progress", payload: { done: 10, total: 40 } }], known);
@@ -220,5 +230,11 @@ describe("the check result", () => {
     expect(asCheckResult({ has: true, version: "1.2.0", signature: "ab12" })?.signature).toBe("ab12");
     expect(asCheckResult({ has: true, version: "1.2.0", signature: 7 })?.signature).toBe("");
     expect(asCheckResult({ has: true, version: "1.2.0" })?.signature).toBe("");
+  });
+
+  it("is managed only when the host says so with true", () => {
+    expect(asCheckResult({ has: true, version: "1.2.0", managed: true })?.managed).toBe(true);
+    expect(asCheckResult({ has: true, version: "1.2.0", managed: "true" })?.managed).toBe(false);
+    expect(asCheckResult({ has: true, version: "1.2.0" })?.managed).toBe(false);
   });
 });

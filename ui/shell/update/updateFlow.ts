@@ -23,6 +23,7 @@ export function asCheckResult(v: unknown): CheckResult | null {
     url: str(r.url),
     sha256: str(r.sha256),
     signature: str(r.signature),
+    managed: r.managed === true,
   };
 }
 

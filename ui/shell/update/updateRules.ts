@@ -12,6 +12,8 @@ export interface CheckResult {
   sha256?: string;
   /** The release's Ed25519 signature, when the service signs; the host checks it. */
   signature?: string;
+  /** The running copy sits where the user cannot replace it (a system package): it is never downloaded here. */
+  managed?: boolean;
 }
 
 export type Phase = "idle" | "down" | "ready" | "installing";
@@ -76,6 +78,8 @@ export const UPDATE_TEXTS = {
   desktopOnly: "请在桌面客户端里更新",
   forced: "这个版本是必须更新的，跳过会影响正常使用。",
   footnote: "更新包会先校验完整性再安装；装完自动重新打开，本机数据不会动。",
+  /** A copy the system's package manager installed: the host refuses to download with the same text. */
+  managed: "这个版本由系统的软件包管理，请用系统的更新程序升级。",
 } as const;
 
 /** The percent a progress event leaves: 100 when finished, else at most 99; no total, no change. */
@@ -142,6 +146,8 @@ export interface UpdateCardModel {
   packageLine: string | null;
   notes: string | null;
   forced: boolean;
+  /** The known update is the system's to install: the card says so and offers no download. */
+  managed: boolean;
   bar: { percent: number; line: string } | null;
   buttons: UpdateButton[];
   message: Message | null;
@@ -149,11 +155,12 @@ export interface UpdateCardModel {
 
 const button = (label: string, action: UpdateButton["action"], disabled = false, primary = true): UpdateButton => ({ label, action, disabled, primary });
 
-function buttonsOf(s: UpdateCardState, has: boolean): UpdateButton[] {
+function buttonsOf(s: UpdateCardState, has: boolean, managed: boolean): UpdateButton[] {
   if (s.phase === "down") return [button("下载中…", null, true)];
   if (s.phase === "installing") return [button("安装中…", null, true)];
   if (s.phase === "ready") return [button("立即安装并重启", "install")];
   if (!has) return [button(s.checking ? "检查中…" : "检查更新", "check", s.checking)];
+  if (managed) return [button(s.checking ? "检查中…" : "重新检查", "check", s.checking)];
   return [button("下载更新", "download"), button("重新检查", "check", s.checking, false)];
 }
 
@@ -180,8 +187,9 @@ export function updateCardModel(s: UpdateCardState): UpdateCardModel {
     packageLine: update ? `安装包${typeof size === "number" && size > 0 ? `（${sizeText(size)}）` : ""}` : null,
     notes: update?.notes ? update.notes : null,
     forced: !!update?.force,
+    managed: !!update?.managed,
     bar: s.phase === "idle" ? null : { percent: s.phase === "installing" ? 100 : s.percent, line: BAR_LINE[s.phase](s.percent) },
-    buttons: buttonsOf(s, !!update),
+    buttons: buttonsOf(s, !!update, !!update?.managed),
     message: s.message,
   };
 }
