@@ -74,8 +74,8 @@ if (!flags.includes("--unit-only")) {
   for (const r of browserRuns) results.push(run(r, ["e2e"]));
   if (!holiday) console.log("\n(no public holiday of the table lies ahead: that run is left out)");
 }
-// The property test of sync needs hmsync and reads no day: it is left to `make sync-property`.
-for (const r of unitRuns) results.push(run(r, ["test", "--", "--exclude", "account/sync.property.test.ts"]));
+// The sync property test among them: its computers' clocks lie up to two hours either side of now.
+for (const r of unitRuns) results.push(run(r, ["test"]));
 
 console.log("\n=== summary");
 for (const r of results) console.log(`${r.ok ? "ok  " : "FAIL"}  ${r.what}  (HM_TEST_NOW=${r.now}, ${r.zone})`);
