@@ -46,7 +46,7 @@ Result<Command> parse_serve(Arguments& args) {
     auto value = args.value_of(name);
     if (name != "--port" && name != "--listen" && name != "--store" &&
         name != "--registrations-per-hour" && name != "--trust-proxy" &&
-        name != "--store-connections")
+        name != "--store-connections" && name != "--clock-step-ms")
       return Failure{"serve 不认识参数 " + std::string(name)};
     if (!value) return Failure{value.error()};
     if (name == "--port") {
@@ -63,6 +63,10 @@ Result<Command> parse_serve(Arguments& args) {
       auto count = count_of(name, value.value());
       if (!count) return Failure{count.error()};
       serve.store_connections = count.value();
+    } else if (name == "--clock-step-ms") {
+      auto count = count_of(name, value.value());
+      if (!count) return Failure{count.error()};
+      serve.clock_step_ms = count.value();
     } else if (name == "--trust-proxy") {
       if (auto added = serve.trusted_proxies.add(value.value()); !added)
         return Failure{added.error()};

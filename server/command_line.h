@@ -2,7 +2,7 @@
 
 // hmsync's command line:
 //   hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]
-//                [--trust-proxy ADDR]... [--store-connections N]
+//                [--trust-proxy ADDR]... [--store-connections N] [--clock-step-ms N]
 //   hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER
 //                  [--force] [--min-version V] [--platform P] [--signing-key KEYFILE]
 //   hmsync keygen --out KEYFILE
@@ -34,6 +34,9 @@ struct ServeCommand {
   TrustedProxies trusted_proxies;
   // Database connections open at most at once (SyncStore::open).
   int store_connections = static_cast<int>(kDefaultConnections);
+  // The service's clock counts in steps of this many milliseconds: a coarse clock, as some
+  // systems have, under which saves of one record often meet within one step (for tests).
+  int clock_step_ms = 1;
 };
 
 struct PublishCommand {
@@ -59,7 +62,7 @@ std::string printable_url(const std::string& listen, int port);
 inline constexpr const char* kUsage =
     "用法：\n"
     "  hmsync serve [--port N] [--listen ADDR] [--store STORE] [--registrations-per-hour N]\n"
-    "               [--trust-proxy ADDR]... [--store-connections N]\n"
+    "               [--trust-proxy ADDR]... [--store-connections N] [--clock-step-ms N]\n"
     "  hmsync publish [--store STORE] --channel C --version V [--notes TEXT] --file INSTALLER\n"
     "                 [--force] [--min-version V] [--platform P] [--signing-key KEYFILE]\n"
     "  hmsync keygen --out KEYFILE\n"
@@ -68,6 +71,7 @@ inline constexpr const char* kUsage =
     "--trust-proxy：反向代理的地址；只有从这个地址来的请求，才按 X-Forwarded-For\n"
     "               最后一项认来源地址（可写多次）\n"
     "--store-connections：最多同时开几个数据库连接（默认 24），更多的请求排队等\n"
+    "--clock-step-ms：服务的时钟几毫秒走一步（默认 1），测试时用来模拟粗的时钟\n"
     "keygen 生成发布签名用的密钥对：私钥写进 KEYFILE（只有自己能读），公钥写进 KEYFILE.pub；\n"
     "publish --signing-key KEYFILE 用它给安装包签名，程序构建时用 -DHM_UPDATE_KEYS=公钥 信任它。\n";
 

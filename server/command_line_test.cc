@@ -18,14 +18,15 @@ TEST(CommandLine, ReadsServeWithItsDefaults) {
   EXPECT_EQ(serve.store, "sqlite:hmsync.db");
   EXPECT_EQ(serve.registrations_per_hour, 10);
   EXPECT_EQ(serve.store_connections, 24);
+  EXPECT_EQ(serve.clock_step_ms, 1);
   const std::vector<std::string> forwarded = {"203.0.113.9"};
   EXPECT_EQ(serve.trusted_proxies.client_of("127.0.0.1", forwarded), "127.0.0.1")
       << "no proxy is trusted unless named";
 
-  auto given =
-      parse({"serve", "--port", "0", "--listen", "0.0.0.0", "--store",
-             "postgresql:host=127.0.0.1 dbname=sync", "--registrations-per-hour", "200",
-             "--trust-proxy", "127.0.0.1", "--trust-proxy", "::1", "--store-connections", "8"});
+  auto given = parse({"serve", "--port", "0", "--listen", "0.0.0.0", "--store",
+                      "postgresql:host=127.0.0.1 dbname=sync", "--registrations-per-hour", "200",
+                      "--trust-proxy", "127.0.0.1", "--trust-proxy", "::1", "--store-connections",
+                      "8", "--clock-step-ms", "16"});
   ASSERT_TRUE(given.ok()) << given.error();
   serve = std::get<ServeCommand>(given.value());
   EXPECT_EQ(serve.port, 0);
@@ -33,6 +34,7 @@ TEST(CommandLine, ReadsServeWithItsDefaults) {
   EXPECT_EQ(serve.store, "postgresql:host=127.0.0.1 dbname=sync");
   EXPECT_EQ(serve.registrations_per_hour, 200);
   EXPECT_EQ(serve.store_connections, 8);
+  EXPECT_EQ(serve.clock_step_ms, 16);
   EXPECT_EQ(serve.trusted_proxies.client_of("127.0.0.1", forwarded), "203.0.113.9");
   EXPECT_EQ(serve.trusted_proxies.client_of("::1", forwarded), "203.0.113.9");
   EXPECT_EQ(serve.trusted_proxies.client_of("127.0.0.2", forwarded), "127.0.0.2");
@@ -80,6 +82,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
       {{"serve", "--verbose", "1"}, "serve 不认识参数 --verbose"},
       {{"serve", "--registrations-per-hour", "0"}, "--registrations-per-hour 要写 1 或更大的整数"},
       {{"serve", "--store-connections", "many"}, "--store-connections 要写 1 或更大的整数"},
+      {{"serve", "--clock-step-ms", "0"}, "--clock-step-ms 要写 1 或更大的整数"},
       {{"serve", "--trust-proxy", "proxy.lan"},
        "--trust-proxy 要写代理的 IP 地址（如 127.0.0.1 或 ::1），不是 proxy.lan"},
       {{"serve", "--trust-proxy"}, "--trust-proxy 后面要跟一个值"},

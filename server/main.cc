@@ -45,6 +45,8 @@ int serve(const ServeCommand& command) {
   }
   ServiceOptions options;
   options.registrations_per_hour = command.registrations_per_hour;
+  if (const std::int64_t step = command.clock_step_ms; step > 1)
+    options.clock = [step] { return now_ms() / step * step; };
   SyncService service(*store.value(), options);
   HttpServer server(service, *store.value(), command.trusted_proxies);
 

@@ -299,11 +299,10 @@ Reply SyncService::save(const Context& c) {
   record.erase("create_time");
   record.erase("update_time");
   record.erase("deleted");
-  const std::int64_t at = now();
-  if (auto r = store_.save_record(c.account->id, type, id, record.dump(), at); !r)
-    return trouble(r.error());
+  auto at = store_.save_record(c.account->id, type, id, record.dump(), now());
+  if (!at) return trouble(at.error());
   // The time the version is stored under, which a later pull shows as its `update_time`.
-  return success(Json{{"update_time", at}});
+  return success(Json{{"update_time", at.value()}});
 }
 
 Reply SyncService::remove(const Context& c) {
@@ -319,12 +318,10 @@ Reply SyncService::remove(const Context& c) {
     if (!edit->is_number()) return bad_request("参数类型不对：edit_time 应为数字");
     tombstone["edit_time"] = *edit;
   }
-  const std::int64_t at = now();
-  if (auto r = store_.delete_record(c.account->id, type, id,
-                                    tombstone.empty() ? "" : tombstone.dump(), at);
-      !r)
-    return trouble(r.error());
-  return success(Json{{"update_time", at}});
+  auto at = store_.delete_record(c.account->id, type, id, tombstone.empty() ? "" : tombstone.dump(),
+                                 now());
+  if (!at) return trouble(at.error());
+  return success(Json{{"update_time", at.value()}});
 }
 
 Reply SyncService::pull(const Context& c) {

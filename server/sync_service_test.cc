@@ -194,6 +194,41 @@ TEST_P(SyncServiceTest, SetsTheTimesItselfAndKeepsDeletionsAsTombstones) {
   EXPECT_EQ(revived[0]["content"], "第二版");
 }
 
+TEST_P(SyncServiceTest, StoresEveryVersionOfARecordUnderATimeOfItsOwn) {
+  // Two computers save one task within the same millisecond: each answer names a time of its
+  // own, and the pull shows the version stored last under the later one, so the computer whose
+  // version lost does not take the other's for its own.
+  const std::string token = sign_up("13300000002");
+  now_ = kStart + 1000;
+  struct Case {
+    const char* action;
+    Json body;
+    std::int64_t time;
+  };
+  const Case cases[] = {
+      {"save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"title", "甲"}}}}, kStart + 1000},
+      {"save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"title", "乙"}}}}, kStart + 1001},
+      {"del", {{"type", "task"}, {"id", "t_1"}}, kStart + 1002},
+      {"save", {{"type", "task"}, {"data", {{"id", "t_1"}, {"title", "丙"}}}}, kStart + 1003},
+      // Another record keeps the clock's time.
+      {"save", {{"type", "task"}, {"data", {{"id", "t_2"}, {"title", "丁"}}}}, kStart + 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    EXPECT_EQ(call(c.action, c.body, token).body["data"], Json({{"update_time", c.time}}));
+  }
+  const Json tasks = pulled(token)["tasks"];
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0]["id"], "t_2");
+  EXPECT_EQ(tasks[1]["title"], "丙");
+  EXPECT_EQ(tasks[1]["update_time"], kStart + 1003);
+
+  // Once the clock has passed the record's last time, the clock's time is used again.
+  now_ = kStart + 5000;
+  EXPECT_EQ(call("save", cases[0].body, token).body["data"],
+            Json({{"update_time", kStart + 5000}}));
+}
+
 TEST_P(SyncServiceTest, AnswersTheStoredTimeAndKeepsTheClientsDeletionTime) {
   const std::string token = sign_up("13300000001");
   now_ = kStart + 1000;

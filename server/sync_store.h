@@ -95,12 +95,16 @@ class SyncStore {
   Result<void> forget_counters(std::int64_t before);
 
   // Records of one account, keyed by (type, id). Saving keeps the first create time and sets the
-  // update time; deleting leaves a tombstone that a later save revives.
-  Result<void> save_record(std::int64_t account, const std::string& type, const std::string& id,
-                           const std::string& data, std::int64_t now);
+  // update time; deleting leaves a tombstone that a later save revives. Both answer the update
+  // time the version is stored under: `now`, or one past the record's last one when that is not
+  // earlier, so no two versions of a record share a time.
+  Result<std::int64_t> save_record(std::int64_t account, const std::string& type,
+                                   const std::string& id, const std::string& data,
+                                   std::int64_t now);
   // `data` is what the tombstone keeps (the client's deletion time), empty for nothing.
-  Result<void> delete_record(std::int64_t account, const std::string& type, const std::string& id,
-                             const std::string& data, std::int64_t now);
+  Result<std::int64_t> delete_record(std::int64_t account, const std::string& type,
+                                     const std::string& id, const std::string& data,
+                                     std::int64_t now);
   // Records (tombstones included) changed after `since`, oldest change first.
   Result<std::vector<StoredRecord>> records_since(std::int64_t account, std::int64_t since);
 

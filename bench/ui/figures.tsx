@@ -10,6 +10,7 @@ import { StoreContext } from "../../ui/components/useStore";
 import { ShellFrame } from "../../ui/shell/ShellFrame";
 import { StatsView } from "../../ui/work/stats/StatsView";
 import { entryFigures } from "./entryFigures";
+export { yearCsv } from "./exportFigures";
 import { FULL_SIZE, QUICK_SIZE, largeDocument, oneYear, withMonthOfSlices, withTodayTasks } from "./generate";
 
 export interface Figure {

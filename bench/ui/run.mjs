@@ -78,6 +78,7 @@ try {
 
   await (await import("./search.mjs")).searchInChromium({ bundle, chromiumPage, dir: join(out, "search") });
   await mirrorInChromium(await import(pathToFileURL(join(out, "figures.mjs")).href));
+  await exportThroughHost(await import(pathToFileURL(join(out, "figures.mjs")).href));
   await planInChromium(join(out, "plan"));
 } finally {
   rmSync(out, { recursive: true, force: true });
@@ -183,5 +184,38 @@ async function mirrorInChromium({ mirrorSamples }) {
   } finally {
     await browser.close();
     await server.close();
+  }
+}
+
+/**
+ * The CSV of a year's time records through `export_file`: made by the export's function, then
+ * written by the host in serve mode (the page's way to it), the aim being 1 s for both.
+ */
+async function exportThroughHost({ yearCsv }) {
+  const csv = yearCsv(quick);
+  const mb = Buffer.byteLength(csv.text, "utf8") / 1048576;
+  console.log(`\nCSV of a year's time records (${csv.from} to ${csv.to}): ${csv.rows} rows, ${mb.toFixed(2)} MB`);
+  console.log(`  made by timeEntriesCsv: ${csv.ms.toFixed(1)} ms`);
+  if (!process.env.HM_BIN || !existsSync(process.env.HM_BIN)) {
+    console.log("  (export_file through the host skipped: HM_BIN is not set)");
+    return;
+  }
+  const { startHost } = await import(pathToFileURL(resolve(here, "../../tests/e2e/harness.mjs")).href);
+  const host = await startHost();
+  try {
+    const times = [];
+    for (let i = 0; i < (quick ? 1 : 7); i++) {
+      const t0 = performance.now();
+      const answer = await host.command("export_file", { name: "时间记录.csv", content: csv.text });
+      times.push(performance.now() - t0);
+      if (!answer.ok) throw new Error(`export_file failed: ${answer.error}`);
+    }
+    times.sort((a, b) => a - b);
+    const write = times[Math.floor(times.length / 2)];
+    const total = csv.ms + write;
+    console.log(`  export_file in serve mode (request, write, answer): ${write.toFixed(1)} ms`);
+    console.log(`  both: ${total.toFixed(1)} ms   aim < 1000 ms ${total < 1000 ? "(met)" : "(missed)"}`);
+  } finally {
+    await host.stop();
   }
 }

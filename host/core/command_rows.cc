@@ -20,7 +20,8 @@ void add_command_rows(CommandTable& table) {
       {"state_save", {{"key", T::kText}, {"value", T::kText}}},
       {"data_dir", {}},
       {"open_dir", {{"path", T::kText}}},
-      {"export_file", {{"name", T::kText}, {"content", T::kText}}},
+      // `encoding`: left out or "utf-8-bom" puts a byte-order mark in front; "utf-8" does not.
+      {"export_file", {{"name", T::kText}, {"content", T::kText}, {"encoding", T::kOptionalText}}},
       {"usage_list", {{"since", T::kInteger}}},
       {"usage_clear", {{"since", T::kInteger}}},
       // 0 turns idle detection off; else the minutes without input that count as away.

@@ -101,8 +101,14 @@ std::string numbered_name(std::string_view name, int n) {
   return std::string(name.substr(0, dot)) + number + std::string(name.substr(dot));
 }
 
+std::optional<ByteOrderMark> byte_order_mark_of(const std::optional<std::string>& encoding) {
+  if (!encoding || *encoding == "utf-8-bom") return ByteOrderMark::kAdd;
+  if (*encoding == "utf-8") return ByteOrderMark::kNone;
+  return std::nullopt;
+}
+
 Result<fs::path> export_text(const fs::path& data_directory, std::string_view requested_name,
-                             std::string_view content) {
+                             std::string_view content, ByteOrderMark mark) {
   const fs::path folder = data_directory / utf8_path(kExportFolderName);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -125,7 +131,9 @@ Result<fs::path> export_text(const fs::path& data_directory, std::string_view re
   }
 
   std::string bytes;
-  if (content.substr(0, kByteOrderMark.size()) != kByteOrderMark) bytes = kByteOrderMark;
+  if (mark == ByteOrderMark::kAdd && content.substr(0, kByteOrderMark.size()) != kByteOrderMark) {
+    bytes = kByteOrderMark;
+  }
   bytes += content;
   if (auto written = write_file_atomically(path, bytes); !written) {
     return Failure{"写入失败：" + written.error()};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,18 @@ std::string export_file_name(std::string_view requested);
 // whose only dot is its first character has none).
 std::string numbered_name(std::string_view name, int n);
 
-// Writes `content` (with a UTF-8 byte-order mark in front unless it starts with one) into the
-// export folder of `data_directory`, under the requested name or its first free numbered form.
-// Never replaces an existing file. Answers the written file's path.
+// How the exported bytes begin: with a UTF-8 byte-order mark (added unless the content starts
+// with one), or exactly as the content is (formats that forbid a mark, such as iCalendar).
+enum class ByteOrderMark { kAdd, kNone };
+
+// The `encoding` argument of export_file: missing or "utf-8-bom" adds the mark, "utf-8" writes
+// the content as it is; any other text is no encoding (nullopt).
+std::optional<ByteOrderMark> byte_order_mark_of(const std::optional<std::string>& encoding);
+
+// Writes `content` into the export folder of `data_directory`, under the requested name or its
+// first free numbered form. Never replaces an existing file. Answers the written file's path.
 Result<std::filesystem::path> export_text(const std::filesystem::path& data_directory,
-                                          std::string_view requested_name,
-                                          std::string_view content);
+                                          std::string_view requested_name, std::string_view content,
+                                          ByteOrderMark mark = ByteOrderMark::kAdd);
 
 }  // namespace hm::storage

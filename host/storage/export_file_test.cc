@@ -118,6 +118,30 @@ TEST_F(ExportFileTest, ByteOrderMarkIsAddedOnlyWhenMissing) {
   }
 }
 
+TEST_F(ExportFileTest, WithoutTheMarkTheContentIsWrittenAsItIs) {
+  auto written = export_text(data_.path(), "日历.ics", "BEGIN:VCALENDAR\r\n", ByteOrderMark::kNone);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(read_file(written.value()), "BEGIN:VCALENDAR\r\n");
+}
+
+TEST_F(ExportFileTest, EncodingNamesTheMark) {
+  struct Case {
+    std::optional<std::string> encoding;
+    std::optional<ByteOrderMark> mark;
+  };
+  const Case cases[] = {
+      {std::nullopt, ByteOrderMark::kAdd},
+      {"utf-8-bom", ByteOrderMark::kAdd},
+      {"utf-8", ByteOrderMark::kNone},
+      {"UTF-16", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding.value_or("(none)"));
+    EXPECT_EQ(byte_order_mark_of(c.encoding), c.mark);
+  }
+}
+
 TEST_F(ExportFileTest, AllNumbersTakenFailsInsteadOfOverwriting) {
   write_file(folder() / "r.md", "original");
   for (int n = 2; n <= 998; ++n) write_file(folder() / ("r-" + std::to_string(n) + ".md"), "n");

@@ -62,9 +62,12 @@ void install_storage_commands(CommandTable& table, Platform& platform) {
   });
 
   (void)table.set_handler("export_file", [&platform](const Args& args) -> Result<Json> {
+    const auto encoding = args.optional_text("encoding");
+    const auto mark = byte_order_mark_of(encoding);
+    if (!mark) return Failure{"写入失败：不认识的文件编码“" + *encoding + "”"};
     auto folder = data_directory(platform.paths);
     if (!folder) return Failure{"找不到数据目录"};
-    auto written = export_text(*folder, args.text("name"), args.text("content"));
+    auto written = export_text(*folder, args.text("name"), args.text("content"), *mark);
     if (!written) return Failure{written.error()};
     return Json(path_text(written.value()));
   });

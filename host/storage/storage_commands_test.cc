@@ -128,6 +128,20 @@ TEST_F(StorageCommandsTest, DataDirAndExportsFollowTheResolvedFolder) {
   }
 }
 
+TEST_F(StorageCommandsTest, ExportEncodingDecidesTheByteOrderMark) {
+  auto plain =
+      call("export_file", {{"name", "a.ics"}, {"content", "BEGIN"}, {"encoding", "utf-8"}});
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  EXPECT_EQ(read_file(utf8_path(plain.value().get<std::string>())), "BEGIN");
+  auto marked = call("export_file", {{"name", "a.csv"}, {"content", "x"}, {"encoding", nullptr}});
+  ASSERT_TRUE(marked.ok()) << marked.error();
+  EXPECT_EQ(read_file(utf8_path(marked.value().get<std::string>())), "\xEF\xBB\xBFx");
+  auto unknown = call("export_file", {{"name", "b.txt"}, {"content", "x"}, {"encoding", "gbk"}});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "写入失败：不认识的文件编码“gbk”");
+  EXPECT_FALSE(fs::exists(data() / utf8_path("导出") / "b.txt"));
+}
+
 #ifndef _WIN32
 // Linux only: Windows paths are UTF-16 and always turn into valid UTF-8.
 TEST_F(StorageCommandsTest, PathTextReplacesInvalidUtf8) {

@@ -41,7 +41,8 @@ async function pageWithBanners({ width, height, banners = true, signedIn = false
   await page.evaluate(({ banners, today }) => {
     const s = window.__HM_STORE__;
     s.ops.reset();
-    s.ops.updateSettings({ deskPetEnabled: false, petEnabled: true, clockInRemind: false, clockOutRemind: banners, waterRemindOn: banners, standRemindOn: false });
+    // The evening is past the working hours: the water reminder speaks at every hour here.
+    s.ops.updateSettings({ deskPetEnabled: false, petEnabled: true, clockInRemind: false, clockOutRemind: banners, waterRemindOn: banners, standRemindOn: false, remindWorkHoursOnly: false });
     s.ops.clockIn(today);
     s.ops.addTask({ title: "整理会议纪要", planDate: today });
     localStorage.setItem("hma.pet.v1", JSON.stringify({ day: today, lastWaterAt: Date.now() - 3 * 3600e3, waterCount: 1, lastStandAt: Date.now(), standCount: 0, mutedUntil: 0, x: null, y: null }));

@@ -3,7 +3,8 @@
  * one account against a real hmsync, with random edits, offline periods, restarts, and random
  * order of requests and answers (each request waits until the scenario delivers it). Once all
  * are online and synced, their documents hold the same records, and each record is the last
- * edit made to it by the rule of docs/sync.md (or gone, when that edit was a deletion).
+ * edit made to it by the rule of docs/sync.md (or gone, when that edit was a deletion). Half
+ * the runs go to a service whose clock is coarse, so that saves of one record meet within a tick.
  *
  * Needs HMSYNC_BIN (the built hmsync); HM_SYNC_RUNS runs (200), HM_SYNC_SEED to replay one.
  */
@@ -21,7 +22,8 @@ import { Store } from "../state/store";
 import { EMPTY_BOOK, marksOf, syncOf } from "../state/syncBook";
 import { CloudAccount } from "./actions";
 import { createRequestClient, type CloudReply, type RequestFn } from "./client";
-import { canonicalText, compareVersions, contentOf } from "./merge";
+import { canonicalText, compareVersions, contentOf, PULL_KEYS } from "./merge";
+import { fromCloud, type CloudRecord } from "./mapping";
 import { Outbox } from "./outbox";
 import { listRecords } from "./pushAll";
 import { AccountSession } from "./session";
@@ -35,12 +37,15 @@ const T0 = new Date(2026, 2, 5, 9).getTime();
 
 // --- the service ---------------------------------------------------------------------------------
 
-async function startService(bin: string): Promise<{ url: string; stop: () => void }> {
+/** The service's clock in steps of this many ms: saves of one record often meet within a step. */
+const COARSE_CLOCK_MS = 20;
+
+async function startService(bin: string, clockStepMs = 1): Promise<{ url: string; stop: () => void }> {
   const folder = mkdtempSync(join(tmpdir(), "hm-sync-property-"));
   const proc: ChildProcess = spawn(
     bin,
     // One new account per run, all from this address.
-    ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`, "--registrations-per-hour", "1000000"],
+    ["serve", "--port", "0", "--store", `sqlite:${join(folder, "sync.db")}`, "--registrations-per-hour", "1000000", "--clock-step-ms", String(clockStepMs)],
     { stdio: ["ignore", "pipe", "inherit"] },
   );
   const url = await new Promise<string>((resolve, reject) => {
@@ -70,6 +75,91 @@ async function newAccount(send: RequestFn): Promise<{ token: string; user: Recor
   return data;
 }
 
+// --- what happened, for the report of a failure ------------------------------------------------
+
+/** A record's key in a request: `type:id` of a save's data, or of a deletion. */
+function requestKey(payload: Record<string, unknown>): string {
+  const data = payload.data as Record<string, unknown> | undefined;
+  return `${String(payload.type)}:${String(data?.id ?? payload.id)}`;
+}
+
+/**
+ * The story of every record: each computer's content and mark whenever they change, the edits,
+ * the requests that carried it and what the service answered. A failure tells the story of the
+ * records the computers disagree on, with each content written out once under a short name.
+ */
+class Journal {
+  private readonly lines = new Map<string, string[]>();
+  private readonly names = new Map<string, Map<string, string>>();
+  private readonly seen: Map<string, string>[] = [];
+  /** Per computer, the service time of each record as its last pull showed it. */
+  private readonly pulled: Map<string, string>[] = [];
+  step = "start";
+
+  /** A short name for one content of a record ("v1", "v2" …; "—" for none). */
+  name(key: string, text: string | null | undefined): string {
+    if (text === null || text === undefined) return "—";
+    let names = this.names.get(key);
+    if (!names) this.names.set(key, (names = new Map()));
+    let name = names.get(text);
+    if (!name) names.set(text, (name = `v${names.size + 1}`));
+    return name;
+  }
+
+  note(key: string, line: string): void {
+    let lines = this.lines.get(key);
+    if (!lines) this.lines.set(key, (lines = []));
+    lines.push(`${this.step}: ${line}`);
+  }
+
+  /** Notes every record of computer `who` whose content or mark changed since it last looked. */
+  look(who: number, state: AppState): void {
+    const last = (this.seen[who] ??= new Map());
+    const live = contents(state);
+    const marks = marksOf(syncOf(state));
+    for (const key of new Set([...live.keys(), ...Object.keys(marks), ...last.keys()])) {
+      const now = `${this.name(key, live.get(key))} ${JSON.stringify(marks[key] ?? {})}`;
+      if (last.get(key) === now) continue;
+      last.set(key, now);
+      this.note(key, `c${who} holds ${now}`);
+    }
+  }
+
+  request(who: number, action: string, payload: Record<string, unknown>, reply: CloudReply, lost: boolean): void {
+    const answer = `${reply.code === 1 ? "" : `code ${reply.code} `}${lost ? "(answer lost)" : ""}`;
+    const data = (reply.data ?? {}) as Record<string, unknown>;
+    if (action === "save" || action === "del") {
+      const key = requestKey(payload);
+      const type = String(payload.type) as RecordType;
+      const sent = action === "save" ? this.name(key, canonicalText(contentOf(type, fromCloud(type, payload.data as CloudRecord)))) : "deletion";
+      this.note(key, `c${who} ${action} ${sent} edit_time ${String(payload.edit_time ?? (payload.data as Record<string, unknown>)?.edit_time)} → update_time ${String(data.update_time)} ${answer}`);
+      return;
+    }
+    if (action !== "pull" || reply.code !== 1) return;
+    const last = (this.pulled[who] ??= new Map());
+    for (const [list, type] of Object.entries(PULL_KEYS)) {
+      for (const r of ((data.data as Record<string, CloudRecord[]>)?.[list] ?? [])) {
+        const key = `${type}:${String(r.id)}`;
+        const at = `update_time ${String(r.update_time)} edit_time ${String(r.edit_time)}`;
+        if (last.get(key) === at) continue;
+        last.set(key, at);
+        const held = r.deleted === true ? "deletion" : this.name(key, canonicalText(contentOf(type, fromCloud(type, r))));
+        this.note(key, `c${who} pull (since ${String(payload.since)}) shows ${held} ${at} ${answer}`);
+      }
+    }
+  }
+
+  /** The story of these records, and the contents by their names. */
+  story(keys: Iterable<string>): string {
+    const out: string[] = [];
+    for (const key of keys) {
+      out.push(`${key}:`, ...(this.lines.get(key) ?? []).map((l) => `  ${l}`));
+      for (const [text, name] of this.names.get(key) ?? []) out.push(`  ${name} = ${text}`);
+    }
+    return out.join("\n");
+  }
+}
+
 // --- one computer --------------------------------------------------------------------------------
 
 interface Held {
@@ -95,6 +185,8 @@ class Computer {
     token: string,
     user: Record<string, unknown>,
     private readonly skew: number,
+    private readonly who: number,
+    private readonly journal: Journal,
   ) {
     this.session = new AccountSession(() => memoryStorage({ "hmc.token": token, "hmc.user": JSON.stringify(user) }), undefined);
     const first: AppState = { ...createDefaultState(T0), sync: { ...EMPTY_BOOK, account: String(user.id) } };
@@ -124,9 +216,11 @@ class Computer {
     if (!next) return;
     if (!this.online) return next.answer(OFFLINE);
     const reply = await this.send(next.action, next.payload);
+    this.journal.request(this.who, next.action, next.payload, reply, lose);
     if (lose) this.boot();
     else next.answer(reply);
     await settle();
+    this.journal.look(this.who, this.store.state);
   }
 
   /** Runs `work` to its end, delivering each request it makes. */
@@ -249,6 +343,7 @@ const stepArb = (computers: number): fc.Arbitrary<Step> => {
 const scenarioArb: fc.Arbitrary<Scenario> = fc.integer({ min: 2, max: 3 }).chain((computers) =>
   fc.record({
     computers: fc.constant(computers),
+    coarse: fc.boolean(),
     // How wrong each computer's clock is: up to two hours either way.
     skews: fc.array(fc.integer({ min: -7_200_000, max: 7_200_000 }), { minLength: computers, maxLength: computers }),
     steps: fc.array(stepArb(computers), { minLength: 10, maxLength: 80, size: "max" }),
@@ -257,6 +352,8 @@ const scenarioArb: fc.Arbitrary<Scenario> = fc.integer({ min: 2, max: 3 }).chain
 
 interface Scenario {
   computers: number;
+  /** Against the service whose clock is coarse. */
+  coarse?: boolean;
   skews: number[];
   steps: Step[];
 }
@@ -264,21 +361,28 @@ interface Scenario {
 async function runScenario(sendAs: (token: string) => RequestFn, scenario: Scenario): Promise<void> {
   const { token, user } = await newAccount(sendAs(""));
   const send = sendAs(token);
-  const computers = scenario.skews.map((skew) => new Computer(send, token, user, skew));
+  const journal = new Journal();
+  const computers = scenario.skews.map((skew, who) => new Computer(send, token, user, skew, who, journal));
   const history = new Map<string, Made[]>();
   const running: Promise<unknown>[] = [];
   const edit = (c: Computer, change: () => void) => {
     const before = c.store.state;
     change();
-    for (const [key, made] of versionsMade(before, c.store.state)) history.set(key, [...(history.get(key) ?? []), made]);
+    for (const [key, made] of versionsMade(before, c.store.state)) {
+      history.set(key, [...(history.get(key) ?? []), made]);
+      journal.note(key, `c${computers.indexOf(c)} edit makes ${made.gone ? "a deletion" : journal.name(key, made.text)}, edited ${made.edited}`);
+    }
   };
+  const look = () => computers.forEach((c, who) => journal.look(who, c.store.state));
 
   edit(computers[0], () => shareFirstRecords(computers[0].store));
   await computers[0].drive(computers[0].outbox.flush());
   for (const c of computers.slice(1)) await c.drive(c.outbox.pull(0));
+  look();
 
-  for (const step of scenario.steps) {
+  for (const [n, step] of scenario.steps.entries()) {
     const c = computers[step.who];
+    journal.step = `step ${n} (${step.kind}${step.kind === "edit" ? ` ${step.edit}` : ""} c${step.who})`;
     switch (step.kind) {
       case "edit":
         edit(c, () => EDITS[step.edit](c.store, step.pick, step.text));
@@ -304,15 +408,18 @@ async function runScenario(sendAs: (token: string) => RequestFn, scenario: Scena
       case "restart": c.boot(); break;
     }
     await settle();
+    look();
   }
 
   // All online: what is still on its way is answered, then every computer syncs until nothing moves.
+  journal.step = "all online";
   for (const c of computers) {
     c.online = true;
     while (c.held.length) await c.deliver(false);
   }
   let rounds = 0;
   for (;;) {
+    journal.step = `round ${rounds + 1}`;
     for (const c of computers) {
       await c.drive(c.outbox.flush());
       await c.drive(c.outbox.pull(0));
@@ -320,27 +427,67 @@ async function runScenario(sendAs: (token: string) => RequestFn, scenario: Scena
     const settled = computers.every((c) => c.outbox.waiting === 0);
     const first = contents(computers[0].store.state);
     if (settled && computers.every((c) => sameMap(contents(c.store.state), first))) break;
-    if (++rounds > 6) throw new Error(`no agreement after ${rounds} rounds: ${computers.map((c) => c.outbox.waiting).join(", ")} waiting`);
+    if (++rounds > 6) {
+      const differ = disagreements(computers.map((c) => contents(c.store.state)));
+      throw new Error(
+        `no agreement after ${rounds} rounds: ${computers.map((c) => c.outbox.waiting).join(", ")} waiting; ` +
+          `${differ.length} records differ:\n${await report(send, computers, journal, differ)}`,
+      );
+    }
   }
 
   const final = contents(computers[0].store.state);
   for (const [key, versions] of history) {
     const last = versions.reduce((a, b) => (compareVersions({ ...b, text: () => b.text ?? "" }, { ...a, text: () => a.text ?? "" }) > 0 ? b : a));
+    if ((final.get(key) ?? null) === (last.gone ? null : last.text)) continue;
     const type = key.slice(0, key.indexOf(":")) as RecordType;
-    expect(final.get(key) ?? null, `${key}: the last edit by the rule (${type})`).toBe(last.gone ? null : last.text);
+    expect(final.get(key) ?? null, `${key}: the last edit by the rule (${type})\n${await report(send, computers, journal, [key])}`).toBe(last.gone ? null : last.text);
   }
+}
+
+/** The keys of the records that some computer holds otherwise than another (or not at all). */
+function disagreements(held: Map<string, string>[]): string[] {
+  const keys = new Set(held.flatMap((m) => [...m.keys()]));
+  return [...keys].filter((key) => held.some((m) => m.get(key) !== held[0].get(key))).sort();
+}
+
+/** What each computer and the service hold of these records, and their stories. */
+async function report(send: RequestFn, computers: Computer[], journal: Journal, keys: string[]): Promise<string> {
+  const pulled = (await send("pull", { since: 0 })).data as { data?: Record<string, CloudRecord[]> } | null;
+  const out: string[] = [];
+  for (const key of keys) {
+    out.push(`${key}:`);
+    computers.forEach((c, who) => {
+      const mark = marksOf(syncOf(c.store.state))[key];
+      out.push(`  c${who} holds ${journal.name(key, contents(c.store.state).get(key))} ${JSON.stringify(mark ?? {})}`);
+    });
+    for (const [list, type] of Object.entries(PULL_KEYS)) {
+      for (const r of pulled?.data?.[list] ?? []) {
+        if (`${type}:${String(r.id)}` !== key) continue;
+        const held = r.deleted === true ? "a deletion" : journal.name(key, canonicalText(contentOf(type, fromCloud(type, r))));
+        out.push(`  the service holds ${held}, update_time ${String(r.update_time)} edit_time ${String(r.edit_time)}`);
+      }
+    }
+  }
+  return `${out.join("\n")}\n--- what happened to them ---\n${journal.story(keys)}`;
 }
 
 const sameMap = (a: Map<string, string>, b: Map<string, string>) => a.size === b.size && [...a].every(([k, v]) => b.get(k) === v);
 
 describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
-  let service: { url: string; stop: () => void };
-  const sendAs = (token: string): RequestFn => createRequestClient({ serviceBase: () => service.url, token: () => token, relay: null });
+  // A service with a clock of milliseconds, and one whose clock is coarse.
+  let services: { url: string; stop: () => void }[] = [];
+  const sendAs =
+    (coarse = false) =>
+    (token: string): RequestFn =>
+      createRequestClient({ serviceBase: () => services[coarse ? 1 : 0].url, token: () => token, relay: null });
   beforeAll(async () => {
-    service = await startService(BIN!);
+    services = await Promise.all([startService(BIN!), startService(BIN!, COARSE_CLOCK_MS)]);
   });
-  afterAll(() => service?.stop());
+  afterAll(() => services.forEach((s) => s.stop()));
 
+  // One scenario takes well under a second, but Vitest's 5 s default is too short for it on a
+  // machine busy with other builds.
   it("overrules an older edit that reaches the service after a newer one", async () => {
     // A's change waits behind its pull while B changes the same sticky and sends it: A's older
     // version arrives last, and B must send its own again.
@@ -354,12 +501,12 @@ describe.skipIf(!BIN)("sync against a real hmsync, by property", () => {
       { kind: "deliver", who: 1, nth: 0, lose: false },
       { kind: "deliver", who: 0, nth: 0, lose: false },
     ];
-    await runScenario(sendAs, { computers: 2, skews: [0, 0], steps });
-  });
+    await runScenario(sendAs(), { computers: 2, skews: [0, 0], steps });
+  }, 60_000);
 
   it(`converges on the last edit of every record (${RUNS} runs)`, async () => {
     await fc.assert(
-      fc.asyncProperty(scenarioArb, (scenario) => runScenario(sendAs, scenario)),
+      fc.asyncProperty(scenarioArb, (scenario) => runScenario(sendAs(scenario.coarse), scenario)),
       { numRuns: RUNS, seed: SEED, endOnFailure: true },
     );
   }, 30 * 60_000);

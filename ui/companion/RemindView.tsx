@@ -7,7 +7,7 @@ import { dateKey } from "../state/dates";
 import type { Settings } from "../state/document";
 import { IntervalField } from "./IntervalField";
 import { acknowledge, DAILY_GOAL, readRecord, updateRecord, type ReminderKind, type ReminderRecord } from "./reminderRecord";
-import { clockStatus, CONFIRM_MS, goalPercent, lastAndNext, REREAD_MS, STAND_PRESETS, timeOrDash, WATER_PRESETS } from "./remindRules";
+import { clockStatus, CONFIRM_MS, goalPercent, hoursStatus, lastAndNext, QUIET_HOURS, REREAD_MS, STAND_PRESETS, timeOrDash, WATER_PRESETS, workHoursLine } from "./remindRules";
 import { Toggle } from "./Toggle";
 import { localStore } from "./localStore";
 import "./remind.css";
@@ -55,7 +55,47 @@ function IntervalCard({ kind, settings, record, onSettings, onAck }: IntervalCar
         ))}
       </div>
       <button type="button" className="btn btn-mint" onClick={onAck} data-testid={`remind.${kind}.ack`}>{c.ack}</button>
-      <div className="remind-foot muted" data-testid={`remind.${kind}.foot`}>{lastAndNext(c.footer, done, reminded, every)}</div>
+      <div className="remind-foot muted" data-testid={`remind.${kind}.foot`}>{lastAndNext(c.footer, done, reminded, every, settings, Date.now())}</div>
+    </section>
+  );
+}
+
+function HourSelect({ value, label, onChange, testId }: { value: number; label: string; onChange: (h: number) => void; testId: string }) {
+  return (
+    <select className="hour-select" value={value} aria-label={label} onChange={(e) => onChange(Number(e.target.value))} data-testid={testId}>
+      {QUIET_HOURS.map((h) => <option key={h} value={h}>{h}:00</option>)}
+    </select>
+  );
+}
+
+/** 提醒时段: the working-hours rule and the 勿扰 range of water and stand-up reminders. */
+function HoursCard({ settings, onSettings }: { settings: Settings; onSettings: (s: Partial<Settings>) => void }) {
+  return (
+    <section className="card remind-card" data-testid="remind.hours">
+      <div className="remind-card-head">
+        <div><h3>提醒时段</h3><p className="muted">喝水和起身只在该提醒的时候提醒</p></div>
+        <span className="remind-hours-now" data-testid="remind.hours.now">{hoursStatus(settings, Date.now())}</span>
+      </div>
+      <div className="remind-pair">
+        <div className="tile remind-clock-tile">
+          <div className="remind-card-head"><strong>只在上班时间</strong>
+            <Toggle on={settings.remindWorkHoursOnly} onChange={(on) => onSettings({ remindWorkHoursOnly: on })} onText="开" offText="关" label="只在上班时间提醒" testId="remind.workHours.switch" />
+          </div>
+          <div className="muted">{workHoursLine(settings)}</div>
+        </div>
+        <div className="tile remind-clock-tile">
+          <div className="remind-card-head"><strong>勿扰</strong>
+            <Toggle on={settings.quietHoursOn} onChange={(on) => onSettings({ quietHoursOn: on })} onText="开" offText="关" label="勿扰" testId="remind.quiet.switch" />
+          </div>
+          <div className="remind-interval">
+            <span>从</span>
+            <HourSelect value={settings.quietFromHour} label="勿扰开始" onChange={(h) => onSettings({ quietFromHour: h })} testId="remind.quiet.from" />
+            <span>到</span>
+            <HourSelect value={settings.quietToHour} label="勿扰结束" onChange={(h) => onSettings({ quietToHour: h })} testId="remind.quiet.to" />
+          </div>
+          <div className="muted">这段时间不提醒喝水和起身，可以跨过午夜；打卡提醒照常。</div>
+        </div>
+      </div>
     </section>
   );
 }
@@ -110,6 +150,7 @@ export function RemindView() {
         <IntervalCard kind="water" settings={settings} record={record} onSettings={onSettings} onAck={() => ack("water")} />
         <IntervalCard kind="stand" settings={settings} record={record} onSettings={onSettings} onAck={() => ack("stand")} />
       </div>
+      <HoursCard settings={settings} onSettings={onSettings} />
       <section className="card remind-card" data-testid="remind.clock">
         <h3>上下班打卡提醒</h3>
         <p className="muted">到 {settings.workStartHour}:00 没打卡、到 {settings.workEndHour}:00 没收工，各提醒一次</p>

@@ -4,19 +4,112 @@
  * reminder and the others find nothing due.
  */
 
+import { addDays, dateKey } from "../state/dates";
 import type { Settings } from "../state/document";
+import { isWorkingDay, tableDayStatus, type StatusOf } from "../state/workdays";
 import { pickLine, type Line } from "./lines";
 import { isMuted, readRecord, writeRecord, type RecordStorage, type ReminderKind, type ReminderRecord } from "./reminderRecord";
 
 export const CHECK_EVERY_MS = 20_000;
 
-export type ReminderSettings = Pick<Settings, "waterRemindOn" | "waterEveryMin" | "standRemindOn" | "standEveryMin">;
+type HoursSettings = Pick<Settings, "remindWorkHoursOnly" | "workStartHour" | "workEndHour" | "quietHoursOn" | "quietFromHour" | "quietToHour">;
 
-/** Which reminder is due now (water first), or null. */
-export function dueReminder(record: ReminderRecord, s: ReminderSettings, now: number): ReminderKind | null {
+export type ReminderSettings = Pick<Settings, "waterRemindOn" | "waterEveryMin" | "standRemindOn" | "standEveryMin"> & Partial<HoursSettings>;
+
+/** Whether water and stand-up reminders may speak now, and since when they may without a break. */
+export interface ReminderHours {
+  open: boolean;
+  /** The start of the stretch `now` lies in; -Infinity when nothing bounds it. */
+  since: number;
+}
+
+const atHour = (day: Date, hour: number): number => new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour).getTime();
+
+/**
+ * The stretch of a daily hour range [from, to) that `now` lies in (a range with from > to passes
+ * midnight): its start, or null when `now` lies outside. Equal hours are an empty range.
+ */
+function stretchAt(from: number, to: number, now: number): { start: number; day: Date } | null {
+  const today = new Date(now);
+  const yesterday = addDays(today, -1);
+  for (const day of from < to ? [today] : [today, yesterday]) {
+    const start = atHour(day, from);
+    const end = atHour(from < to ? day : addDays(day, 1), to);
+    if (from !== to && now >= start && now < end) return { start, day };
+  }
+  return null;
+}
+
+/** The end of the latest 勿扰 stretch at or before `now`. */
+function lastQuietEnd(to: number, now: number): number {
+  const today = new Date(now);
+  const end = atHour(today, to);
+  return end <= now ? end : atHour(addDays(today, -1), to);
+}
+
+/**
+ * The hours reminders keep: with `remindWorkHoursOnly`, the working hours (`workStartHour` to
+ * `workEndHour`) of a working day by the holiday table, a shift that passes midnight belonging
+ * to the day it started on; with `quietHoursOn`, never inside the 勿扰 range. Missing settings
+ * (a caller that knows none) bound nothing.
+ */
+export function reminderHours(s: Partial<HoursSettings>, now: number, statusOf: StatusOf = tableDayStatus): ReminderHours {
+  let since = -Infinity;
+  if (s.remindWorkHoursOnly) {
+    const shift = stretchAt(s.workStartHour ?? 0, s.workEndHour ?? 24, now);
+    if (!shift || !isWorkingDay(dateKey(shift.day), statusOf)) return { open: false, since: -Infinity };
+    since = shift.start;
+  }
+  if (s.quietHoursOn && s.quietFromHour !== undefined && s.quietToHour !== undefined && s.quietFromHour !== s.quietToHour) {
+    if (stretchAt(s.quietFromHour, s.quietToHour, now)) return { open: false, since: -Infinity };
+    since = Math.max(since, lastQuietEnd(s.quietToHour, now));
+  }
+  return { open: true, since };
+}
+
+/**
+ * When a reminder last voiced at `last` is due: one interval later; but one that fell due while
+ * reminders kept quiet comes one interval after they opened again, so the working day (or the
+ * end of 勿扰) does not start with every reminder at once. A snooze (due ten minutes on) keeps.
+ */
+export function dueAt(last: number, everyMin: number, since: number): number {
+  const at = last + everyMin * 60_000;
+  return at < since ? since + everyMin * 60_000 : at;
+}
+
+/** How far ahead `nextReminderAt` looks: longer than any holiday break. */
+const LOOK_AHEAD_HOURS = 24 * 21;
+
+/**
+ * When a reminder last voiced at `last` will next speak, by the hours reminders keep (ignoring a
+ * mute); null when those hours never open within three weeks. The hours open and close only on
+ * whole hours, so the search steps from hour to hour.
+ */
+export function nextReminderAt(last: number, everyMin: number, s: Partial<HoursSettings>, now: number, statusOf: StatusOf = tableDayStatus): number | null {
+  let from = now;
+  for (let step = 0; step < LOOK_AHEAD_HOURS; step++) {
+    const hours = reminderHours(s, from, statusOf);
+    if (hours.open) {
+      const at = Math.max(dueAt(last, everyMin, hours.since), from);
+      const then = reminderHours(s, at, statusOf);
+      if (then.open && then.since === hours.since) return at;
+      from = at;
+      // A new stretch began by then: it is judged from its own start.
+      if (then.open) continue;
+    }
+    const d = new Date(from);
+    from = new Date(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours() + 1).getTime();
+  }
+  return null;
+}
+
+/** Which reminder is due now (water first), or null; nothing outside the hours reminders keep. */
+export function dueReminder(record: ReminderRecord, s: ReminderSettings, now: number, statusOf: StatusOf = tableDayStatus): ReminderKind | null {
   if (isMuted(record, now)) return null;
-  if (s.waterRemindOn && now - record.lastWaterAt >= s.waterEveryMin * 60_000) return "water";
-  if (s.standRemindOn && now - record.lastStandAt >= s.standEveryMin * 60_000) return "stand";
+  const hours = reminderHours(s, now, statusOf);
+  if (!hours.open) return null;
+  if (s.waterRemindOn && now >= dueAt(record.lastWaterAt, s.waterEveryMin, hours.since)) return "water";
+  if (s.standRemindOn && now >= dueAt(record.lastStandAt, s.standEveryMin, hours.since)) return "stand";
   return null;
 }
 

@@ -3,10 +3,11 @@ import { createDefaultState, type AppState, type Settings } from "../state/docum
 import { addBanner, bannerStands, clockBanners, reminderBanner, tickClockBanners, type Banner } from "./banners";
 import { pickLine, LINES } from "./lines";
 import {
-  bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, mainWindowCheck, markPetOnDuty, PetDutyWatch, petOnDuty, petWindowCheck, runCheck,
+  bannerSchedulerRuns, CHECK_EVERY_MS, clearPetOnDuty, mainWindowCheck, markPetOnDuty, PetDutyWatch, petOnDuty, petWindowCheck, nextReminderAt, reminderHours, runCheck,
 } from "./reminderCheck";
 import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, writeRecord } from "./reminderRecord";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
+import { hoursStatus, lastAndNext } from "./remindRules";
 
 const at = (h: number, m = 0, s = 0, day = 5) => new Date(2026, 2, day, h, m, s).getTime();
 
@@ -367,4 +368,103 @@ describe("who voices water and stand-up reminders", () => {
     expect(bannerSchedulerRuns(s, true, petOnDuty(storage, at(9, 46)))).toBe(true);
     expect(runCheck(storage, s, at(9, 46))?.kind).toBe("water");
   });
+});
+
+describe("the hours reminders keep", () => {
+  const on = (day: string, h: number, m = 0) => {
+    const [y, mo, d] = day.split("-").map(Number);
+    return new Date(y, mo - 1, d, h, m).getTime();
+  };
+  const WORK = withSettings({ remindWorkHoursOnly: true, workStartHour: 9, workEndHour: 18, quietHoursOn: false });
+  const LUNCH = { ...WORK, quietHoursOn: true, quietFromHour: 12, quietToHour: 13 };
+  const NIGHT = withSettings({ remindWorkHoursOnly: false, quietHoursOn: true, quietFromHour: 22, quietToHour: 7 });
+  const SHIFT = { ...WORK, workStartHour: 22, workEndHour: 6 };
+  const EVERY_HOUR = withSettings({ remindWorkHoursOnly: false, quietHoursOn: false });
+
+  it.each([
+    ["before work on a Thursday", WORK, on("2026-03-05", 8, 59), false, null],
+    ["at the start of work", WORK, on("2026-03-05", 9), true, on("2026-03-05", 9)],
+    ["the last minute of work", WORK, on("2026-03-05", 17, 59), true, on("2026-03-05", 9)],
+    ["at the end hour", WORK, on("2026-03-05", 18), false, null],
+    ["a Saturday", WORK, on("2026-03-07", 10), false, null],
+    ["清明 on a Monday", WORK, on("2026-04-06", 10), false, null],
+    ["a make-up Saturday", WORK, on("2026-02-28", 10), true, on("2026-02-28", 9)],
+    ["a Saturday without the setting", EVERY_HOUR, on("2026-03-07", 23), true, -Infinity],
+    ["inside 勿扰", LUNCH, on("2026-03-05", 12, 30), false, null],
+    ["after 勿扰", LUNCH, on("2026-03-05", 13), true, on("2026-03-05", 13)],
+    ["before 勿扰 the working day bounds", LUNCH, on("2026-03-05", 11), true, on("2026-03-05", 9)],
+    ["勿扰 past midnight, late", NIGHT, on("2026-03-05", 23), false, null],
+    ["勿扰 past midnight, early", NIGHT, on("2026-03-06", 6, 59), false, null],
+    ["勿扰 past midnight, over", NIGHT, on("2026-03-06", 7), true, on("2026-03-06", 7)],
+    ["勿扰 past midnight, the evening before", NIGHT, on("2026-03-06", 21), true, on("2026-03-06", 7)],
+    ["a night shift begun on a Friday", SHIFT, on("2026-03-07", 3), true, on("2026-03-06", 22)],
+    ["a night shift begun on a Saturday", SHIFT, on("2026-03-08", 3), false, null],
+    ["勿扰 from and to the same hour is none", { ...WORK, quietHoursOn: true, quietFromHour: 12, quietToHour: 12 }, on("2026-03-05", 12), true, on("2026-03-05", 9)],
+  ] as [string, Settings, number, boolean, number | null][])("%s", (_, settings, now, open, since) => {
+    const hours = reminderHours(settings, now);
+    expect(hours.open).toBe(open);
+    if (open) expect(hours.since).toBe(since);
+  });
+
+  it("stays silent over a holiday weekend and begins one interval into the next working day", () => {
+    const storage = memoryStorage();
+    readRecord(storage, on("2026-04-03", 17));
+    const voiced = runScheduler(storage, { ...WORK, standRemindOn: false }, on("2026-04-03", 17), on("2026-04-07", 11));
+    expect(voiced.map((v) => new Date(v.at).toString())).toEqual(
+      [on("2026-04-03", 17, 45), on("2026-04-07", 9, 45), on("2026-04-07", 10, 30)].map((t) => new Date(t).toString()),
+    );
+  });
+
+  it("keeps quiet through 勿扰 and comes one interval after it ends", () => {
+    const storage = memoryStorage();
+    readRecord(storage, on("2026-03-05", 9));
+    const voiced = runScheduler(storage, { ...LUNCH, standRemindOn: false }, on("2026-03-05", 9), on("2026-03-05", 19));
+    expect(voiced.map((v) => v.at)).toEqual([[9, 45], [10, 30], [11, 15], [13, 45], [14, 30], [15, 15], [16, 0], [16, 45], [17, 30]].map(([h, m]) => on("2026-03-05", h, m)));
+  });
+
+  it("a snooze inside the working day still comes ten minutes later", () => {
+    const storage = memoryStorage();
+    readRecord(storage, on("2026-03-05", 8));
+    const s = { ...WORK, standRemindOn: false };
+    updateRecord(storage, on("2026-03-05", 9, 5), (r) => snooze(r, "water", s.waterEveryMin, on("2026-03-05", 9, 5)));
+    expect(runCheck(storage, s, on("2026-03-05", 9, 14))).toBeNull();
+    expect(runCheck(storage, s, on("2026-03-05", 9, 15))?.kind).toBe("water");
+  });
+
+  it.each([
+    ["one interval on", LUNCH, on("2026-03-05", 9), 45, on("2026-03-05", 9, 10), on("2026-03-05", 9, 45)],
+    ["due in 勿扰: one interval after it", LUNCH, on("2026-03-05", 11, 30), 45, on("2026-03-05", 11, 40), on("2026-03-05", 13, 45)],
+    ["due after 勿扰 ends: then", LUNCH, on("2026-03-05", 11, 30), 120, on("2026-03-05", 11, 40), on("2026-03-05", 13, 30)],
+    ["asked inside 勿扰", LUNCH, on("2026-03-05", 11, 30), 45, on("2026-03-05", 12, 20), on("2026-03-05", 13, 45)],
+    ["over the 清明 weekend", WORK, on("2026-04-03", 17, 30), 45, on("2026-04-03", 17, 40), on("2026-04-07", 9, 45)],
+    ["overdue: now", WORK, on("2026-03-05", 9), 45, on("2026-03-05", 10), on("2026-03-05", 10)],
+    ["at every hour", EVERY_HOUR, on("2026-03-07", 22), 45, on("2026-03-07", 22, 10), on("2026-03-07", 22, 45)],
+  ] as [string, Settings, number, number, number, number][])("the next reminder: %s", (_, settings, last, every, now, next) => {
+    expect(new Date(nextReminderAt(last, every, settings, now)!).toString()).toBe(new Date(next).toString());
+  });
+
+  it("the footer names the day of a next reminder that is not today", () => {
+    expect(lastAndNext("上次喝水：", null, on("2026-03-05", 17, 30), 45, WORK, on("2026-03-05", 17, 40))).toBe("上次喝水：— · 下次大约 明天 09:45");
+    expect(lastAndNext("上次喝水：", null, on("2026-04-03", 17, 30), 45, WORK, on("2026-04-03", 17, 40))).toBe("上次喝水：— · 下次大约 4月7日 09:45");
+    expect(lastAndNext("上次喝水：", null, on("2026-03-05", 11, 30), 45, LUNCH, on("2026-03-05", 11, 40))).toBe("上次喝水：— · 下次大约 13:45");
+  });
+
+  it("a document from before the setting reminds on a Sunday night as it always did", () => {
+    const storage = memoryStorage();
+    readRecord(storage, on("2026-03-08", 21));
+    expect(runCheck(storage, EVERY_HOUR, on("2026-03-08", 21, 45))?.kind).toBe("water");
+    const fresh = memoryStorage();
+    readRecord(fresh, on("2026-03-08", 21));
+    expect(runCheck(fresh, WORK, on("2026-03-08", 21, 45))).toBeNull();
+  });
+});
+
+describe("the reminders view's hours line", () => {
+  const s = withSettings({ remindWorkHoursOnly: true, quietHoursOn: true, quietFromHour: 12, quietToHour: 13 });
+  it.each([
+    [at(8), "现在不在上班时间，喝水和起身提醒歇着"],
+    [at(12, 30), "勿扰中，13:00 以后再提醒"],
+    [at(10), "现在会按间隔提醒"],
+    [at(10, 0, 0, 7), "现在不在上班时间，喝水和起身提醒歇着"],
+  ])("at %s", (now, text) => expect(hoursStatus(s, now)).toBe(text));
 });

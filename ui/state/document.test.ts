@@ -14,7 +14,7 @@ describe("new documents", () => {
     expect(s.logs["2026-03-05"]).toEqual(createDayLog("2026-03-05"));
     expect(s.settings.monthlySalary).toBe(0);
     expect(s.revision).toBeNull();
-    expect(SETTINGS_KEYS).toHaveLength(27);
+    expect(SETTINGS_KEYS).toHaveLength(31);
   });
 
   it("newId is prefix, underscore, base-36 time and random digits", () => {
@@ -31,8 +31,27 @@ describe("normalizeState", () => {
     expect(s.settings.monthlySalary).toBe(12000);
     expect(s.settings.ownerName).toBe("小禾");
     expect(s.settings.theme).toBe("dark");
-    expect(Object.keys(s.settings)).toHaveLength(27);
+    expect(Object.keys(s.settings)).toHaveLength(31);
     expect("fancy" in s.settings).toBe(false);
+  });
+
+  it("keeps reminders at every hour for a stored document from before the working-hours setting", () => {
+    // A new document stores the setting on; a stored one without it was written before it existed.
+    const fresh = createDefaultState(NOW);
+    expect(fresh.settings.remindWorkHoursOnly).toBe(true);
+    expect(normalizeState(JSON.parse(JSON.stringify(fresh)), NOW).settings.remindWorkHoursOnly).toBe(true);
+    expect(normalizeState({ settings: { ownerName: "小禾" } }, NOW).settings.remindWorkHoursOnly).toBe(false);
+    expect(normalizeState({ settings: { remindWorkHoursOnly: false } }, NOW).settings.remindWorkHoursOnly).toBe(false);
+    expect(normalizeState({ tasks: [] }, NOW).settings).toMatchObject({ remindWorkHoursOnly: false, quietHoursOn: false });
+  });
+
+  it.each([
+    [{ quietFromHour: 22, quietToHour: 7 }, [22, 7]],
+    [{ quietFromHour: 24, quietToHour: -1 }, [12, 13]],
+    [{ quietFromHour: 12.5, quietToHour: "13" }, [12, 13]],
+    [{}, [12, 13]],
+  ])("勿扰 hours %j are read as %j", (stored, [from, to]) => {
+    expect(normalizeState({ settings: stored }, NOW).settings).toMatchObject({ quietFromHour: from, quietToHour: to });
   });
 
   it("keeps empty strings, 0 and false; null takes the default", () => {

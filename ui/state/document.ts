@@ -196,6 +196,12 @@ export interface Settings {
   idleAfterMin: number;
   /** The user's rules for filing programs, tested before the built-in table; the host applies them. */
   activityRules: ActivityRule[];
+  /** Water and stand-up reminders only in the working hours of working days (holiday table). */
+  remindWorkHoursOnly: boolean;
+  /** 勿扰: no water or stand-up reminder from `quietFromHour` to `quietToHour` (may pass midnight). */
+  quietHoursOn: boolean;
+  quietFromHour: number;
+  quietToHour: number;
 }
 
 /**
@@ -264,13 +270,19 @@ export const NEW_SETTINGS: Readonly<Settings> = Object.freeze({
   idleDetect: false,
   idleAfterMin: 5,
   activityRules: [],
+  remindWorkHoursOnly: true,
+  quietHoursOn: false,
+  quietFromHour: 12,
+  quietToHour: 13,
 });
 
 /**
  * Settings filled in on load where a stored key is missing or null. They differ from a new
- * document's only in `monthlySalary`: documents from before the salary setting assumed 12000.
+ * document's in `monthlySalary` (documents from before the salary setting assumed 12000) and in
+ * `remindWorkHoursOnly`: a new document stores it on, so a stored document without the key was
+ * written before the setting and keeps reminding at every hour as it always did.
  */
-export const LOAD_SETTINGS: Readonly<Settings> = Object.freeze({ ...NEW_SETTINGS, monthlySalary: 12000 });
+export const LOAD_SETTINGS: Readonly<Settings> = Object.freeze({ ...NEW_SETTINGS, monthlySalary: 12000, remindWorkHoursOnly: false });
 
 export const SETTINGS_KEYS = Object.keys(NEW_SETTINGS) as (keyof Settings)[];
 
@@ -411,6 +423,8 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
   const settings = {} as Record<keyof Settings, unknown>;
   for (const key of SETTINGS_KEYS) settings[key] = or(storedSettings[key], LOAD_SETTINGS[key]);
   settings.activityRules = activityRules(settings.activityRules);
+  settings.quietFromHour = hourOr(settings.quietFromHour, LOAD_SETTINGS.quietFromHour);
+  settings.quietToHour = hourOr(settings.quietToHour, LOAD_SETTINGS.quietToHour);
 
   const doc: AppState = {
     tasks,
@@ -431,6 +445,8 @@ export function normalizeState(value: unknown, now: number = Date.now()): AppSta
 }
 
 const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+/** A whole hour of the day, 0 to 23; anything else takes the fallback. */
+const hourOr = (v: unknown, fallback: number): number => (Number.isInteger(v) && (v as number) >= 0 && (v as number) <= 23 ? (v as number) : fallback);
 const idOrNull = (v: unknown): string | null => (typeof v === "string" && v !== "" ? v : null);
 const SAMPLED_CATEGORIES: readonly string[] = ["coding", "design", "doc", "chat", "meeting", "browse", "other"];
 const categoryOr = (v: unknown, fallback: ActivityCategory | undefined): ActivityCategory | undefined =>

@@ -60,6 +60,13 @@ describe("inside the host", () => {
     expect(await new Host(good.t, { warn }, download).exportFile("周报.md", "x")).toEqual({ path: "/data/导出/周报.md" });
   });
 
+  it("an export without the byte-order mark asks the host for plain UTF-8", async () => {
+    const { t, calls } = transport({ export_file: ok("/data/导出/日历.ics") });
+    await new Host(t).exportFile("日历.ics", "BEGIN:VCALENDAR", false);
+    await new Host(t).exportFile("a.csv", "x");
+    expect(calls.map((c) => c[2])).toEqual([{ name: "日历.ics", content: "BEGIN:VCALENDAR", encoding: "utf-8" }, { name: "a.csv", content: "x" }]);
+  });
+
   it("open_dir falls back to the default program on false or on failure", async () => {
     const a = transport({ open_dir: ok(false), open_default: ok(true) });
     expect(await new Host(a.t).openDir("/d")).toBe(true);

@@ -110,9 +110,13 @@ export class Host {
     return (await this.command<boolean>("drag_begin", { which })) === true;
   }
 
-  async exportFile(name: string, content: string): Promise<ExportOutcome> {
+  /**
+   * Writes a text into the export folder. The host puts a UTF-8 byte-order mark in front unless
+   * `withMark` is false (formats such as iCalendar allow none); a download takes the text as it is.
+   */
+  async exportFile(name: string, content: string, withMark = true): Promise<ExportOutcome> {
     if (this.transport) {
-      const answer = await this.transport.call("cmd", "export_file", { name, content });
+      const answer = await this.transport.call("cmd", "export_file", withMark ? { name, content } : { name, content, encoding: "utf-8" });
       if (answer.ok) return { path: String(answer.value) };
       this.log.warn(`[export] export_file failed: ${answer.error}`);
     }

@@ -68,6 +68,21 @@ function expandRanges(): ReadonlyMap<string, string> {
 
 const DAYS_OFF = expandRanges();
 
+/** A stretch of the table: a holiday's days off, or one make-up working day. */
+export interface TableStretch {
+  from: string;
+  to: string;
+  kind: "off" | "work";
+  name: string;
+}
+
+/** Every holiday and make-up day of the table, in date order. */
+export function tableStretches(): TableStretch[] {
+  const off = HOLIDAY_RANGES.map(([from, to, name]): TableStretch => ({ from, to, kind: "off", name }));
+  const work = [...MAKEUP_DAYS].map(([day, name]): TableStretch => ({ from: day, to: day, kind: "work", name }));
+  return [...off, ...work].sort((a, b) => (a.from < b.from ? -1 : a.from > b.from ? 1 : 0));
+}
+
 /** The table's entry for a day; null for an ordinary day and for every day of a year outside the table. */
 export function tableDayStatus(key: string): DayStatus | null {
   const off = DAYS_OFF.get(key);

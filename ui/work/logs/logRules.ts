@@ -93,6 +93,8 @@ export function recentWeeks(state: AppState, now: number): WeekEntry[] {
 export interface ExportFile {
   name: string;
   content: string;
+  /** False for a format that allows no byte-order mark in front (iCalendar). */
+  withMark?: boolean;
 }
 
 export function dailyExport(key: string, log: string): ExportFile {

@@ -18,7 +18,7 @@ export function useExport(): { where: string | null; run: (file: ExportFile) => 
     };
   }, []);
   const run = useCallback(async (file: ExportFile) => {
-    const { path } = await host().exportFile(file.name, file.content);
+    const { path } = await host().exportFile(file.name, file.content, file.withMark ?? true);
     if (!alive.current) return;
     // Without the host (or when it could not write) the file went to a download under its name.
     setWhere(path ?? file.name);

@@ -5,6 +5,8 @@ import { ChipChoices } from "../../components/ChipChoices";
 import { addDays, dateKey } from "../../state/dates";
 import type { AppState } from "../../state/document";
 import type { TodayUsage } from "../activity";
+import { calendarIcs, tasksCsv, timeEntriesCsv } from "../export/exportFiles";
+import { useExport } from "../logs/useExport";
 import { RANGE_KINDS, customRange, rangeReport, type DayRange, type RangeKind, type RangeRow } from "./rangeReport";
 
 const RANGE_CHIPS = RANGE_KINDS.map((k) => ({ key: k.kind, label: k.label }));
@@ -36,6 +38,7 @@ export function RangeCard({ state, now, sampled, sampledFrom }: { state: AppStat
   const [kind, setKind] = useState<RangeKind>("thisWeek");
   const [custom, setCustom] = useState<DayRange>(() => ({ from: dateKey(addDays(now, -13)), to: dateKey(now) }));
   const r = useMemo(() => rangeReport(state, kind, custom, now, sampled, sampledFrom), [state, kind, custom, now, sampled, sampledFrom]);
+  const exporter = useExport();
   return (
     <section className="card stats-range work" data-testid="stats.range">
       <div className="card-head">
@@ -66,6 +69,13 @@ export function RangeCard({ state, now, sampled, sampledFrom }: { state: AppStat
         <Rows title="类别" rows={r.categories} empty="这段时间没有采集到活动" testId="stats.range.categories" />
       </div>
       {r.note && <p className="stats-split" data-testid="stats.range.note">{r.note}</p>}
+      <div className="range-export" role="group" aria-label="导出给别的软件">
+        <span className="muted">导出给表格和日历软件</span>
+        <button type="button" className="btn btn-ghost" onClick={() => exporter.run(timeEntriesCsv(state, r.range, sampled))} data-testid="stats.export.entries">时间记录 CSV</button>
+        <button type="button" className="btn btn-ghost" onClick={() => exporter.run(tasksCsv(state, r.range))} data-testid="stats.export.tasks">任务 CSV</button>
+        <button type="button" className="btn btn-ghost" title="计划的任务、重复任务和节假日，可导入日历软件" onClick={() => exporter.run(calendarIcs(state, Date.now()))} data-testid="stats.export.calendar">日历 .ics</button>
+        {exporter.where && <span className="range-exported" title={exporter.where} data-testid="stats.exported">已导出：{exporter.where}</span>}
+      </div>
     </section>
   );
 }
