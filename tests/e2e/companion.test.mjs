@@ -54,7 +54,7 @@ test("the pet window and the main window share one record: whoever checks first 
   const main = await browser.newPage();
   await main.goto(host.url);
   await waitForShell(main);
-  // The test runs on the real clock: reminders at every hour, as in a document from before the setting.
+  // Reminders at every hour, as in a document from before the setting: the suite's day may be a rest day.
   await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: true, petEnabled: false, remindWorkHoursOnly: false }));
   await settingsSaved((s) => s.deskPetEnabled === true);
   await makeDue(main, { stand: true });
