@@ -49,7 +49,8 @@ async function freshPage() {
     window.__HM_STORE__.ops.reset();
     window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false });
   });
-  for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
+  // A banner raised before the settings came may go by itself as they do: then it needs no press.
+  for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click({ timeout: 2000 }).catch(() => {});
   return page;
 }
 
