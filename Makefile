@@ -16,7 +16,7 @@ UPDATE_KEYS ?=
 KEYS_FLAG := $(if $(UPDATE_KEYS),-DHM_UPDATE_KEYS=$(UPDATE_KEYS))
 
 .PHONY: run test deps ui build configure checks crash fuzz sync-property clean windows \
-  windows-configure windows-tests package
+  windows-configure windows-tests package e2e-clock
 
 deps:
 	@bash tools/deps.sh
@@ -62,6 +62,12 @@ crash: build
 # A failure prints its seed: HM_SYNC_SEED=N with the same SYNC_RUNS replays it.
 sync-property: build
 	HMSYNC_BIN=$(abspath $(BUILD))/hmsync HM_SYNC_RUNS=$(SYNC_RUNS) npm --prefix $(UI) run test:sync-property
+
+# The browser suite at moments that trip clock-bound tests (before midnight on a Friday, a
+# Sunday, the turn of the year in Shanghai, a public holiday) and the UI's unit tests near
+# midnight in two time zones; `make test` runs the browser suite once at the real time.
+e2e-clock: build
+	node tools/e2e-clock.mjs $(BUILD)
 
 # Every fuzz target for FUZZ_SECONDS, JOBS at a time.
 fuzz: checks

@@ -45,5 +45,7 @@ export default defineConfig({
     root: here,
     include: ["{state,shell,components,companion,work,widgets,account,tools}/**/*.test.{ts,tsx}"],
     environment: "node",
+    // HM_TEST_NOW moves each test's Date to that moment (make clock-tests).
+    setupFiles: [`${here}tools/test-moment.mjs`],
   },
 });

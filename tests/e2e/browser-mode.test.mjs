@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { launchBrowser, startStaticServer, waitForShell } from "./harness.mjs";
+import { launchBrowser, startStaticServer, todayAt, waitForShell } from "./harness.mjs";
 
 let server;
 let browser;
@@ -11,6 +11,8 @@ let browser;
 before(async () => {
   server = await startStaticServer();
   browser = await launchBrowser();
+  // From 10:00 of the suite's day: the clock-in belongs to the day the reload reads.
+  await browser.context.clock.install({ time: todayAt(10) });
 });
 
 after(async () => {

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, sleep, startHost, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, sleep, startHost, todayAt, until, waitForShell } from "./harness.mjs";
 
 let browser;
 let host;
@@ -11,6 +11,9 @@ let host;
 before(async () => {
   hostBinary();
   browser = await launchBrowser();
+  // Every window runs on the context's clock, from 10:00 of the suite's day: the reminder record
+  // a test prepares belongs to the day its windows read it on.
+  await browser.context.clock.install({ time: todayAt(10) });
   host = await startHost();
 });
 after(async () => {
@@ -51,7 +54,7 @@ test("the pet window and the main window share one record: whoever checks first 
   const main = await browser.newPage();
   await main.goto(host.url);
   await waitForShell(main);
-  // The test runs on the real clock: reminders at every hour, as in a document from before the setting.
+  // Reminders at every hour, as in a document from before the setting: the suite's day may be a rest day.
   await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: true, petEnabled: false, remindWorkHoursOnly: false }));
   await settingsSaved((s) => s.deskPetEnabled === true);
   await makeDue(main, { stand: true });
@@ -61,7 +64,6 @@ test("the pet window and the main window share one record: whoever checks first 
   await pet.addInitScript(() => {
     Object.defineProperty(document, "visibilityState", { get: () => (window.__petHidden ? "hidden" : "visible") });
   });
-  await pet.clock.install();
   await pet.goto(withToken("/?pet=1"));
   await pet.getByTestId("pet").waitFor();
   const bubble = pet.getByTestId("pet.bubble");
@@ -77,8 +79,9 @@ test("the pet window and the main window share one record: whoever checks first 
   await pet.clock.runFor(20_000);
   await until(async () => (await bubble.getAttribute("data-kind").catch(() => null)) === "water", { what: "the water bubble" });
   const afterPet = await record(main);
-  assert.ok(Date.now() - afterPet.lastWaterAt < 5 * MIN, "the pet moved the water time on");
-  assert.ok(Date.now() - afterPet.lastStandAt > 60 * MIN, "stand-up waits for a later check");
+  const now = await pet.evaluate(() => Date.now());
+  assert.ok(now - afterPet.lastWaterAt < 5 * MIN, "the pet moved the water time on");
+  assert.ok(now - afterPet.lastStandAt > 60 * MIN, "stand-up waits for a later check");
   assert.equal(await main.getByTestId("banner.water").count(), 0, "the main window stays silent while the desktop pet is on");
 
   await bubble.getByRole("button", { name: "喝啦" }).click();
@@ -246,7 +249,7 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   await main.setViewportSize({ width: 1080, height: 700 });
   await main.goto(host.url);
   await waitForShell(main);
-  // No clock banners: at the real time of day one would sit over the pet's corner.
+  // No clock banners: one would sit over the pet's corner.
   await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true, clockInRemind: false, clockOutRemind: false }));
   for (const dismiss of await main.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
   const pet = main.getByTestId("inpet");
@@ -272,7 +275,7 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   assert.match(await main.getByTestId("inpet.lines").innerText(), /喝水提醒：约 \d+ 分钟后\n起身提醒：约 \d+ 分钟后/);
   await main.getByRole("button", { name: "静音 1 小时" }).click();
   await main.getByTestId("inpet.panel").waitFor({ state: "detached" });
-  assert.ok((await record(main)).mutedUntil > Date.now() + 59 * MIN);
+  assert.ok((await record(main)).mutedUntil > (await main.evaluate(() => Date.now())) + 59 * MIN);
   assert.equal(await main.getByTestId("inpet.dot").getAttribute("class"), "pet-dot muted");
 
   await press(-2000, -2000);

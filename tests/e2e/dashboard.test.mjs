@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, startHost, todayAt, until, waitForShell } from "./harness.mjs";
 import { openSection, storedWhen, todayKey } from "./work.mjs";
 
 let browser;
@@ -129,8 +129,8 @@ test("a focus run of 25 minutes is stored for the running task when it reaches z
 });
 
 test("today's sampled slices count in the dashboard's figures and the statistics beside the stored ones", async () => {
-  // Real time here: the host keeps only the last days of samples.
-  const midnight = new Date(new Date().setHours(0, 0, 0, 0));
+  // The suite's day, at noon: the host keeps only the last days of samples.
+  const midnight = new Date(todayAt(0));
   const at = (minutes) => midnight.getTime() + minutes * 60_000;
   const dir = mkdtempSync(join(tmpdir(), "hm-e2e-dash-"));
   mkdirSync(join(dir, "cn.hemiao.hmdesktop"));
@@ -138,7 +138,7 @@ test("today's sampled slices count in the dashboard's figures and the statistics
     { id: "u_1", start: at(0), end: at(60), app: "Code", title: "stats.ts", category: "coding" },
     { id: "u_2", start: at(60), end: at(85), app: "WeChat", title: "", category: "chat" },
   ]));
-  const page = await openAt(Date.now(), { dir });
+  const page = await openAt(at(12 * 60), { dir });
   // A stored slice of yesterday, as an imported document would carry it.
   await page.evaluate((slice) => {
     const s = window.__HM_STORE__;
@@ -148,12 +148,12 @@ test("today's sampled slices count in the dashboard's figures and the statistics
   await until(async () => (await text(page, "dashboard.footer.time")) === "深度 1 小时 · 沟通 25 分钟 · 其他 0 分钟", { what: "the footer's sampled time" });
   assert.equal(await text(page, "dashboard.summary.time"), "深度 1 小时 · 沟通 25 分钟");
   const todayColumn = page.getByTestId("weekStatus.day").filter({ has: page.locator(".week-label.today") });
-  assert.match(await todayColumn.getAttribute("title"), new RegExp(`^${todayKey()} 深度 1 小时 / 沟通 25 分钟$`));
+  assert.match(await todayColumn.getAttribute("title"), new RegExp(`^${todayKey(midnight)} 深度 1 小时 / 沟通 25 分钟$`));
 
   await openSection(page, "stats");
   const fortnight = page.getByTestId("stats.fortnight.day");
   assert.equal(await fortnight.count(), 14);
-  const d = new Date();
+  const d = midnight;
   await until(async () => (await fortnight.last().getAttribute("title")) === `${d.getMonth() + 1}/${d.getDate()} 完成 0 项 · 深度 1 小时`, { what: "today's sampled time in the statistics" });
   const y = new Date(at(-12 * 60));
   assert.equal(await fortnight.nth(12).getAttribute("title"), `${y.getMonth() + 1}/${y.getDate()} 完成 0 项 · 深度 30 分钟`);

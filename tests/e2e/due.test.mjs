@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, recordCommands, startHost, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, recordCommands, startHost, todayAt, until, waitForShell } from "./harness.mjs";
 import { card, openSection, storedWhen } from "./work.mjs";
 
 let browser;
@@ -130,10 +130,13 @@ test("a due time rings at its time, once, also when the computer slept through i
 });
 
 test("with the desktop pet out, the pet says the due time and the main window stays silent", async () => {
+  // Both windows run on the context's clock, from 10:00 of the suite's day.
+  const start = todayAt(10);
   const main = await browser.newPage();
+  await main.clock.install({ time: start });
   await main.goto(host.url);
   await waitForShell(main);
-  const at = new Date(Date.now() + 10 * 60_000);
+  const at = new Date(start + 10 * 60_000);
   const time = `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
   const day = `${at.getFullYear()}-${String(at.getMonth() + 1).padStart(2, "0")}-${String(at.getDate()).padStart(2, "0")}`;
   await main.evaluate(({ day, time }) => {
@@ -146,13 +149,14 @@ test("with the desktop pet out, the pet says the due time and the main window st
 
   const pet = await browser.newPage();
   const calls = recordCommands(pet);
-  await pet.clock.install();
   await pet.goto(`${host.origin}/?pet=1#hmt=${host.token}`);
   await pet.getByTestId("pet").waitFor();
   const bubble = pet.getByTestId("pet.bubble");
   await pet.clock.runFor(1300);
   await bubble.getByRole("button", { name: "好" }).click();
-  await pet.clock.fastForward(10 * 60_000);
+  // Ten minutes on, one check at a time: each step runs both windows' clocks up to the same
+  // moment, so the main window sees every stamp of the pet's duty, as it would in real time.
+  for (let step = 0; step < 30; step++) await pet.clock.runFor(20_000);
   await until(async () => (await bubble.getAttribute("data-kind").catch(() => null)) === "due", { what: "the pet's due bubble" });
   assert.equal(await pet.getByTestId("pet.bubble.text").innerText(), `「交季度报表」到点啦（${time} 截止），别忘了～`);
   await until(() => calls.find((c) => c.name === "notify"), { what: "the notify command from the pet" });

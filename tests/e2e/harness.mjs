@@ -10,6 +10,7 @@ import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { basename, extname, join, normalize, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { parseMoment } from "../../ui/tools/moment.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 export const UI_DIST = resolve(here, "../../ui/dist");
@@ -38,6 +39,30 @@ export function hostBinary() {
   if (!bin) throw new Error("HM_BIN is not set: point it at the built hmdesktop executable (e.g. HM_BIN=$PWD/build/hmdesktop)");
   if (!existsSync(bin)) throw new Error(`HM_BIN=${bin} does not exist: build the host first (make build)`);
   return bin;
+}
+
+/**
+ * The moment the suite runs at. HM_TEST_NOW, a local date and time such as
+ * 2026-12-31T23:55:00, sets it: every page's clock starts there (the browser context's clock,
+ * installed before the first page) and runs on, and what a test builds for the host (usage
+ * slices, stored documents) is dated from `testNow()`. Unset, both are the real time. The host
+ * itself keeps the real clock and drops usage slices older than a week, so choose a moment
+ * within the last week or ahead.
+ */
+const FIXED_NOW = parseMoment(process.env.HM_TEST_NOW);
+const shift = FIXED_NOW === null ? 0 : FIXED_NOW - Date.now();
+
+/** The suite's present time (epoch ms): the real time, or HM_TEST_NOW and on since the start. */
+export const testNow = () => Date.now() + shift;
+
+/**
+ * A time of the suite's day (the local date of `testNow()`), for a test that fixes its page
+ * clock well away from midnight and dates its data on that day.
+ */
+export function todayAt(hour, minute = 0) {
+  const d = new Date(testNow());
+  d.setHours(hour, minute, 0, 0);
+  return d.getTime();
 }
 
 export function freePort() {
@@ -148,6 +173,8 @@ export async function launchBrowser() {
     args: CHROMIUM_FLAGS,
     viewport: { width: 1280, height: 800 },
   });
+  // Every page of the context shares this clock; a test that installs its own moves it.
+  if (FIXED_NOW !== null) await context.clock.install({ time: testNow() });
   return {
     context,
     async newPage() {

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, startHost, todayAt, until, waitForShell } from "./harness.mjs";
 import { openSection, todayKey } from "./work.mjs";
 
 let browser;
@@ -26,8 +26,7 @@ after(async () => {
 async function pageWithBanners({ width, height, banners = true, signedIn = false }) {
   const page = await browser.newPage();
   await page.setViewportSize({ width, height });
-  const evening = new Date();
-  evening.setHours(18, 30, 0, 0);
+  const evening = new Date(todayAt(18, 30));
   await page.clock.install({ time: evening.getTime() });
   await page.goto(host.url);
   await waitForShell(page);

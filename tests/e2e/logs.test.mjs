@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, startStaticServer, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, startHost, startStaticServer, todayAt, until, waitForShell } from "./harness.mjs";
 
 let browser;
 let host;
@@ -288,8 +288,8 @@ test("on Friday, a postponed task and tomorrow's three things wait on Monday's p
 });
 
 test("the day card's time axis shows today's sampled slices with clearing, and an earlier day's stored ones", async () => {
-  // Real time here: the host keeps only the last days of samples.
-  const midnight = new Date(new Date().setHours(0, 0, 0, 0));
+  // The suite's day, at noon: the host keeps only the last days of samples.
+  const midnight = new Date(todayAt(0));
   const at = (minutes) => midnight.getTime() + minutes * 60_000;
   const key = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
   const yesterday = new Date(at(-24 * 60));
@@ -301,8 +301,8 @@ test("the day card's time axis shows today's sampled slices with clearing, and a
   host = await startHost({ dir });
   try {
     const page = await browser.newPage();
-    // The page clock belongs to the whole browser context: set it back to now.
-    await page.clock.setFixedTime(Date.now());
+    // The page clock belongs to the whole browser context: set it to the suite's day.
+    await page.clock.setFixedTime(at(12 * 60));
     await page.goto(host.url);
     await waitForShell(page);
     await page.evaluate((slice) => {

@@ -4,15 +4,22 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, afterEach, before, beforeEach, test } from "node:test";
-import { hostBinary, launchBrowser, recordCommands, sleep, startHost, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, recordCommands, sleep, startHost, todayAt, until, waitForShell } from "./harness.mjs";
+import { todayKey } from "./work.mjs";
 
 const MIRROR = "hma.state.v1";
 let browser;
 let host;
 
+// The pages run from 10:00 of the suite's day, so the day of the default document's log cannot
+// turn while a test looks at it.
+const MORNING = todayAt(10);
+const DAY = todayKey(new Date(MORNING));
+
 before(async () => {
   hostBinary();
   browser = await launchBrowser();
+  await browser.context.clock.install({ time: MORNING });
 });
 after(async () => browser?.close());
 beforeEach(async () => {
@@ -21,10 +28,6 @@ beforeEach(async () => {
 afterEach(async () => host?.stop());
 
 const saves = (calls) => calls.filter((c) => c.name === "state_save" && c.body?.key === "app_state");
-const todayKey = () => {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-};
 
 test("first start: the default document is in the mirror at once and in hemiao.db a second later", async () => {
   const page = await browser.newPage();
@@ -35,8 +38,8 @@ test("first start: the default document is in the mirror at once and in hemiao.d
   const mirror = await page.evaluate((k) => localStorage.getItem(k), MIRROR);
   assert.ok(mirror, "the mirror holds a document as soon as the window is drawn");
   const doc = JSON.parse(mirror);
-  assert.deepEqual(Object.keys(doc.logs), [todayKey()]);
-  assert.equal(doc.logs[todayKey()].clockIn, null);
+  assert.deepEqual(Object.keys(doc.logs), [DAY]);
+  assert.equal(doc.logs[DAY].clockIn, null);
   assert.equal(doc.settings.monthlySalary, 0);
 
   // Start-up may write the document more than once (each write stamps a new revision); the
@@ -49,7 +52,7 @@ test("first start: the default document is in the mirror at once and in hemiao.d
     },
     { what: "the mirror's document in the database" },
   );
-  assert.deepEqual(Object.keys(JSON.parse(stored).logs), [todayKey()]);
+  assert.deepEqual(Object.keys(JSON.parse(stored).logs), [DAY]);
   assert.ok(existsSync(host.dbFile), "hemiao.db was created in the data folder beside the program");
 
   const load = calls.find((c) => c.name === "state_load");
@@ -80,7 +83,7 @@ test("ten changes in half a second make exactly one state_save, carrying the ten
       window.__HM_STORE__.ops.addTask({ title: `第${i}件`, planDate: day });
       await new Promise((r) => setTimeout(r, 45));
     }
-  }, todayKey());
+  }, DAY);
   await sleep(2500);
 
   const burst = saves(calls).slice(before);
@@ -98,7 +101,7 @@ test("a database without a document takes the mirror's document and saves it", a
   // The splash page shares the origin and runs no UI script, so nothing is written yet.
   await page.goto(`${host.origin}/splash.html`);
   const old = {
-    tasks: [{ id: "t_old1", title: "从镜像升级来的任务", status: "todo", priority: 2, planDate: todayKey(), createdAt: 1, updatedAt: 1 }],
+    tasks: [{ id: "t_old1", title: "从镜像升级来的任务", status: "todo", priority: 2, planDate: DAY, createdAt: 1, updatedAt: 1 }],
     settings: { ownerName: "小禾" },
   };
   await page.evaluate(([k, v]) => localStorage.setItem(k, v), [MIRROR, JSON.stringify(old)]);

@@ -6,13 +6,16 @@ import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, startHost, todayAt, waitForShell } from "./harness.mjs";
 import { card, column, dragOnto, openSection, pressOnCard, quickAdd, storedWhen, taskNamed, todayKey } from "./work.mjs";
 
 let browser;
 let host;
-const midnight = new Date(new Date().setHours(0, 0, 0, 0)).getTime();
+// Every page runs from 11:00 of the suite's day: no test crosses midnight, and the time axis's
+// slices lie before it.
+const midnight = todayAt(0);
 const at = (minutes) => midnight + minutes * 60_000;
+const DAY = todayKey(new Date(midnight));
 
 before(async () => {
   hostBinary();
@@ -35,23 +38,24 @@ after(async () => {
   await host?.stop();
 });
 
-/** A page on a fresh document; `clock` installs the page clock at the real time first. */
-async function freshPage({ clock = false } = {}) {
+/** A page on a fresh document, its clock at 11:00 of the suite's day. */
+async function freshPage() {
   const page = await browser.newPage();
-  if (clock) await page.clock.install({ time: Date.now() });
+  await page.clock.install({ time: at(11 * 60) });
   await page.goto(host.url);
   await waitForShell(page);
-  // No reminders: at the real time of day a clock-in banner would sit over the board's corner.
+  // No reminders: a clock-in banner would sit over the board's corner.
   await page.evaluate(() => {
     window.__HM_STORE__.ops.reset();
     window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false });
   });
-  for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
+  // A banner raised before the settings came may go by itself as they do: then it needs no press.
+  for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click({ timeout: 2000 }).catch(() => {});
   return page;
 }
 
 test("a quick task gets a timer; switching to another task banks its minutes", async () => {
-  const page = await freshPage({ clock: true });
+  const page = await freshPage();
   await openSection(page, "plan");
   await quickAdd(page, "核对门户网站改版清单");
   await quickAdd(page, "整理本周宣传素材");
@@ -70,7 +74,7 @@ test("a quick task gets a timer; switching to another task banks its minutes", a
   await page.clock.runFor(1500);
   const doc = await storedWhen(host, (d) => d.running && taskNamed(d, "整理本周宣传素材")?.id === d.running.taskId, "the switch in the database");
   const first = taskNamed(doc, "核对门户网站改版清单");
-  assert.equal(first.planDate, todayKey(new Date(await page.evaluate(() => Date.now()))));
+  assert.equal(first.planDate, DAY);
   assert.equal(first.status, "doing");
   assert.ok(Math.abs(first.spentMin - 12) < 0.1, `banked ${first.spentMin} minutes`);
   await page.close();
@@ -108,7 +112,7 @@ test("dragging a card: to 已完成 and back clears doneAt, to 进行中 starts 
   await dragOnto(page, c, "postponed");
   await c.getByTestId("board.card.postponed").getByText("顺延2").waitFor();
   doc = await storedWhen(host, (d) => taskNamed(d, "机房巡检记录归档")?.postponeCount === 2, "two postponements in the database");
-  assert.equal(taskNamed(doc, "机房巡检记录归档").planDate, todayKey());
+  assert.equal(taskNamed(doc, "机房巡检记录归档").planDate, DAY);
   await page.close();
 });
 

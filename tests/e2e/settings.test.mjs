@@ -38,6 +38,10 @@ const settings = (page) => page.evaluate(() => window.__HM_STORE__.state.setting
 const storedDoc = async (h = host) => JSON.parse(await h.stored());
 const ops = (page, fn, ...args) => page.evaluate(([f, a]) => window.__HM_STORE__.ops[f](...a), [fn, args]);
 const sent = (calls, name) => calls.filter((c) => c.name === name).length;
+/** The page's UTC date, which names a backup file. */
+const utcDay = (page) => page.evaluate(() => new Date().toISOString().slice(0, 10));
+/** The backup's name on the days the page saw around an export (one day, or two across UTC midnight). */
+const backupNames = (...days) => days.map((day) => `禾苗助手备份-${day}.json`);
 
 /** Every native dialog the page opens (none should): each is dismissed and its text kept. */
 function noNativeDialogs(page) {
@@ -181,12 +185,13 @@ test("export then import of the file brings the settings back; the data box show
   await until(() => calls.some((c) => c.name === "open_dir"), { what: "open_dir" });
   assert.deepEqual(calls.find((c) => c.name === "open_dir").body, { path: dataDir });
 
+  const before = await utcDay(page);
   await page.getByTestId("settings.export").click();
   const line = page.getByTestId("settings.resultText");
   await line.waitFor();
   const text = await line.innerText();
-  const name = `禾苗助手备份-${new Date().toISOString().slice(0, 10)}.json`;
-  assert.equal(text, `已导出到：${join(dataDir, "导出", name)}`);
+  const names = backupNames(before, await utcDay(page));
+  assert.ok(names.some((name) => text === `已导出到：${join(dataDir, "导出", name)}`), text);
   const exported = readFileSync(text.replace("已导出到：", ""), "utf8").replace(/^\uFEFF/, "");
   assert.match(exported, /^\{\n {2}"tasks": \[/, "indented by two spaces");
 
@@ -354,9 +359,10 @@ test("in an ordinary browser: the texts say so, the card opens as a window and t
     assert.equal((await settings(page)).deskCardEnabled, true);
     await popup.close();
 
+    const before = await utcDay(page);
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByTestId("settings.export").click()]);
-    const name = `禾苗助手备份-${new Date().toISOString().slice(0, 10)}.json`;
-    assert.equal(download.suggestedFilename(), name);
+    const name = download.suggestedFilename();
+    assert.ok(backupNames(before, await utcDay(page)).includes(name), name);
     assert.equal(await page.getByTestId("settings.resultText").innerText(), `已下载：${name}`);
     assert.ok(!web.requests.some((p) => p.startsWith("/api/")), "no command was sent");
   } finally {

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
-import { hostBinary, launchBrowser, recordCommands, startHost, until, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, recordCommands, startHost, todayAt, until, waitForShell } from "./harness.mjs";
 import { openSection, storedWhen } from "./work.mjs";
 
 let browser;
@@ -27,7 +27,7 @@ afterEach(async () => {
   dir = null;
 });
 
-/** A fresh installation whose host holds `usage` as its samples, and the main window at `moment` (or now). */
+/** A fresh installation whose host holds `usage` as its samples, and the main window at `moment` (or noon of the suite's day). */
 async function open({ moment, usage } = {}) {
   dir = mkdtempSync(join(tmpdir(), "hm-e2e-records-"));
   if (usage) {
@@ -36,7 +36,7 @@ async function open({ moment, usage } = {}) {
   }
   host = await startHost({ dir });
   const page = await browser.newPage();
-  await page.clock.setFixedTime(moment ?? Date.now());
+  await page.clock.setFixedTime(moment ?? todayAt(12));
   await page.goto(host.url);
   await waitForShell(page);
   return page;
@@ -98,10 +98,10 @@ test("moving a session's end changes the day's timed total and the task's minute
 });
 
 test("a rule added in the settings files the last seven days' slices again: the records show the new category", async () => {
-  // Real time: the host keeps the last seven days of samples. The slice lies in today, where the logs view opens.
-  const start = new Date().setHours(9, 0, 0, 0);
+  // The suite's day: the host keeps the last seven days of samples. The slice lies in the day the logs view opens on.
+  const start = todayAt(9);
   const usage = [{ id: "u_1", start, end: start + 20 * 60_000, app: "Postman", title: "GET /orders", category: "other" }];
-  const page = await open({ usage });
+  const page = await open({ moment: start + 3 * 3600_000, usage });
   const calls = recordCommands(page);
   await openSection(page, "logs");
   const row = page.getByTestId("records").getByTestId("records.row").filter({ hasText: "Postman" });

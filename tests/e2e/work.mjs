@@ -1,9 +1,10 @@
 // Helpers for the end-to-end tests of the work views: open a section, find a card, read the
 // document the host stored.
 
-import { until } from "./harness.mjs";
+import { testNow, until } from "./harness.mjs";
 
-export const todayKey = (d = new Date()) =>
+/** The local date of `d` as YYYY-MM-DD; by default the suite's present day. */
+export const todayKey = (d = new Date(testNow())) =>
   `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 
 export async function openSection(page, key) {
