@@ -18,6 +18,8 @@ import { SpeechBubble } from "./SpeechBubble";
 import { localStore } from "./localStore";
 import { usePetDueReminders } from "./usePetDueReminders";
 import { usePetVoice } from "./usePetVoice";
+import { endWords } from "./focus/focusRun";
+import { useFocusEndLine } from "./focus/useFocusRun";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
 import "./pet.css";
 
@@ -42,6 +44,7 @@ export function PetView({ readSettings, readTasks = () => [], refreshSettings = 
   const voice = usePetVoice({ storage, hideMs: PET_WINDOW_HIDE_MS, interval });
   const { speak, bubbleRef, reread } = voice;
   const pressedAt = useRef<{ x: number; y: number } | null>(null);
+  useFocusEndLine((end) => speak(endWords(end).petLine, "happy", "hello"));
   const due = usePetDueReminders({ storage, readTasks, visible: () => visibleRef.current, settings: () => settingsRef.current, speak });
 
   useThemeAttribute(settings.theme);

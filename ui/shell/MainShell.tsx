@@ -6,6 +6,7 @@ import { openDeskCard, seedDeskWindows } from "../companion/deskWindows";
 import { localStore } from "../companion/localStore";
 import { ReminderBanner } from "../companion/ReminderBanners";
 import { useReminderBanners } from "../companion/useReminderBanners";
+import { useFocusAnnouncer } from "../companion/focus/useFocusAnnouncer";
 import { useAppState, useStore } from "../components/useStore";
 import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
@@ -50,6 +51,7 @@ export function MainShell() {
   const reminders = useReminderBanners({
     state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
   });
+  const focus = useFocusAnnouncer(store);
   useRepeatingTasks(store, state.tasks);
   const saving = useSaveProblem();
   const banners = [
@@ -57,6 +59,7 @@ export function MainShell() {
     ...reminders.banners.map((b) => (
       <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
     )),
+    ...(focus.banner ? [<ReminderBanner key={focus.banner.id} banner={focus.banner} onAct={focus.act} onDismiss={focus.dismiss} />] : []),
   ];
 
   useThemeAttribute(state.settings.theme);
