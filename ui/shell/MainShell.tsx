@@ -47,9 +47,11 @@ export function MainShell() {
   const [quickNoteShown, setQuickNoteShown] = useState<string | null>(null);
   const signedIn = useSyncExternalStore(onAccountChange, () => isSignedIn());
   const h = host();
+  // Only the desktop program has the pet and card windows; serve mode keeps the pet in the page.
+  const deskWindows = h.mode === "desktop";
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
   const reminders = useReminderBanners({
-    state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
+    state, hostPresent: deskWindows, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
   });
   const focus = useFocusAnnouncer(store);
   useRepeatingTasks(store, state.tasks);
@@ -127,7 +129,7 @@ export function MainShell() {
       state={state}
       active={active}
       signedIn={signedIn}
-      hostPresent={h.present}
+      hostPresent={deskWindows}
       quickNoteOpen={quickNoteOpen}
       endOfDayOpen={endOfDayOpen}
       banners={banners}

@@ -65,6 +65,7 @@ export function SettingsView() {
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}
+          serve={h.mode === "serve"}
           tray={tray}
           autostart={autostart}
           onAutostart={() =>
@@ -84,6 +85,7 @@ export function SettingsView() {
           settings={s}
           update={update}
           hostPresent={h.present}
+          serve={h.mode === "serve"}
           onDeskPet={() => switchDeskPet(!s.deskPetEnabled, h, store.ops)}
           onCallPet={() => send("show_pet_window")}
           onDeskCard={() => {
