@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
-import { useThemeAttribute } from "../components/useTheme";
+import { useFollowedTheme, useThemeAttribute } from "../components/useTheme";
 import type { Settings, Task } from "../state/document";
 import { host } from "../state/host";
 import { pickLine } from "./lines";
@@ -47,7 +47,7 @@ export function PetView({ readSettings, readTasks = () => [], refreshSettings = 
   useFocusEndLine((end) => speak(endWords(end).petLine, "happy", "hello"));
   const due = usePetDueReminders({ storage, readTasks, visible: () => visibleRef.current, settings: () => settingsRef.current, speak });
 
-  useThemeAttribute(settings.theme);
+  useThemeAttribute(useFollowedTheme(settings.theme));
   useEffect(() => document.body.classList.add("pet-page"), []);
 
   const refresh = useCallback(async () => {
