@@ -56,6 +56,8 @@ describe("focus run from timestamps", () => {
   it("keeps the remaining seconds within the run's length", () => {
     expect(parseRun(JSON.stringify({ timer: { length: 25, remaining: 99999, runningSince: null } })).timer.remaining).toBe(1500);
     expect(parseRun(JSON.stringify({ timer: { length: 50, remaining: -5, runningSince: 3 } })).timer).toEqual({ length: 50, remaining: 0, runningSince: 3 });
+    // A finished run comes back full after a restart.
+    expect(parseRun(JSON.stringify({ timer: { length: 50, remaining: 0, runningSince: null } })).timer.remaining).toBe(3000);
   });
 });
 

@@ -38,8 +38,10 @@ export function parseRun(text: string | null): FocusRun {
     const raw = JSON.parse(text) as Record<string, unknown>;
     const t = (raw.timer ?? {}) as Record<string, unknown>;
     const length: FocusLength = t.length === 50 ? 50 : 25;
-    const remaining = finite(t.remaining) ? Math.min(length * 60, Math.max(0, Math.round(t.remaining))) : length * 60;
+    let remaining = finite(t.remaining) ? Math.min(length * 60, Math.max(0, Math.round(t.remaining))) : length * 60;
     const runningSince = finite(t.runningSince) ? t.runningSince : null;
+    // A run that finished is offered again full: 再来一轮 fills it anyway.
+    if (remaining === 0 && runningSince === null) remaining = length * 60;
     const e = raw.lastEnd as Record<string, unknown> | null | undefined;
     const lastEnd: FocusEnd | null =
       e && (e.kind === "focus" || e.kind === "break") && finite(e.at) && finite(e.durationMin) ? { kind: e.kind, at: e.at, durationMin: e.durationMin } : null;

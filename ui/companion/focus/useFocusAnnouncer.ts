@@ -11,7 +11,7 @@ import { focusRecord } from "./focusTimer";
 import { endWords, startBreak, toggle } from "./focusRun";
 import { focusRunStore, useFocusWatch } from "./useFocusRun";
 
-export function useFocusAnnouncer(store: Store) {
+export function useFocusAnnouncer(store: Store, notify: (title: string, body: string) => Promise<boolean> = notifyDesktop, runs = focusRunStore()) {
   const [banner, setBanner] = useState<Banner | null>(null);
   useFocusWatch({
     onFinish: (run) => {
@@ -22,15 +22,15 @@ export function useFocusAnnouncer(store: Store) {
     onEnd: (end, fresh) => {
       const words = endWords(end);
       setBanner({ id: `${end.kind}-${end.at}`, kind: end.kind === "focus" ? "focus" : "rest", title: words.title, text: words.text });
-      if (fresh) void notifyDesktop(words.notifyTitle, words.notifyBody);
+      if (fresh) void notify(words.notifyTitle, words.notifyBody);
     },
-  });
+  }, runs);
   const dismiss = useCallback(() => setBanner(null), []);
   const act = useCallback(() => {
     const now = Date.now();
-    if (banner?.kind === "focus") focusRunStore().update((r) => startBreak(r, now));
-    else if (banner?.kind === "rest") focusRunStore().update((r) => (r.timer.runningSince === null ? toggle(r, now) : r));
+    if (banner?.kind === "focus") runs.update((r) => startBreak(r, now));
+    else if (banner?.kind === "rest") runs.update((r) => (r.timer.runningSince === null ? toggle(r, now) : r));
     setBanner(null);
-  }, [banner]);
+  }, [banner, runs]);
   return { banner, act, dismiss };
 }
