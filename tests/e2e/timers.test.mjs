@@ -88,10 +88,9 @@ test("serve mode shows the pet in the page and says what only the desktop progra
   await page.getByTestId("layer.pet").waitFor();
   await openSection(page, "settings");
   assert.match(await page.getByTestId("settings.deskPetServe").innerText(), /服务模式没有桌面窗口/);
-  const petSwitch = page.getByTestId("settings.deskPetSwitch");
-  assert.equal(await petSwitch.isDisabled(), true);
-  assert.doesNotMatch(await petSwitch.innerText(), /已叫到桌面/);
-  assert.match(await page.getByTestId("settings.hostStatus").innerText(), /服务模式：托盘、开机自启、桌面桌宠和桌面卡片窗口只有桌面版才有/);
+  assert.equal(await page.getByTestId("settings.deskPetSwitch").innerText(), "桌面版里叫到桌面 · 点我收走");
+  assert.equal(await page.getByRole("button", { name: "现在叫出来" }).isDisabled(), true);
+  assert.match(await page.getByTestId("settings.hostStatus").innerText(), /服务模式：托盘、桌面桌宠和桌面卡片窗口只有桌面版才有/);
   assert.equal(await page.getByRole("button", { name: "试一下缩到托盘" }).count(), 0);
   const icon = await page.evaluate(async () => (await fetch("/favicon.ico")).status);
   assert.equal(icon, 200);

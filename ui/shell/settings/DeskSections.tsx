@@ -26,9 +26,11 @@ export function DeskSections({ settings: s, update, hostPresent, serve = false, 
         <p>zi会自己跑到电脑桌面右下角，透明底、不挡任务栏，喝水久坐照样提醒。</p>
         <p className="set-note">按住zi就能拖到任意位置，位置下次记住；鼠标移上去点右上角小 × 收走。</p>
         {serve ? (
+          // No pet window here: the switch keeps what the desktop program does, and says so.
           <>
             <div className="set-actions">
-              <Switch on={false} label={SERVE_TEXTS.deskPetSwitch} onToggle={() => {}} disabled testId="settings.deskPetSwitch" />
+              <Switch on={s.deskPetEnabled} label={s.deskPetEnabled ? SERVE_TEXTS.deskPetOn : SERVE_TEXTS.deskPetOff} onToggle={onDeskPet} testId="settings.deskPetSwitch" />
+              <button type="button" className="btn btn-ghost" disabled title="只在桌面版">现在叫出来</button>
             </div>
             <p className="set-note" data-testid="settings.deskPetServe">{SERVE_TEXTS.deskPet}</p>
           </>

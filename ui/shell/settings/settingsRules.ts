@@ -87,9 +87,10 @@ export const MOOD_ROW = [
 export const SERVE_TEXTS = {
   close: "现在是在浏览器里用（服务模式）：关掉这个标签页不会退出程序，它还在后台跑，重新打开地址就回来了。",
   quit: "要真的关掉：点下面的「彻底退出程序」。",
-  status: "服务模式：托盘、开机自启、桌面桌宠和桌面卡片窗口只有桌面版才有。",
-  deskPet: "服务模式没有桌面窗口，zi就待在这个页面的右下角，喝水久坐照样提醒。",
-  deskPetSwitch: "桌面桌宠 · 只在桌面版",
+  status: "服务模式：托盘、桌面桌宠和桌面卡片窗口只有桌面版才有；开机自启会在开机时启动桌面版。",
+  deskPet: "服务模式没有桌面窗口，zi就待在这个页面的右下角，喝水久坐照样提醒。下面的开关管的是桌面版。",
+  deskPetOn: "桌面版里叫到桌面 · 点我收走",
+  deskPetOff: "桌面版里收起 · 点我叫出",
 } as const;
 
 /** `tryIt` is null where there is nothing to try (serve mode: no window to hide). */
