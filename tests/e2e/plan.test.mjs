@@ -41,10 +41,11 @@ async function freshPage({ clock = false } = {}) {
   if (clock) await page.clock.install({ time: Date.now() });
   await page.goto(host.url);
   await waitForShell(page);
-  // No reminders: at the real time of day a clock-in banner would sit over the board's corner.
+  // No reminders: at the real time of day a clock-in banner would sit over the board's corner;
+  // and no pet in the page (serve mode shows it), whose greeting would sit over 已顺延's lower edge.
   await page.evaluate(() => {
     window.__HM_STORE__.ops.reset();
-    window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false });
+    window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false, petEnabled: false });
   });
   for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
   return page;

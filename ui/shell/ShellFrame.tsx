@@ -8,7 +8,6 @@ import { useStore } from "../components/useStore";
 import { AccountView } from "../account/AccountView";
 import { Icon } from "../components/icons";
 import { useHeight } from "../components/useHeight";
-import { useDragging } from "../components/useDragging";
 import { InWindowPet } from "../companion/InWindowPet";
 import { QuickNote } from "../companion/QuickNote";
 import { CORNER_PET_RESERVE } from "../companion/petRules";
@@ -117,7 +116,6 @@ export function ShellFrame(p: ShellFrameProps) {
   // What stands at the bottom of the main column (the banners' shelf and the footer): the pet
   // in its corner stands on it. See components/floatLayout.ts for the whole rule.
   const [bottomRef, bottom] = useHeight<HTMLDivElement>();
-  const dragging = useDragging();
   const reserve = { "--corner-reserve": `${showInWindowPet ? CORNER_PET_RESERVE : 0}px` } as CSSProperties;
   return (
     <div className={wallpaper ? "app with-wallpaper" : "app"} data-testid="shell">
@@ -160,7 +158,7 @@ export function ShellFrame(p: ShellFrameProps) {
         {p.searchOpen && p.onFound && <SearchPanel state={p.state} onOpen={p.onFound} onClose={() => p.onSearch?.(false)} />}
       </div>
       {showInWindowPet && (
-        <div className={dragging ? "pet-slot passing" : "pet-slot"} data-testid="layer.pet">
+        <div className="pet-slot" data-testid="layer.pet">
           <InWindowPet
             settings={p.state.settings}
             bottom={bottom}
