@@ -6,6 +6,8 @@ namespace hm {
 
 std::optional<EmbeddedAsset> find_asset(std::string_view path) {
   if (path.empty() || path == "/") path = "/index.html";
+  // Browsers ask for the site icon at this fixed address whatever the page names.
+  if (path == "/favicon.ico") path = "/favicon.svg";
   for (const auto& asset : embedded_assets()) {
     if (path == asset.path) return asset;
   }

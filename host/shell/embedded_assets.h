@@ -16,7 +16,7 @@ struct EmbeddedAsset {
 
 std::span<const EmbeddedAsset> embedded_assets();
 
-// Finds an asset by its request path; "/" means "/index.html".
+// Finds an asset by its request path; "/" means "/index.html", "/favicon.ico" the program's icon.
 std::optional<EmbeddedAsset> find_asset(std::string_view path);
 
 // The content type for a file name, by its extension.

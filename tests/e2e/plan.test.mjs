@@ -44,10 +44,11 @@ async function freshPage() {
   await page.clock.install({ time: at(11 * 60) });
   await page.goto(host.url);
   await waitForShell(page);
-  // No reminders: a clock-in banner would sit over the board's corner.
+  // No reminders: a clock-in banner would sit over the board's corner; and no pet in the page
+  // (serve mode shows it), whose greeting would sit over 已顺延's lower edge.
   await page.evaluate(() => {
     window.__HM_STORE__.ops.reset();
-    window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false });
+    window.__HM_STORE__.ops.updateSettings({ clockInRemind: false, clockOutRemind: false, waterRemindOn: false, standRemindOn: false, petEnabled: false });
   });
   // A banner raised before the settings came may go by itself as they do: then it needs no press.
   for (const dismiss of await page.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click({ timeout: 2000 }).catch(() => {});

@@ -108,19 +108,20 @@ test("the desktop switches send their commands; the pet switch off leaves the in
   const before = Object.fromEntries(["show_pet_window", "hide_pet_window", "show_card_window", "hide_card_window"].map((n) => [n, sent(calls, n)]));
   const more = (name) => sent(calls, name) - before[name];
   const petSwitch = page.getByTestId("settings.deskPetSwitch");
-  assert.equal(await petSwitch.innerText(), "已叫到桌面 · 点我收走");
-  assert.equal(await page.getByTestId("layer.pet").count(), 0, "with the desktop pet on, the in-window pet makes way");
+  // Serve mode has no pet window: the switch says it is the desktop program's, and zi stays in the page.
+  assert.equal(await petSwitch.innerText(), "桌面版里叫到桌面 · 点我收走");
+  await page.getByTestId("layer.pet").waitFor({ state: "attached" });
 
   await petSwitch.click();
   await until(() => more("hide_pet_window") === 1, { what: "hide_pet_window" });
   assert.deepEqual([(await settings(page)).deskPetEnabled, (await settings(page)).petEnabled], [false, true]);
-  assert.equal(await petSwitch.innerText(), "叫到桌面 · 已收起");
+  assert.equal(await petSwitch.innerText(), "桌面版里收起 · 点我叫出");
   await page.getByTestId("layer.pet").waitFor({ state: "attached" });
 
   await petSwitch.click();
   await until(() => more("show_pet_window") === 1, { what: "show_pet_window" });
-  await page.getByRole("button", { name: "现在叫出来" }).click();
-  await until(() => more("show_pet_window") === 2, { what: "the second show_pet_window" });
+  // Nothing to call out here: the button says it is the desktop program's.
+  assert.equal(await page.getByRole("button", { name: "现在叫出来" }).isDisabled(), true);
   assert.equal((await settings(page)).deskPetEnabled, true);
 
   await page.getByTestId("settings.deskCardSwitch").click();
@@ -147,8 +148,8 @@ test("the desktop switches send their commands; the pet switch off leaves the in
   assert.equal(await page.getByTestId("settings.wallpaperStatus").innerText(), "默认晨光");
   assert.equal((await settings(page)).wallpaper, null);
 
-  await page.getByRole("button", { name: "试一下缩到托盘" }).click();
-  await until(() => sent(calls, "hide_main") === 1, { what: "hide_main" });
+  // A browser tab has no window to hide: nothing offers to try it.
+  assert.equal(await page.getByRole("button", { name: "试一下缩到托盘" }).count(), 0);
   await page.close();
 });
 
@@ -157,7 +158,7 @@ test("start-at-login switches through the bridge and shows what the platform rep
   const entry = join(host.folder, "autostart", "cn.hemiao.hmdesktop.desktop");
   const toggle = page.getByTestId("settings.autostart");
   assert.equal(await toggle.innerText(), "开机自启 · 已关闭");
-  assert.equal(await page.getByTestId("settings.hostStatus").innerText(), "桌面版已就绪：托盘、开机自启、启动动画都已生效。");
+  assert.equal(await page.getByTestId("settings.hostStatus").innerText(), "服务模式：托盘、桌面桌宠和桌面卡片窗口只有桌面版才有；开机自启会在开机时启动桌面版。");
 
   await toggle.click();
   await page.getByText("开机自启 · 已开启").waitFor();

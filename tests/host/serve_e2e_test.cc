@@ -232,6 +232,12 @@ TEST_F(ServeMode, ServesTheEmbeddedPagesWithoutToken) {
     EXPECT_EQ(res->status, 200);
     EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
   }
+  // The site icon a browser asks for by itself.
+  auto icon = client().Get("/favicon.ico");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->status, 200);
+  EXPECT_EQ(icon->get_header_value("Content-Type"), "image/svg+xml");
+  EXPECT_NE(icon->body.find("<svg"), std::string::npos);
   auto missing = client().Get("/no/such/file.js");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);

@@ -18,6 +18,8 @@ import { isMuted, mute, updateRecord } from "./reminderRecord";
 import { SpeechBubble } from "./SpeechBubble";
 import { localStore } from "./localStore";
 import { usePetVoice } from "./usePetVoice";
+import { endWords } from "./focus/focusRun";
+import { useFocusEndLine } from "./focus/useFocusRun";
 import { coldSuffix, readCachedWeather, weatherEmoji } from "./weatherCache";
 import "./pet.css";
 
@@ -62,6 +64,7 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
   const interval = useCallback(() => settingsRef.current, []);
   const voice = usePetVoice({ storage, hideMs: IN_WINDOW_HIDE_MS, interval });
   const { speak, reread } = voice;
+  useFocusEndLine((end) => speak(endWords(end).petLine, "happy", "hello"));
   const [panelOpen, setPanelOpen] = useState(false);
   const panelRef = useRef(false);
   panelRef.current = panelOpen;

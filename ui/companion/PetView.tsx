@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
 import { usePageVisible } from "../components/usePageVisible";
-import { useThemeAttribute } from "../components/useTheme";
+import { useFollowedTheme, useThemeAttribute } from "../components/useTheme";
 import type { Settings, Task } from "../state/document";
 import { host } from "../state/host";
 import { pickLine } from "./lines";
@@ -18,6 +18,8 @@ import { SpeechBubble } from "./SpeechBubble";
 import { localStore } from "./localStore";
 import { usePetDueReminders } from "./usePetDueReminders";
 import { usePetVoice } from "./usePetVoice";
+import { endWords } from "./focus/focusRun";
+import { useFocusEndLine } from "./focus/useFocusRun";
 import { coldSuffix, readCachedWeather } from "./weatherCache";
 import "./pet.css";
 
@@ -42,9 +44,10 @@ export function PetView({ readSettings, readTasks = () => [], refreshSettings = 
   const voice = usePetVoice({ storage, hideMs: PET_WINDOW_HIDE_MS, interval });
   const { speak, bubbleRef, reread } = voice;
   const pressedAt = useRef<{ x: number; y: number } | null>(null);
+  useFocusEndLine((end) => speak(endWords(end).petLine, "happy", "hello"));
   const due = usePetDueReminders({ storage, readTasks, visible: () => visibleRef.current, settings: () => settingsRef.current, speak });
 
-  useThemeAttribute(settings.theme);
+  useThemeAttribute(useFollowedTheme(settings.theme));
   useEffect(() => document.body.classList.add("pet-page"), []);
 
   const refresh = useCallback(async () => {

@@ -3,7 +3,8 @@
 import type { AppState, Settings } from "../state/document";
 import { dateKey, hourOfDay } from "../state/dates";
 
-export type BannerKind = "water" | "stand" | "in" | "out" | "due";
+/** "focus": a focus run finished (offers the break); "rest": the break is over. */
+export type BannerKind = "water" | "stand" | "in" | "out" | "due" | "focus" | "rest";
 export const MAX_BANNERS = 2;
 
 export interface Banner {
@@ -13,7 +14,7 @@ export interface Banner {
   text: string;
 }
 
-export const BANNER_ACTION: Record<BannerKind, string> = { in: "现在打卡", out: "去收工", water: "喝啦", stand: "起来了", due: "去看看" };
+export const BANNER_ACTION: Record<BannerKind, string> = { in: "现在打卡", out: "去收工", water: "喝啦", stand: "起来了", due: "去看看", focus: "休息 5 分钟", rest: "再来一轮" };
 
 /** A water or stand-up banner replaces one of its kind; a clock or due banner is appended; two remain. */
 export function addBanner(list: readonly Banner[], banner: Banner): Banner[] {

@@ -30,6 +30,12 @@ export function bubbleButtons(kind: SpeechKind): { main: string; snooze: boolean
   return { main: "好", snooze: false };
 }
 
+/**
+ * Whether a bubble waits for its answer: a reminder (water, stand-up, a due task) stays until the
+ * user answers it; a greeting or a cheer goes by itself after the window's hide time.
+ */
+export const bubbleStays = (kind: SpeechKind): boolean => kind === "water" || kind === "stand" || kind === "due";
+
 /** A press on a control is the control's; anywhere else in the pet window it starts a drag. */
 export function pressStartsDrag(button: number, target: Element | null): boolean {
   return button === 0 && !target?.closest("button, input, textarea, select, a");

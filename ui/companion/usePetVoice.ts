@@ -1,8 +1,11 @@
-/** One pet's voice: its bubble with the hide timer, its mood, and the answers to its buttons. */
+/**
+ * One pet's voice: its bubble with the hide timer (a reminder's bubble waits for its answer), its
+ * mood, and the answers to its buttons.
+ */
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { pickLine, type SpeechKind } from "./lines";
-import type { Bubble } from "./petRules";
+import { bubbleStays, type Bubble } from "./petRules";
 import { acknowledge, mute, readRecord, REMINDER_KEY, snooze, updateRecord, type RecordStorage } from "./reminderRecord";
 
 export type Answer = "main" | "snooze" | "mute";
@@ -28,7 +31,7 @@ export function usePetVoice({ storage, hideMs, interval }: {
   const speak = useCallback((text: string, lineMood: string, kind: SpeechKind = "hello") => {
     show({ id: Date.now(), text, mood: lineMood, kind });
     clearTimeout(timer.current);
-    timer.current = setTimeout(() => show(null), hideMs);
+    if (!bubbleStays(kind)) timer.current = setTimeout(() => show(null), hideMs);
   }, [hideMs, show]);
 
   const quiet = useCallback(() => {

@@ -6,6 +6,7 @@ import { openDeskCard, seedDeskWindows } from "../companion/deskWindows";
 import { localStore } from "../companion/localStore";
 import { ReminderBanner } from "../companion/ReminderBanners";
 import { useReminderBanners } from "../companion/useReminderBanners";
+import { useFocusAnnouncer } from "../companion/focus/useFocusAnnouncer";
 import { useAppState, useStore } from "../components/useStore";
 import { useThemeAttribute } from "../components/useTheme";
 import { dateKey } from "../state/dates";
@@ -47,10 +48,13 @@ export function MainShell() {
   const [quickNoteShown, setQuickNoteShown] = useState<string | null>(null);
   const signedIn = useSyncExternalStore(onAccountChange, () => isSignedIn());
   const h = host();
+  // Only the desktop program has the pet and card windows; serve mode keeps the pet in the page.
+  const deskWindows = h.mode === "desktop";
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
   const reminders = useReminderBanners({
-    state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
+    state, hostPresent: deskWindows, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
   });
+  const focus = useFocusAnnouncer(store);
   useRepeatingTasks(store, state.tasks);
   const saving = useSaveProblem();
   const undo = useUndo(store);
@@ -59,6 +63,7 @@ export function MainShell() {
     ...reminders.banners.map((b) => (
       <ReminderBanner key={b.id} banner={b} onAct={() => reminders.act(b)} onDismiss={() => reminders.dismiss(b.id)} />
     )),
+    ...(focus.banner ? [<ReminderBanner key={focus.banner.id} banner={focus.banner} onAct={focus.act} onDismiss={focus.dismiss} />] : []),
   ];
 
   useThemeAttribute(state.settings.theme);
@@ -126,7 +131,7 @@ export function MainShell() {
       state={state}
       active={active}
       signedIn={signedIn}
-      hostPresent={h.present}
+      hostPresent={deskWindows}
       quickNoteOpen={quickNoteOpen}
       endOfDayOpen={endOfDayOpen}
       banners={banners}

@@ -49,6 +49,7 @@ export interface ShellFrameProps {
   state: AppState;
   active: SectionKey;
   signedIn: boolean;
+  /** Whether the desktop pet and card windows exist (the desktop program, not serve mode). */
   hostPresent: boolean;
   quickNoteOpen: boolean;
   endOfDayOpen: boolean;

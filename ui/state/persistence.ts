@@ -12,6 +12,12 @@ import { serializeState } from "./serialize";
 
 export const DB_KEY = "app_state";
 export const MIRROR_KEY = "hma.state.v1";
+/**
+ * The document's theme alone, kept in step with every write, so that a page paints its first
+ * frame in the right theme without parsing the whole mirror (assets/theme-early.js), and the
+ * windows without a store (the pet) follow a change at once.
+ */
+export const THEME_KEY = "hma.theme.v1";
 export const UNREADABLE_DB_PREFIX = "app_state.unreadable.";
 export const UNREADABLE_MIRROR_PREFIX = "hma.state.unreadable.";
 export const SAVE_DELAY_MS = 1000;
@@ -60,6 +66,8 @@ export class Persistence {
    * drawing) must not set it aside again and throw away the document the window went on with.
    */
   private keptAside: string | null = null;
+  /** The theme this window last wrote under THEME_KEY. */
+  private themeWritten: string | null = null;
   /** The last save sent to the host, until it is answered. */
   private lastSave: Promise<void> | null = null;
   /** A flushed save still waiting for the one before it; a timed save then waits for it too. */
@@ -276,6 +284,7 @@ export class Persistence {
   }
 
   writeState(state: AppState): void {
+    this.writeTheme(state.settings.theme);
     this.series ??= newId("doc", this.clock());
     const revision = { series: this.series, count: ++this.count };
     const defer = this.deps.deferMirror;
@@ -307,6 +316,16 @@ export class Persistence {
       this.lastText = { state, revision, text: serializeState({ ...rest, revision }) };
     }
     return this.lastText!.text;
+  }
+
+  private writeTheme(theme: string): void {
+    if (theme === this.themeWritten) return;
+    try {
+      if (this.deps.storage?.getItem(THEME_KEY) !== theme) this.deps.storage?.setItem(THEME_KEY, theme);
+      this.themeWritten = theme;
+    } catch {
+      /* the early theme read falls back to the mirror */
+    }
   }
 
   private writeMirror(text: string): void {

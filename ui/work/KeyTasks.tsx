@@ -14,6 +14,9 @@ import { moveKey, stepped } from "./boardOrder";
 import { KEY_DRAG_TYPE, KEY_SLOTS, emptySlotText, keyTaskChoices, keyTasks, postponedTimes, withKeyTask, withoutKeyTask } from "./planRules";
 import { liveSpentMin } from "./timer";
 
+/** What the timer button of the running key task does: it banks the time so far and keeps timing. */
+export const KEY_TIMER_BANK = "记下这段，接着计时";
+
 export interface KeyTasksProps {
   tasks: Task[];
   running: Running | null;
@@ -113,8 +116,17 @@ export function KeyTasks(p: KeyTasksProps) {
                 </span>
               </div>
               {!done && (
-                <button type="button" className={runs ? "timer-btn on" : "timer-btn"} aria-label={runs ? "计时中" : "开始计时"} title={runs ? "计时中" : "开始计时"} onClick={() => store.ops.startTimer(t.id)}>
-                  <Icon name={runs ? "pause" : "play"} size={14} />
+                // Pressed while this task runs, it banks the time so far and keeps timing: a
+                // stopwatch and words that say so, not a pause it is not.
+                <button
+                  type="button"
+                  className={runs ? "timer-btn on" : "timer-btn"}
+                  aria-label={runs ? KEY_TIMER_BANK : "开始计时"}
+                  title={runs ? `计时中 · ${KEY_TIMER_BANK}` : "开始计时"}
+                  onClick={() => store.ops.startTimer(t.id)}
+                  data-testid="plan.keyTasks.timer"
+                >
+                  <Icon name={runs ? "timer" : "play"} size={14} />
                 </button>
               )}
               <button

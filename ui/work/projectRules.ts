@@ -1,9 +1,10 @@
 /** The projects view's figures: per-project counts, the task list by category, unfiled tasks. */
 
-import type { AppState, Group, Project, Task } from "../state/document";
+import type { AppState, Group, Project, Running, Task } from "../state/document";
 import { addDays, weekStart } from "../state/dates";
 import { OTHER_SECTION, taskCategoryId } from "../state/dayText";
 import { isSeries } from "../state/repeat";
+import { liveSpentMin } from "./timer";
 
 export interface ProjectFigures {
   project: Project;
@@ -19,7 +20,8 @@ export interface ProjectFigures {
 }
 
 /** One row per project in stored order, from one pass over the tasks. */
-export function projectFigures(state: Pick<AppState, "projects" | "tasks">, now: number): ProjectFigures[] {
+/** `running`, where given, adds the running stretch up to `now` to its task's project. */
+export function projectFigures(state: Pick<AppState, "projects" | "tasks"> & { running?: Running | null }, now: number): ProjectFigures[] {
   const from = weekStart(now).getTime();
   const to = addDays(weekStart(now), 7).getTime();
   const rows = new Map<string, ProjectFigures>();
@@ -31,7 +33,7 @@ export function projectFigures(state: Pick<AppState, "projects" | "tasks">, now:
     const row = t.projectId === null || isSeries(t) ? undefined : rows.get(t.projectId);
     if (!row) continue;
     row.total++;
-    row.spentMin += t.spentMin;
+    row.spentMin += state.running ? liveSpentMin(t, state.running, now) : t.spentMin;
     if (t.status === "done") {
       row.done++;
       if (t.doneAt !== null && t.doneAt >= from && t.doneAt < to) row.weekDone++;

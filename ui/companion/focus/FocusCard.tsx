@@ -1,13 +1,16 @@
 /**
- * 专注一下: the focus timer card. It keeps its run while it is shown (leaving the dashboard
- * abandons it) and redraws itself each second while running, so nothing else redraws with it.
- * While the window is hidden it only watches for the end of the run.
+ * 专注一下: the focus timer card. The run itself lives in the page's focus record (useFocusRun),
+ * so it goes on while another section is shown; the main window's watch records and announces
+ * its end. The card only draws it, redrawing each second while it is shown and something runs.
  */
 
 import { memo, useEffect, useState } from "react";
+import { formatElapsed } from "../../state/dates";
 import { Icon } from "../../components/icons";
 import { usePageVisible } from "../../components/usePageVisible";
-import { FOCUS_LENGTHS, INITIAL_FOCUS, RING_RADIUS, focusDisplay, focusFooter, pause, pickLength, start, tick, type FinishedRun, type FocusState } from "./focusTimer";
+import { FOCUS_LENGTHS, RING_RADIUS, focusDisplay, focusFooter } from "./focusTimer";
+import { choose, endBreak, toggle } from "./focusRun";
+import { focusRunStore, useFocusRun } from "./useFocusRun";
 import "./focus.css";
 
 export interface FocusCardProps {
@@ -15,55 +18,39 @@ export interface FocusCardProps {
   todayMinutes: number;
   /** The title of the task the task timer runs on, or null. */
   taskTitle: string | null;
-  onFinish: (run: FinishedRun) => void;
 }
 
-/** Wakes up just after each whole second of the running stretch. */
-function useRunClock(runningSince: number | null, onSecond: (now: number) => void) {
+/** Wakes up just after each whole second since `since` while the page is shown; null sleeps. */
+function useSecondsSince(since: number | null): number {
+  const [now, setNow] = useState(() => Date.now());
+  const visible = usePageVisible();
   useEffect(() => {
-    if (runningSince === null) return;
+    setNow(Date.now());
+    if (since === null || !visible) return;
     let id: ReturnType<typeof setTimeout>;
     const next = () => {
-      const wait = 1000 - ((Date.now() - runningSince) % 1000) + 5;
+      const wait = 1000 - ((Date.now() - since) % 1000) + 5;
       id = setTimeout(() => {
-        onSecond(Date.now());
+        setNow(Date.now());
         next();
       }, wait);
     };
     next();
     return () => clearTimeout(id);
-  }, [runningSince, onSecond]);
+  }, [since, visible]);
+  return now;
 }
 
-export const FocusCard = memo(function FocusCard({ todayCount, todayMinutes, taskTitle, onFinish }: FocusCardProps) {
-  const [focus, setFocus] = useState<FocusState>(INITIAL_FOCUS);
-  const [now, setNow] = useState(() => Date.now());
-  const visible = usePageVisible();
-
-  useEffect(() => {
-    if (visible) setNow(Date.now());
-  }, [visible]);
-
-  // The timer's handler is set up once and reads the latest run and callback through refs.
-  const latest = useLatest({ focus, onFinish });
-  const [onSecond] = useState(() => (t: number) => {
-    const r = tick(latest.current.focus, t);
-    if (r.finished) {
-      latest.current.focus = r.state;
-      setFocus(r.state);
-      latest.current.onFinish(r.finished);
-    }
-    if (document.visibilityState !== "hidden") setNow(t);
-  });
-  useRunClock(focus.runningSince, onSecond);
+export const FocusCard = memo(function FocusCard({ todayCount, todayMinutes, taskTitle }: FocusCardProps) {
+  const store = focusRunStore();
+  const run = useFocusRun(store);
+  const focus = run.timer;
+  const resting = run.breakUntil !== null && focus.runningSince === null;
+  const now = useSecondsSince(focus.runningSince ?? (resting ? run.breakUntil : null));
 
   const d = focusDisplay(focus, now);
-  const toggle = () => {
-    const t = Date.now();
-    setNow(t);
-    setFocus((s) => (s.runningSince === null ? start(s, t) : pause(s, t)));
-  };
   const footer = focusFooter(todayCount, todayMinutes);
+  const restLeft = resting ? Math.max(0, Math.ceil(((run.breakUntil ?? now) - now) / 1000)) : 0;
 
   return (
     <section className="card focus" data-testid="focus.card">
@@ -76,7 +63,7 @@ export const FocusCard = memo(function FocusCard({ todayCount, todayMinutes, tas
             key={l}
             className={l === focus.length ? "focus-length on" : "focus-length"}
             aria-pressed={l === focus.length}
-            onClick={() => setFocus(pickLength(l))}
+            onClick={() => store.update((r) => choose(r, l))}
             data-testid={`focus.length.${l}`}
           >
             {l}′
@@ -97,14 +84,22 @@ export const FocusCard = memo(function FocusCard({ todayCount, todayMinutes, tas
         </svg>
         <div className="focus-side">
           <div className="focus-clock" data-testid="focus.clock">{d.clock}</div>
-          <div className="focus-task" title={taskTitle ?? undefined}>{taskTitle ? `关联：${taskTitle}` : "没关联任务，纯专注也行"}</div>
+          {resting ? (
+            <div className="focus-task focus-rest" data-testid="focus.rest">休息中 · 还剩 {formatElapsed(restLeft * 1000).slice(3)}</div>
+          ) : (
+            <div className="focus-task" title={taskTitle ?? undefined}>{taskTitle ? `关联：${taskTitle}` : "没关联任务，纯专注也行"}</div>
+          )}
         </div>
       </div>
       <div className="focus-buttons">
-        <button type="button" className="btn btn-primary" onClick={toggle} data-testid="focus.toggle">
+        <button type="button" className="btn btn-primary" onClick={() => store.update((r) => toggle(r, Date.now()))} data-testid="focus.toggle">
           <Icon name={d.running ? "pause" : "play"} size={14} />{d.button}
         </button>
-        <button type="button" className="btn btn-quiet" onClick={() => setFocus((s) => pickLength(s.length))} data-testid="focus.reset">重置</button>
+        {resting ? (
+          <button type="button" className="btn btn-quiet" onClick={() => store.update(endBreak)} data-testid="focus.endBreak">结束休息</button>
+        ) : (
+          <button type="button" className="btn btn-quiet" onClick={() => store.update((r) => choose(r, r.timer.length))} data-testid="focus.reset">重置</button>
+        )}
       </div>
       <div className="focus-foot" data-testid="focus.footer">
         <span>{footer.count}</span>
@@ -114,10 +109,3 @@ export const FocusCard = memo(function FocusCard({ todayCount, todayMinutes, tas
     </section>
   );
 });
-
-/** A ref that always holds the latest value, for handlers set up once. */
-function useLatest<T>(value: T): { current: T } {
-  const [ref] = useState(() => ({ current: value }));
-  ref.current = value;
-  return ref;
-}

@@ -1,12 +1,12 @@
 /**
  * 工作台: the day on one screen. It redraws when the document, the minute or today's sampled
  * slices change; only the earnings ticker follows the second, in a component of its own (the
- * focus timer keeps its own second). Nothing of it is redrawn while the window is hidden.
+ * focus timer keeps its own second; its run lives on when the view is left). Nothing of it is
+ * redrawn while the window is hidden.
  */
 
 import { useMemo, useState } from "react";
 import { FocusCard } from "../../companion/focus/FocusCard";
-import { focusRecord, type FinishedRun } from "../../companion/focus/focusTimer";
 import type { Energy } from "../../companion/focus/mood";
 import { MoodCard } from "../../companion/focus/MoodCard";
 import { quoteOfDay } from "../../companion/focus/quotes";
@@ -22,7 +22,6 @@ import { EndOfDayBanner } from "../../work/endOfDay/EndOfDayBanner";
 import { WeekStatusCard } from "../../work/stats/WeekStatusCard";
 import { TimeAxisCard } from "../../work/TimeAxisCard";
 import { useProbeNotice } from "../../work/useIdleDetection";
-import { runningTask } from "../../work/timer";
 import { useSampledSlices } from "../../work/useUsageSlices";
 import type { SectionKey } from "../sections";
 import { DashboardFooter } from "./DashboardFooter";
@@ -43,7 +42,6 @@ interface Actions {
   openSettings: () => void;
   openPlan: () => void;
   endOfDay: () => void;
-  finishFocus: (run: FinishedRun) => void;
   pickMood: (level: Energy) => void;
   editMoodNote: (text: string) => void;
 }
@@ -57,7 +55,6 @@ function useActions(store: Store, props: Pick<DashboardProps, "onSelect" | "onEn
     openSettings: () => latest.current.onSelect("settings"),
     openPlan: () => latest.current.onSelect("plan"),
     endOfDay: () => latest.current.onEndOfDay(),
-    finishFocus: (run) => store.ops.addSession(focusRecord(run, runningTask(store.state)?.task.id ?? null)),
     pickMood: (level) => store.ops.saveLog(dateKey(Date.now()), { energy: level }),
     editMoodNote: (text) => store.ops.saveLog(dateKey(Date.now()), { moodNote: text }),
   }));
@@ -88,7 +85,7 @@ export function Dashboard({ state, onSelect, onEndOfDay }: DashboardProps) {
       <SceneCard model={m} quote={quote} theme={settings.theme} petColor={settings.petColor} onEndOfDay={actions.endOfDay} />
       <div className="dashboard-right">
         <TodaySummary model={m} />
-        <FocusCard todayCount={m.focus.count} todayMinutes={m.focus.minutes} taskTitle={m.runningTitle} onFinish={actions.finishFocus} />
+        <FocusCard todayCount={m.focus.count} todayMinutes={m.focus.minutes} taskTitle={m.runningTitle} />
         <MoodCard energy={m.energy} moodNote={m.moodNote} onPick={actions.pickMood} onNote={actions.editMoodNote} />
       </div>
     </>

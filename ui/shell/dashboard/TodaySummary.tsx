@@ -1,6 +1,10 @@
-/** 今日小结: the clock-in, today's done, doing and postponed counts, and today's deep and communication time. */
+/**
+ * 今日小结: the clock-in, today's done, doing and postponed counts, today's sampled deep and
+ * communication time and, beside it, the time booked with the task timer.
+ */
 
 import { memo } from "react";
+import { TIME_SOURCES } from "../../work/stats/timedTime";
 import type { DashboardModel } from "./dashboardRules";
 
 export const TodaySummary = memo(function TodaySummary({ model: m }: { model: DashboardModel }) {
@@ -24,7 +28,8 @@ export const TodaySummary = memo(function TodaySummary({ model: m }: { model: Da
           </div>
         ))}
       </div>
-      <p className="summary-time" data-testid="dashboard.summary.time">{m.summaryLine}</p>
+      <p className="summary-time" data-testid="dashboard.summary.time" title={TIME_SOURCES.sampled}>{m.summaryLine}</p>
+      <p className="summary-time" data-testid="dashboard.summary.timed" title={TIME_SOURCES.timed}>{m.timedLine}</p>
     </section>
   );
 });

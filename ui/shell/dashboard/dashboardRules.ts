@@ -87,6 +87,8 @@ export interface DashboardModel {
   /** "上班 09:02" or "未打卡" (今日小结). */
   clockInBadge: string;
   summaryLine: string;
+  /** "任务计时 {t}": today's time booked with the task timer, the running stretch included. */
+  timedLine: string;
   focus: FocusToday;
   energy: number | null;
   moodNote: string;
@@ -120,6 +122,7 @@ export function dashboardModel(state: AppState, now: number, usage: readonly Sam
     week: weekChart(days),
     clockInBadge: clockIn ? `上班 ${clockIn}` : "未打卡",
     summaryLine: summaryTimeLine(split.deep, split.comm),
+    timedLine: `任务计时 ${formatDuration(days.find((d) => d.key === today)?.timed ?? 0)}`,
     focus: focusToday(state, today),
     energy: log?.energy ?? null,
     moodNote: log?.moodNote ?? "",

@@ -58,6 +58,8 @@ export function PetSection({ settings: s, update }: { settings: Settings; update
 
 export interface StartupProps {
   hostPresent: boolean;
+  /** Serve mode: the page is a browser tab of the host, without desktop windows. */
+  serve?: boolean;
   /** Whether a tray shows the icon; null when the host cannot tell. */
   tray: boolean | null;
   autostart: boolean;
@@ -67,7 +69,7 @@ export interface StartupProps {
 }
 
 export function StartupSection(p: StartupProps) {
-  const t = closeTexts(p.hostPresent, p.tray);
+  const t = closeTexts(p.hostPresent, p.tray, p.serve);
   return (
     <SettingsCard title="开机自启与关闭方式" id="startup">
       <Switch on={p.autostart} label={p.autostart ? "开机自启 · 已开启" : "开机自启 · 已关闭"} onToggle={p.onAutostart} testId="settings.autostart" />
@@ -75,7 +77,7 @@ export function StartupSection(p: StartupProps) {
       <p className="set-note">{t.quit}</p>
       <p className="set-status" data-testid="settings.hostStatus">{t.status}</p>
       <div className="set-actions">
-        <button type="button" className="btn btn-ghost" onClick={p.onHide} disabled={!p.hostPresent}>{t.tryIt}</button>
+        {t.tryIt !== null && <button type="button" className="btn btn-ghost" onClick={p.onHide} disabled={!p.hostPresent}>{t.tryIt}</button>}
         <button type="button" className="btn btn-pink" onClick={p.onQuit} disabled={!p.hostPresent}>彻底退出程序</button>
       </div>
     </SettingsCard>

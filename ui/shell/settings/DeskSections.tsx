@@ -2,6 +2,7 @@
 
 import type { Settings } from "../../state/document";
 import { SettingsCard, Switch } from "./parts";
+import { SERVE_TEXTS } from "./settingsRules";
 
 type Update = (changes: Partial<Settings>) => void;
 
@@ -9,24 +10,39 @@ export interface DeskProps {
   settings: Settings;
   update: Update;
   hostPresent: boolean;
+  /** Serve mode: no desktop windows, the in-window pet stands in for the desktop one. */
+  serve?: boolean;
   onDeskPet: () => void;
   onCallPet: () => void;
   onDeskCard: () => void;
   onOpenCard: () => void;
 }
 
-export function DeskSections({ settings: s, update, hostPresent, onDeskPet, onCallPet, onDeskCard, onOpenCard }: DeskProps) {
+export function DeskSections({ settings: s, update, hostPresent, serve = false, onDeskPet, onCallPet, onDeskCard, onOpenCard }: DeskProps) {
   const opacity = Math.round(s.deskCardOpacity * 100);
   return (
     <>
       <SettingsCard title="桌面桌宠" id="deskPet">
         <p>zi会自己跑到电脑桌面右下角，透明底、不挡任务栏，喝水久坐照样提醒。</p>
         <p className="set-note">按住zi就能拖到任意位置，位置下次记住；鼠标移上去点右上角小 × 收走。</p>
-        <div className="set-actions">
-          <Switch on={s.deskPetEnabled} label={s.deskPetEnabled ? "已叫到桌面 · 点我收走" : "叫到桌面 · 已收起"} onToggle={onDeskPet} testId="settings.deskPetSwitch" />
-          <button type="button" className="btn btn-ghost" onClick={onCallPet} disabled={!hostPresent}>现在叫出来</button>
-        </div>
-        <p className="set-note">应用里那只zi会自动让位，不会出现两只</p>
+        {serve ? (
+          // No pet window here: the switch keeps what the desktop program does, and says so.
+          <>
+            <div className="set-actions">
+              <Switch on={s.deskPetEnabled} label={s.deskPetEnabled ? SERVE_TEXTS.deskPetOn : SERVE_TEXTS.deskPetOff} onToggle={onDeskPet} testId="settings.deskPetSwitch" />
+              <button type="button" className="btn btn-ghost" disabled title="只在桌面版">现在叫出来</button>
+            </div>
+            <p className="set-note" data-testid="settings.deskPetServe">{SERVE_TEXTS.deskPet}</p>
+          </>
+        ) : (
+          <>
+            <div className="set-actions">
+              <Switch on={s.deskPetEnabled} label={s.deskPetEnabled ? "已叫到桌面 · 点我收走" : "叫到桌面 · 已收起"} onToggle={onDeskPet} testId="settings.deskPetSwitch" />
+              <button type="button" className="btn btn-ghost" onClick={onCallPet} disabled={!hostPresent}>现在叫出来</button>
+            </div>
+            <p className="set-note">应用里那只zi会自动让位，不会出现两只</p>
+          </>
+        )}
       </SettingsCard>
 
       <SettingsCard title="桌面卡片" id="deskCard">
@@ -62,7 +78,7 @@ export function DeskSections({ settings: s, update, hostPresent, onDeskPet, onCa
             data-testid="settings.deskCardOpacity"
           />
         </label>
-        <p className="set-note">桌面卡片暂时是一个单独的小窗口，跟主窗口分开开关。</p>
+        <p className="set-note">{serve ? "服务模式下卡片在浏览器里另开一个小窗口。" : "桌面卡片暂时是一个单独的小窗口，跟主窗口分开开关。"}</p>
       </SettingsCard>
 
       <SettingsCard title="背景壁纸" id="wallpaper">

@@ -67,6 +67,7 @@ export function SettingsView() {
         <PetSection settings={s} update={update} />
         <StartupSection
           hostPresent={h.present}
+          serve={h.mode === "serve"}
           tray={tray}
           autostart={autostart}
           onAutostart={() =>
@@ -86,6 +87,7 @@ export function SettingsView() {
           settings={s}
           update={update}
           hostPresent={h.present}
+          serve={h.mode === "serve"}
           onDeskPet={() => switchDeskPet(!s.deskPetEnabled, h, store.ops)}
           onCallPet={() => send("show_pet_window")}
           onDeskCard={() => {

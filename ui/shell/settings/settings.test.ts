@@ -225,8 +225,9 @@ describe("what × does, as it is on this desktop", () => {
     { what: "a host that cannot tell counts as one with a tray", host: true, tray: null, status: "桌面版已就绪：托盘、开机自启、启动动画都已生效。", tryIt: "试一下缩到托盘" },
     { what: "a desktop without a tray minimises", host: true, tray: false, status: "桌面版已就绪：开机自启、启动动画已生效；没找到系统托盘，关窗口改为最小化。", tryIt: "试一下最小化" },
     { what: "the browser", host: false, tray: null, status: "现在跑在浏览器里，托盘与自启要打包成桌面版后才生效。", tryIt: "试一下缩到托盘" },
-  ])("$what", ({ host, tray, status, tryIt }) => {
-    const t = closeTexts(host, tray);
+    { what: "serve mode offers nothing to hide and says what is desktop-only", host: true, tray: null, serve: true, status: "服务模式：托盘、桌面桌宠和桌面卡片窗口只有桌面版才有；开机自启会在开机时启动桌面版。", tryIt: null },
+  ])("$what", ({ host, tray, serve, status, tryIt }) => {
+    const t = closeTexts(host, tray, serve);
     expect(t.status).toBe(status);
     expect(t.tryIt).toBe(tryIt);
     expect(t.close.includes("最小化")).toBe(tray === false && host);

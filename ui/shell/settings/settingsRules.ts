@@ -84,7 +84,19 @@ export const MOOD_ROW = [
  * The texts of 开机自启与关闭方式: what × does and how to quit, told as it is on this desktop.
  * `tray` is whether a tray shows the icon (null: the host cannot tell, so it counts as shown).
  */
-export function closeTexts(hostPresent: boolean, tray: boolean | null) {
+/** What the desktop-only facilities say in serve mode (the program in a browser tab, no desktop windows). */
+export const SERVE_TEXTS = {
+  close: "现在是在浏览器里用（服务模式）：关掉这个标签页不会退出程序，它还在后台跑，重新打开地址就回来了。",
+  quit: "要真的关掉：点下面的「彻底退出程序」。",
+  status: "服务模式：托盘、桌面桌宠和桌面卡片窗口只有桌面版才有；开机自启会在开机时启动桌面版。",
+  deskPet: "服务模式没有桌面窗口，zi就待在这个页面的右下角，喝水久坐照样提醒。下面的开关管的是桌面版。",
+  deskPetOn: "桌面版里叫到桌面 · 点我收走",
+  deskPetOff: "桌面版里收起 · 点我叫出",
+} as const;
+
+/** `tryIt` is null where there is nothing to try (serve mode: no window to hide). */
+export function closeTexts(hostPresent: boolean, tray: boolean | null, serve = false): { close: string; quit: string; status: string; tryIt: string | null } {
+  if (serve) return { close: SERVE_TEXTS.close, quit: SERVE_TEXTS.quit, status: SERVE_TEXTS.status, tryIt: null };
   if (hostPresent && tray === false) {
     return {
       close: "这个桌面没有系统托盘，点窗口右上角的 × 会把主界面最小化到任务栏，不会藏起来。",

@@ -5,6 +5,7 @@ import { weekKeys, weekTasks, weekText } from "../../state/dayText";
 import { postponedDays, tasksOfDay } from "../../state/planDays";
 import type { AppState, DayLog, Task } from "../../state/document";
 import { countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
+import { timedMinutesByDay } from "../stats/timedTime";
 
 export const MAX_DAYS = 21;
 export const RECENT_WEEKS = 5;
@@ -67,13 +68,19 @@ export function doneTasksOf(state: AppState, key: string): Task[] {
 
 /**
  * The week text and the week's facts: done tasks and the deep and communication time of the
- * stored slices, with today's usage slices when today lies in the week.
+ * stored slices, with today's usage slices when today lies in the week, and the time booked with
+ * the task timer (when there is any).
  */
-export function weeklyReport(state: AppState, date: Date | number, today?: TodayUsage | null): string {
+export function weeklyReport(state: AppState, date: Date | number, today?: TodayUsage | null, now = Date.now()): string {
   const keys = weekKeys(date);
   const done = weekTasks(state, date).filter(({ task }) => task.status === "done").length;
   const split = timeSplit([...countedSlicesByDay(state.slices, keys, today, state.logs).values()].flat());
-  return `${weekText(state, date)}\n\n本周完成 ${done} 项，深度工作 ${formatDurationZh(split.deep)}、沟通协作 ${formatDurationZh(split.comm)}。`;
+  const facts = `本周完成 ${done} 项，深度工作 ${formatDurationZh(split.deep)}、沟通协作 ${formatDurationZh(split.comm)}。`;
+  // The timer's sessions are told beside the sampled time, in a sentence of their own.
+  let timed = 0;
+  for (const m of timedMinutesByDay(state.tasks, state.running, keys, now).values()) timed += m;
+  const booked = timed >= 1 ? `任务计时共 ${formatDurationZh(timed)}。` : "";
+  return `${weekText(state, date)}\n\n${facts}${booked}`;
 }
 
 export interface WeekEntry {

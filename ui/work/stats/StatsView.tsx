@@ -8,6 +8,7 @@ import { sampledSince, useSampledSlices } from "../useUsageSlices";
 import { MoodMonthCard } from "./MoodMonthCard";
 import { RangeCard } from "./RangeCard";
 import { FORTNIGHT_AREA_PX, HOUR_AXIS, statsModel, type StatsModel } from "./statsRules";
+import { TIME_SOURCES } from "./timedTime";
 import "./stats.css";
 
 function Tiles({ tiles }: Pick<StatsModel, "tiles">) {
@@ -45,11 +46,12 @@ function Fortnight({ bars, scale }: { bars: StatsModel["fortnight"]; scale: Stat
       <div className="fortnight-labels">
         {bars.map((b) => <span key={b.key}>{b.label}</span>)}
       </div>
+      <p className="stats-source" data-testid="stats.fortnight.source">深度取自前台程序采样，只有最近 7 天；更早的按当时存下的算</p>
     </section>
   );
 }
 
-function Categories({ rows, splitLine }: { rows: StatsModel["categories"]; splitLine: string }) {
+function Categories({ rows, splitLine, timedLine }: { rows: StatsModel["categories"]; splitLine: string; timedLine: string }) {
   return (
     <section className="card stats-categories" data-testid="stats.categories">
       <div className="card-head"><h3>时间去向</h3></div>
@@ -69,7 +71,9 @@ function Categories({ rows, splitLine }: { rows: StatsModel["categories"]; split
           ))}
         </ul>
       )}
-      <p className="stats-split" data-testid="stats.split">{splitLine}</p>
+      <p className="stats-split" data-testid="stats.split" title={TIME_SOURCES.sampled}>{splitLine}</p>
+      <p className="stats-split" data-testid="stats.timed" title={TIME_SOURCES.timed}>{timedLine}</p>
+      <p className="stats-source">{TIME_SOURCES.sampled}；{TIME_SOURCES.timed}</p>
     </section>
   );
 }
@@ -95,7 +99,7 @@ function Hours({ bars }: { bars: StatsModel["hours"] }) {
 function Ranking({ rows }: { rows: StatsModel["ranking"] }) {
   return (
     <section className="card stats-ranking" data-testid="stats.ranking">
-      <div className="card-head"><h3>项目耗时排行</h3></div>
+      <div className="card-head"><h3>项目耗时排行</h3><span className="grow" /><span className="hint">按任务计时，含正在计时的这段</span></div>
       {rows.length === 0 ? (
         <p className="empty-line">还没有项目</p>
       ) : (
@@ -129,7 +133,7 @@ export function StatsView({ state }: { state: AppState }) {
       <Tiles tiles={m.tiles} />
       <div className="stats-row">
         <Fortnight bars={m.fortnight} scale={m.fortnightScale} />
-        <Categories rows={m.categories} splitLine={m.splitLine} />
+        <Categories rows={m.categories} splitLine={m.splitLine} timedLine={m.timedLine} />
       </div>
       <div className="stats-row wide-right">
         <Hours bars={m.hours} />

@@ -36,7 +36,8 @@ export const WeekStatusCard = memo(function WeekStatusCard({ chart }: { chart: W
         <span><span className="dot comm" />沟通</span>
         <span><span className="dot other" />其他</span>
         <span className="grow" />
-        <span data-testid="weekStatus.total">{chart.total}</span>
+        <span data-testid="weekStatus.total" title="深度取自前台程序采样">{chart.total}</span>
+        <span data-testid="weekStatus.timed" title="任务计时器和补记的时段">{chart.timed}</span>
       </div>
     </section>
   );

@@ -1,16 +1,18 @@
 /**
  * The statistics figures: the week's days, the last fourteen days, where the time went, the
  * productive hours and the project ranking, and the dashboard's week chart. Time comes from the
- * slices each day counts (`countedSlicesByDay`: the stored slices, and today's usage slices too).
+ * slices each day counts (`countedSlicesByDay`: the stored slices, and today's usage slices too);
+ * beside it, each day's time booked with the task timer (`timedMinutesByDay`).
  */
 
 import { addDays, dateKey, formatDuration, weekStart } from "../../state/dates";
-import type { ActivityCategory, AppState, TimeSlice } from "../../state/document";
+import type { ActivityCategory, AppState, Running, TimeSlice } from "../../state/document";
 import type { CountedSlice } from "../../state/sliceEdits";
 import { currentPlanDay } from "../../state/planDays";
 import { ACTIVITY, activityOf, countedSlicesByDay, timeSplit, type TodayUsage } from "../activity";
 import { earnedThisWeek, earnedToday } from "../earnings/earnings";
 import { projectFigures } from "../projectRules";
+import { timedMinutesByDay } from "./timedTime";
 
 export const WEEKDAY_LABELS = ["一", "二", "三", "四", "五", "六", "日"] as const;
 
@@ -39,14 +41,21 @@ export interface DayFigures {
   deep: number;
   comm: number;
   other: number;
+  /** Minutes booked with the task timer (its sessions, those added by hand, the running stretch). */
+  timed: number;
   slices: CountedSlice[];
 }
 
-function dayFigures(keys: string[], done: Map<string, number>, byDay: Map<string, CountedSlice[]>): DayFigures[] {
+/** What the day figures are made from; `running` counts up to `now` where given. */
+type DaySource = Pick<AppState, "tasks" | "slices" | "logs"> & { running?: Running | null };
+
+function dayFigures(state: DaySource, keys: string[], now: number, done: Map<string, number>, today?: TodayUsage | null): DayFigures[] {
+  const byDay = countedSlicesByDay(state.slices, keys, today, state.logs);
+  const timed = timedMinutesByDay(state.tasks, state.running, keys, now);
   return keys.map((key) => {
     const slices = byDay.get(key) ?? [];
     const split = timeSplit(slices);
-    return { key, done: done.get(key) ?? 0, deep: split.deep, comm: split.comm, other: split.other, slices };
+    return { key, done: done.get(key) ?? 0, deep: split.deep, comm: split.comm, other: split.other, timed: timed.get(key) ?? 0, slices };
   });
 }
 
@@ -58,10 +67,10 @@ export interface WeekDay extends DayFigures {
 }
 
 /** Monday to Sunday of the current week. */
-export function weekDays(state: Pick<AppState, "tasks" | "slices" | "logs">, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): WeekDay[] {
+export function weekDays(state: DaySource, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): WeekDay[] {
   const todayKey = dateKey(now);
   const keys = Array.from({ length: 7 }, (_, i) => dateKey(addDays(weekStart(now), i)));
-  return dayFigures(keys, done, countedSlicesByDay(state.slices, keys, today, state.logs)).map((d, i) => ({
+  return dayFigures(state, keys, now, done, today).map((d, i) => ({
     ...d,
     label: WEEKDAY_LABELS[i],
     isToday: d.key === todayKey,
@@ -73,9 +82,9 @@ export function weekDays(state: Pick<AppState, "tasks" | "slices" | "logs">, now
 export const monthDayLabel = (key: string): string => `${Number(key.slice(5, 7))}/${Number(key.slice(8, 10))}`;
 
 /** From 13 days ago to today, oldest first. */
-export function fortnightDays(state: Pick<AppState, "tasks" | "slices" | "logs">, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): DayFigures[] {
+export function fortnightDays(state: DaySource, now: number, today?: TodayUsage | null, done = doneByDay(state.tasks)): DayFigures[] {
   const keys = Array.from({ length: 14 }, (_, i) => dateKey(addDays(now, i - 13)));
-  return dayFigures(keys, done, countedSlicesByDay(state.slices, keys, today, state.logs));
+  return dayFigures(state, keys, now, done, today);
 }
 
 // --- the dashboard's week chart (本周状态) -------------------------------------------------------
@@ -104,6 +113,8 @@ export interface WeekChart {
   columns: WeekColumn[];
   /** "累计 " and the week's deep time. */
   total: string;
+  /** "计时 " and the week's timed minutes. */
+  timed: string;
 }
 
 export function weekChart(days: readonly WeekDay[]): WeekChart {
@@ -111,6 +122,7 @@ export function weekChart(days: readonly WeekDay[]): WeekChart {
   const px = (minutes: number) => (minutes / scale) * WEEK_TRACK_PX;
   const done = days.reduce((n, d) => n + d.done, 0);
   const deep = days.reduce((n, d) => n + d.deep, 0);
+  const timed = days.reduce((n, d) => n + d.timed, 0);
   return {
     doneLine: `完成 ${done} 项`,
     columns: days.map((d) => ({
@@ -126,6 +138,7 @@ export function weekChart(days: readonly WeekDay[]): WeekChart {
       done: d.done,
     })),
     total: `累计 ${formatDuration(deep)}`,
+    timed: `计时 ${formatDuration(timed)}`,
   };
 }
 
@@ -180,6 +193,8 @@ export interface StatsModel {
   categories: CategoryRow[];
   /** "深度 {deep} · 沟通 {comm} · 其他 {other}" over the fourteen days. */
   splitLine: string;
+  /** "任务计时 {timed}" over the fourteen days. */
+  timedLine: string;
   hours: HourBar[];
   ranking: RankRow[];
 }
@@ -232,8 +247,8 @@ export function hourBars(slices: readonly Pick<TimeSlice, "start" | "end" | "cat
   }));
 }
 
-/** Projects by their whole history's timed minutes, largest first. */
-export function projectRanking(state: Pick<AppState, "projects" | "tasks">, now: number): RankRow[] {
+/** Projects by their whole history's timed minutes (the running stretch too), largest first. */
+export function projectRanking(state: Pick<AppState, "projects" | "tasks" | "running">, now: number): RankRow[] {
   const rows = projectFigures(state, now).sort((a, b) => b.spentMin - a.spentMin);
   const largest = Math.max(1, ...rows.map((r) => r.spentMin));
   return rows.map((r) => ({
@@ -262,6 +277,7 @@ export function statsModel(state: AppState, now: number, today?: TodayUsage | nu
     fortnightScale: { done: `${Math.max(1, ...days.map((d) => d.done))} 项`, deep: formatDuration(FULL_DEEP_MIN) },
     categories: categoryRows(slices),
     splitLine: `深度 ${formatDuration(split.deep)} · 沟通 ${formatDuration(split.comm)} · 其他 ${formatDuration(split.other)}`,
+    timedLine: `任务计时 ${formatDuration(days.reduce((n, d) => n + d.timed, 0))}`,
     hours: hourBars(slices),
     ranking: projectRanking(state, now),
   };
