@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { after, before, test } from "node:test";
 import { hostBinary, launchBrowser, recordCommands, sleep, startHost, startStaticServer, until, waitForShell } from "./harness.mjs";
 
@@ -193,14 +193,16 @@ test("export then import of the file brings the settings back; the data box show
   const text = await line.innerText();
   const names = backupNames(before, await utcDay(page));
   assert.ok(names.some((name) => text === `已导出到：${join(dataDir, "导出", name)}`), text);
-  const exported = readFileSync(text.replace("已导出到：", ""), "utf8").replace(/^\uFEFF/, "");
+  const exportedPath = text.replace("已导出到：", "");
+  const name = basename(exportedPath);
+  const exported = readFileSync(exportedPath, "utf8").replace(/^\uFEFF/, "");
   assert.match(exported, /^\{\n {2}"tasks": \[/, "indented by two spaces");
 
   await ops(page, "updateSettings", { ownerName: "别人", monthlySalary: 100, theme: "light", cityName: "北京" });
   await ops(page, "addTask", { title: "另一件事", planDate: "2026-03-05" });
   // The import asks first, naming what it replaces; 算了 leaves everything as it is.
   const chooseBackup = async () => {
-    await page.getByTestId("settings.importFile").setInputFiles(text.replace("已导出到：", ""));
+    await page.getByTestId("settings.importFile").setInputFiles(exportedPath);
     await page.getByTestId("confirm").waitFor();
     return page.getByTestId("confirm").locator("p").allInnerTexts();
   };

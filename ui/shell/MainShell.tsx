@@ -52,7 +52,9 @@ export function MainShell() {
   const deskWindows = h.mode === "desktop";
   const clockIn = () => store.ops.clockIn(dateKey(Date.now()));
   const reminders = useReminderBanners({
-    state, hostPresent: deskWindows, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
+    // A pet window on duty (the desktop's, or one opened by hand in serve mode) voices water and
+    // stand-up; the banners take over when none reports for duty.
+    state, hostPresent: h.present, onClockIn: clockIn, onEndOfDay: () => setEndOfDayOpen(true), onOpenPlan: () => setActive("plan"),
   });
   const focus = useFocusAnnouncer(store);
   useRepeatingTasks(store, state.tasks);
