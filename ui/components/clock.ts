@@ -34,6 +34,8 @@ export interface ClockDeps {
 interface Listening {
   listener: ClockListener;
   unit: ClockUnit;
+  /** When it last heard a tick, or was added (epoch ms). */
+  heard: number;
 }
 
 export class Clock {
@@ -72,12 +74,12 @@ export class Clock {
 
   /** Views: called on the ticks of `unit` while the window is shown. Returns the unsubscribe. */
   onDraw(listener: ClockListener, unit: ClockUnit = "second"): () => void {
-    return this.add(this.draw, { listener, unit });
+    return this.add(this.draw, { listener, unit, heard: this.deps.now() });
   }
 
   /** Work that must not wait for the window: called on the ticks of `unit`. Returns the unsubscribe. */
   onWork(listener: ClockListener, unit: ClockUnit = "second"): () => void {
-    return this.add(this.work, { listener, unit });
+    return this.add(this.work, { listener, unit, heard: this.deps.now() });
   }
 
   private add(set: Set<Listening>, listening: Listening): () => void {
@@ -99,7 +101,7 @@ export class Clock {
 
   /** Arms for the finest unit needed now (after a catch-up tick when `catchUp`). */
   private rearm(catchUp: boolean) {
-    if (catchUp) this.tick();
+    if (catchUp) this.tick(true);
     const unit = this.unit();
     if (unit === this.armedUnit && this.timer !== null) return;
     this.disarm();
@@ -122,11 +124,22 @@ export class Clock {
     this.armedUnit = null;
   }
 
-  private tick() {
+  /**
+   * Each listener hears a tick only when its unit turned over (a view of minutes is not woken by a
+   * seconds tick somebody else asked for; nor, while nobody is there, a view of seconds), and every
+   * listener hears a catch-up tick.
+   */
+  private tick(catchUp = false) {
     this.current = this.deps.now();
-    for (const { listener } of [...this.work]) listener(this.current);
+    const hear = (l: Listening, unit: ClockUnit) => {
+      const every = UNIT_MS[unit];
+      if (!catchUp && Math.floor(this.current / every) === Math.floor(l.heard / every)) return;
+      l.heard = this.current;
+      l.listener(this.current);
+    };
+    for (const l of [...this.work]) hear(l, l.unit);
     if (this.paused) return;
-    for (const { listener } of [...this.draw]) listener(this.current);
+    for (const l of [...this.draw]) hear(l, this.away ? "minute" : l.unit);
   }
 }
 
