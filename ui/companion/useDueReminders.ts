@@ -36,7 +36,7 @@ export function useDueReminders({ tasks, voices, onRing }: {
       if (next === null || now < next) return;
       look(now);
       next = nextRing(tasks, now);
-    }, "minute"); // due times are whole minutes
+    });
     const id = setInterval(() => look(Date.now()), CHECK_EVERY_MS);
     return () => {
       stopTicks();

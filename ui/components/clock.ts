@@ -34,8 +34,6 @@ export interface ClockDeps {
 interface Listening {
   listener: ClockListener;
   unit: ClockUnit;
-  /** When it last heard a tick, or was added (epoch ms). */
-  heard: number;
 }
 
 export class Clock {
@@ -76,12 +74,12 @@ export class Clock {
 
   /** Views: called on the ticks of `unit` while the window is shown. Returns the unsubscribe. */
   onDraw(listener: ClockListener, unit: ClockUnit = "second"): () => void {
-    return this.add(this.draw, { listener, unit, heard: this.deps.now() });
+    return this.add(this.draw, { listener, unit });
   }
 
   /** Work that must not wait for the window: called on the ticks of `unit`. Returns the unsubscribe. */
   onWork(listener: ClockListener, unit: ClockUnit = "second"): () => void {
-    return this.add(this.work, { listener, unit, heard: this.deps.now() });
+    return this.add(this.work, { listener, unit });
   }
 
   private add(set: Set<Listening>, listening: Listening): () => void {
@@ -105,7 +103,7 @@ export class Clock {
   private rearm(catchUp: boolean) {
     // A timer already overdue (the computer slept, or its event is still queued) ticks before it
     // is replaced, so a change of unit does not push that tick to the next whole minute.
-    if (catchUp || (this.timer !== null && this.deps.now() >= this.due)) this.tick(catchUp);
+    if (catchUp || (this.timer !== null && this.deps.now() >= this.due)) this.tick();
     const unit = this.unit();
     if (unit === this.armedUnit && this.timer !== null) return;
     this.disarm();
@@ -129,22 +127,11 @@ export class Clock {
     this.armedUnit = null;
   }
 
-  /**
-   * Each listener hears a tick only when its unit turned over (a view of minutes is not woken by a
-   * seconds tick somebody else asked for; nor, while nobody is there, a view of seconds), and every
-   * listener hears a catch-up tick.
-   */
-  private tick(catchUp = false) {
+  private tick() {
     this.current = this.deps.now();
-    const hear = (l: Listening, unit: ClockUnit) => {
-      const every = UNIT_MS[unit];
-      if (!catchUp && Math.floor(this.current / every) === Math.floor(l.heard / every)) return;
-      l.heard = this.current;
-      l.listener(this.current);
-    };
-    for (const l of [...this.work]) hear(l, l.unit);
+    for (const { listener } of [...this.work]) listener(this.current);
     if (this.paused) return;
-    for (const l of [...this.draw]) hear(l, this.away ? "minute" : l.unit);
+    for (const { listener } of [...this.draw]) listener(this.current);
   }
 }
 

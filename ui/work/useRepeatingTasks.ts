@@ -24,7 +24,7 @@ export function useRepeatingTasks(store: Store, tasks: readonly Task[]): void {
       if (today === day) return;
       day = today;
       store.ops.repeatTasks();
-    }, "minute");
+    });
   }, [store]);
 
   useEffect(() => {
