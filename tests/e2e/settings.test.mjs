@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, join } from "node:path";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { hostBinary, launchBrowser, recordCommands, sleep, startHost, startStaticServer, until, waitForShell } from "./harness.mjs";
 
@@ -192,9 +192,9 @@ test("export then import of the file brings the settings back; the data box show
   await line.waitFor();
   const text = await line.innerText();
   const names = backupNames(before, await utcDay(page));
-  assert.ok(names.some((name) => text === `已导出到：${join(dataDir, "导出", name)}`), text);
+  const name = names.find((n) => text === `已导出到：${join(dataDir, "导出", n)}`);
+  assert.ok(name, text);
   const exportedPath = text.replace("已导出到：", "");
-  const name = basename(exportedPath);
   const exported = readFileSync(exportedPath, "utf8").replace(/^\uFEFF/, "");
   assert.match(exported, /^\{\n {2}"tasks": \[/, "indented by two spaces");
 

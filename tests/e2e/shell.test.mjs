@@ -121,9 +121,11 @@ test("the header counts down to the end hour, then shows the overrun, and follow
   assert.match(await page.getByTestId("header.running").innerText(), /正在做\s*核对门户网站改版清单\s*00:00:06/);
 
   await page.clock.runFor(65 * 60_000);
+  // An hour without input: the running time is redrawn by the minute until someone is back.
+  await page.mouse.move(5, 5);
   assert.equal(await countdown.innerText(), "已超时 1 小时 5 分");
   assert.equal(await page.getByTestId("header.clock").innerText(), "19:05");
-  assert.match(await page.getByTestId("header.running").innerText(), /01:05:06/);
+  await page.getByTestId("header.running").getByText("01:05:06").waitFor();
 
   await page.getByTestId("header.clockIn").click();
   assert.equal(await page.getByTestId("header.clockedIn").innerText(), "已打卡 19:05");

@@ -194,6 +194,7 @@ test("an import asks first and can be undone whole, settings included", async ()
   writeFileSync(file, JSON.stringify({ tasks: [{ id: "t_old", title: "备份里的任务", status: "todo", priority: 2, planDate: "2026-03-01" }], settings: { ownerName: "老王" } }));
   await openSection(page, "settings");
   await page.getByTestId("settings.importFile").setInputFiles(file);
+  await page.getByTestId("confirm").waitFor();
   assert.deepEqual(await page.getByTestId("confirm").locator("p").allInnerTexts(), ["用「旧备份.json」替换现在的数据？", "现在的 1 条任务和全部设置都会换成备份里的，导入后还能撤销。"]);
   await page.getByTestId("confirm.ok").click();
   await page.getByText("导入成功，数据已替换").waitFor();

@@ -60,6 +60,8 @@ test("a clock-out banner left overnight is gone the next morning", async () => {
   const banner = page.getByTestId("banner.out");
   await banner.waitFor();
   await page.clock.pauseAt(FRIDAY(8, 50));
+  // Back at the computer in the morning: the countdown shows its seconds again.
+  await page.mouse.move(5, 5);
   await page.clock.runFor(1000);
   await banner.waitFor({ state: "detached" });
   assert.equal(await countdown(page), "距下班 09:09:59");

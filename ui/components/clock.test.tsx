@@ -104,6 +104,23 @@ describe("clock units", () => {
     expect(worked).toEqual([1_000, 60_000, 120_000, 120_500, 121_000]);
   });
 
+  // The computer slept past a tick: the window's first event on waking may be the one that
+  // changes the unit, before the overdue timer has run.
+  it.each<[string, (c: ReturnType<typeof fakeClock>) => void]>([
+    ["nobody is there", ({ setPresent }) => setPresent(false)],
+    ["the window is hidden", ({ setHidden }) => setHidden(true)],
+  ])("hears an overdue tick at once when %s, not at the next minute", (_, change) => {
+    const faked = fakeClock(0);
+    const worked: number[] = [];
+    faked.clock.onDraw(() => {});
+    faked.clock.onWork((now) => worked.push(now), "minute");
+    vi.setSystemTime(9 * 3_600_000 + 10_000);
+    change(faked);
+    expect(worked).toEqual([9 * 3_600_000 + 10_000]);
+    vi.advanceTimersByTime(50_000);
+    expect(worked).toEqual([9 * 3_600_000 + 10_000, 9 * 3_600_000 + 60_000]);
+  });
+
   it("sets no timer while the window is hidden and only views listen", () => {
     const { clock, setHidden } = fakeClock(0);
     clock.onDraw(() => {});

@@ -40,6 +40,8 @@ export class Clock {
   private current: number;
   private timer: unknown = null;
   private armedUnit: ClockUnit | null = null;
+  /** When the armed timer is due (epoch ms). */
+  private due = 0;
   private readonly draw = new Set<Listening>();
   private readonly work = new Set<Listening>();
   private paused: boolean;
@@ -99,7 +101,9 @@ export class Clock {
 
   /** Arms for the finest unit needed now (after a catch-up tick when `catchUp`). */
   private rearm(catchUp: boolean) {
-    if (catchUp) this.tick();
+    // A timer already overdue (the computer slept, or its event is still queued) ticks before it
+    // is replaced, so a change of unit does not push that tick to the next whole minute.
+    if (catchUp || (this.timer !== null && this.deps.now() >= this.due)) this.tick();
     const unit = this.unit();
     if (unit === this.armedUnit && this.timer !== null) return;
     this.disarm();
@@ -108,6 +112,7 @@ export class Clock {
     // To the next whole unit, so a shown "12:00:05" changes when the second does.
     const every = UNIT_MS[unit];
     const wait = every - (this.deps.now() % every);
+    this.due = this.deps.now() + wait;
     this.timer = this.deps.setTimeout(() => {
       this.timer = null;
       this.armedUnit = null;

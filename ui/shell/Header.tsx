@@ -1,5 +1,6 @@
 import { Icon } from "../components/icons";
 import { shortcutHint } from "../components/keys";
+import type { ClockUnit } from "../components/clock";
 import { useClockValue } from "../components/useClock";
 import { pulseTrack, useStepped } from "../components/useStepped";
 import type { AppState } from "../state/document";
@@ -10,8 +11,13 @@ import { headerModel, type HeaderModel } from "./headerModel";
 
 type At = (now: number) => HeaderModel;
 
-function Ticking({ className, testId, text }: { className: string; testId: string; text: (now: number) => string }) {
-  return <span className={`ticking ${className}`} data-testid={testId}>{useClockValue(text)}</span>;
+function Ticking({ className, testId, text, unit }: {
+  className: string;
+  testId: string;
+  text: (now: number) => string;
+  unit?: ClockUnit;
+}) {
+  return <span className={`ticking ${className}`} data-testid={testId}>{useClockValue(text, unit)}</span>;
 }
 
 function Countdown({ at }: { at: At }) {
@@ -30,13 +36,14 @@ export function Header({ state, onQuickNote, onClockIn, onSearch, undo }: {
   undo?: { hint: string | null; undo: () => void };
 }) {
   const at: At = (now) => headerModel(state, now);
-  const runningTitle = useClockValue((now) => at(now).running?.title ?? null);
-  const clockedInAt = useClockValue((now) => at(now).clockedInAt);
+  // These change with the state (which re-renders the header), or with the date.
+  const runningTitle = useClockValue((now) => at(now).running?.title ?? null, "minute");
+  const clockedInAt = useClockValue((now) => at(now).clockedInAt, "minute");
   const pulse = useStepped<HTMLSpanElement>(pulseTrack, runningTitle !== null);
   return (
     <header className="header" data-testid="header">
-      <Ticking className="header-date serif" testId="header.date" text={(now) => at(now).date} />
-      <Ticking className="header-clock" testId="header.clock" text={(now) => at(now).clock} />
+      <Ticking className="header-date serif" testId="header.date" text={(now) => at(now).date} unit="minute" />
+      <Ticking className="header-clock" testId="header.clock" text={(now) => at(now).clock} unit="minute" />
       <span className="divider" />
       {runningTitle !== null ? (
         <span className="now-doing" data-testid="header.running">
