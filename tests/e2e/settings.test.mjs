@@ -192,7 +192,8 @@ test("export then import of the file brings the settings back; the data box show
   await line.waitFor();
   const text = await line.innerText();
   const names = backupNames(before, await utcDay(page));
-  assert.ok(names.some((name) => text === `已导出到：${join(dataDir, "导出", name)}`), text);
+  const name = names.find((n) => text === `已导出到：${join(dataDir, "导出", n)}`);
+  assert.ok(name, text);
   const exported = readFileSync(text.replace("已导出到：", ""), "utf8").replace(/^\uFEFF/, "");
   assert.match(exported, /^\{\n {2}"tasks": \[/, "indented by two spaces");
 
