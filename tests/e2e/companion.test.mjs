@@ -244,6 +244,29 @@ test("the card shows 3/3 and praise when today's plan is done", async () => {
   await main.close();
 });
 
+/**
+ * Resolves once the in-window pet has stood in one place, with no move under way, for longer than
+ * the pet takes to look where to stand after a change of the view (AFTER_PAINT_LIMIT_MS).
+ */
+async function standingStill(page) {
+  await page.getByTestId("inpet").evaluate((el) => new Promise((done) => {
+    let last = "";
+    let since = performance.now();
+    const look = () => {
+      const r = el.getBoundingClientRect();
+      const at = `${r.left},${r.top}`;
+      const now = performance.now();
+      if (at !== last || el.getAnimations().length > 0) {
+        last = at;
+        since = now;
+      }
+      if (now - since > 400) done();
+      else requestAnimationFrame(look);
+    };
+    look();
+  }));
+}
+
 test("the in-window pet: a press that moves 2 px is a click, a drag is stored and kept inside the window", async () => {
   const main = await browser.newPage();
   await main.setViewportSize({ width: 1080, height: 700 });
@@ -251,10 +274,14 @@ test("the in-window pet: a press that moves 2 px is a click, a drag is stored an
   await waitForShell(main);
   // No clock banners: one would sit over the pet's corner.
   await main.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true, clockInRemind: false, clockOutRemind: false }));
-  for (const dismiss of await main.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click();
+  // A banner raised before the settings came may go by itself as they do: then it needs no press.
+  for (const dismiss of await main.getByTestId("layer.banners").getByRole("button", { name: "知道了" }).all()) await dismiss.click({ timeout: 2000 }).catch(() => {});
   const pet = main.getByTestId("inpet");
   const body = main.getByTestId("inpet.body");
   await body.waitFor();
+  // The pet moves when the room under it changes (a banner gone from the shelf) and steps aside
+  // from controls once the view is drawn; a press must find it where it stands.
+  await standingStill(main);
   const box = async () => pet.evaluate((el) => ({ x: el.offsetLeft, y: el.offsetTop }));
   // In its corner, above the dashboard's 48 px footer rather than on its 收工 button (and higher
   // still when a control of the dashboard stands there).

@@ -134,6 +134,36 @@ test("the board's column under the pointer lights up while a card is dragged", a
   await page.close();
 });
 
+test("a card dropped on the in-window pet's greeting lands in the column beneath it", async () => {
+  const page = await freshPage();
+  await page.setViewportSize({ width: 1080, height: 700 });
+  await openSection(page, "plan");
+  await quickAdd(page, "盘点会议室设备");
+  await page.evaluate(() => window.__HM_STORE__.ops.updateSettings({ deskPetEnabled: false, petEnabled: true }));
+  const bubble = page.getByTestId("pet.bubble");
+  await bubble.waitFor({ timeout: 8000 });
+  const b = await bubble.boundingBox();
+  const col = await column(page, "postponed").boundingBox();
+  // A spot of the bubble over 已顺延: what the pet covers there is the column's own drop area.
+  const x = Math.max(b.x, col.x) + 20;
+  const y = Math.min(b.y + b.height, col.y + col.height) - 16;
+  assert.ok(x < col.x + col.width && y > col.y && x < b.x + b.width && y > b.y, "the greeting lies over 已顺延");
+  assert.equal(await page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.closest('[data-testid="pet.bubble"]') !== null, [x, y]), true);
+
+  await card(page, "盘点会议室设备").hover();
+  await page.mouse.down();
+  await page.mouse.move(x, y - 30, { steps: 6 });
+  await page.mouse.move(x, y, { steps: 3 });
+  assert.match(await column(page, "postponed").getAttribute("class"), /over/);
+  await page.mouse.up();
+  await column(page, "postponed").getByText("盘点会议室设备").waitFor({ timeout: 4000 });
+  await storedWhen(host, (d) => taskNamed(d, "盘点会议室设备")?.status === "postponed", "postponed in the database");
+  // Once the drag is over, the pet takes the pointer again: a press on it opens its panel.
+  await page.getByTestId("inpet.body").click();
+  await page.getByTestId("inpet.panel").waitFor();
+  await page.close();
+});
+
 test("the editor: Ctrl+Enter with an empty title saves nothing; a card is deleted only after consent", async () => {
   const page = await freshPage();
   await openSection(page, "plan");

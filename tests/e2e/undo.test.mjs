@@ -235,6 +235,9 @@ test("cards keep the order they are dragged or keyed to within a column, over a 
   // A card dropped between two cards of another column lands there and takes its status.
   await pressOnCard(page, "甲", "标记完成");
   await pressOnCard(page, "乙", "标记完成");
+  // 乙 first stands in view and still (it celebrates being done): a drag measured while the board
+  // moved under it never started.
+  await card(page, "乙").scrollIntoViewIfNeeded();
   await card(page, "丙").dragTo(card(page, "乙"), { targetPosition: { x: 30, y: 4 } });
   await until(page, async () => (await titles(page, "done")).length === 3, "the drop on 已完成");
   assert.deepEqual(await titles(page, "done"), ["甲", "丙", "乙"]);

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type Poin
 import { clearPlace, controlRectsNear, intersects } from "../components/floatLayout";
 import { Icon } from "../components/icons";
 import { PetFigure } from "../components/PetFigure";
+import { useDragUnderway } from "../components/useDragUnderway";
 import { usePageVisible } from "../components/usePageVisible";
 import { afterPaintWhenIdle } from "../state/afterPaint";
 import { pulseTrack, useStepped } from "../components/useStepped";
@@ -197,11 +198,15 @@ export function InWindowPet({ settings, bottom, layoutKey, onOpenSettings }: {
   const weather = voice.bubble || panelOpen ? null : readCachedWeather(storage);
   const [line1, line2] = panelLines(voice.record, settings, now);
   const edge = align === "left" ? { left: 0 } : { right: 0 };
+  // While a card is dragged the pet and its bubble let the pointer through: a card let go over
+  // them lands on the column beneath.
+  const passing = useDragUnderway();
+  const classes = ["in-window-pet", drag && "dragging", passing && "passing"].filter(Boolean).join(" ");
 
   return (
     <div
       ref={self}
-      className={drag ? "in-window-pet dragging" : "in-window-pet"}
+      className={classes}
       style={{ left: place.x, top: place.y, width: IN_WINDOW_SIZE, height: IN_WINDOW_SIZE }}
       data-testid="inpet"
       data-align={align}
