@@ -302,35 +302,32 @@ Result<void> SyncStore::forget_counters(std::int64_t before) {
 // when two saves of the record come within one millisecond: clients tell versions apart by it
 // (a pulled record whose time they have seen is passed over), so two versions under one time
 // would leave one client holding the other's version unknowingly.
-static constexpr const char* kNextUpdateTime =
-    "update_time = CASE WHEN excluded.update_time > records.update_time "
-    "THEN excluded.update_time ELSE records.update_time + 1 END "
-    "RETURNING update_time";
+Result<std::int64_t> SyncStore::store_version(std::int64_t account, const std::string& type,
+                                              const std::string& id, const std::string& data,
+                                              bool deleted, std::int64_t now) {
+  auto rows = write(
+      "INSERT INTO records (account_id, type, id, data, deleted, create_time, update_time) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $6) "
+      "ON CONFLICT (account_id, type, id) DO UPDATE SET data = excluded.data, "
+      "deleted = excluded.deleted, "
+      "update_time = CASE WHEN excluded.update_time > records.update_time "
+      "THEN excluded.update_time ELSE records.update_time + 1 END "
+      "RETURNING update_time",
+      {account, type, id, data, std::int64_t{deleted ? 1 : 0}, now});
+  if (!rows) return Failure{rows.error()};
+  return rows.value().empty() ? now : integer_cell(rows.value()[0][0]);
+}
 
 Result<std::int64_t> SyncStore::save_record(std::int64_t account, const std::string& type,
                                             const std::string& id, const std::string& data,
                                             std::int64_t now) {
-  auto rows = write(std::string("INSERT INTO records (account_id, type, id, data, deleted, "
-                                "create_time, update_time) VALUES ($1, $2, $3, $4, 0, $5, $5) "
-                                "ON CONFLICT (account_id, type, id) DO UPDATE SET "
-                                "data = excluded.data, deleted = 0, ") +
-                        kNextUpdateTime,
-                    {account, type, id, data, now});
-  if (!rows) return Failure{rows.error()};
-  return rows.value().empty() ? now : integer_cell(rows.value()[0][0]);
+  return store_version(account, type, id, data, false, now);
 }
 
 Result<std::int64_t> SyncStore::delete_record(std::int64_t account, const std::string& type,
                                               const std::string& id, const std::string& data,
                                               std::int64_t now) {
-  auto rows = write(std::string("INSERT INTO records (account_id, type, id, data, deleted, "
-                                "create_time, update_time) VALUES ($1, $2, $3, $4, 1, $5, $5) "
-                                "ON CONFLICT (account_id, type, id) DO UPDATE SET "
-                                "data = excluded.data, deleted = 1, ") +
-                        kNextUpdateTime,
-                    {account, type, id, data, now});
-  if (!rows) return Failure{rows.error()};
-  return rows.value().empty() ? now : integer_cell(rows.value()[0][0]);
+  return store_version(account, type, id, data, true, now);
 }
 
 Result<std::vector<StoredRecord>> SyncStore::records_since(std::int64_t account,

@@ -121,6 +121,10 @@ class SyncStore {
   Result<std::optional<std::string>> installer_piece(std::int64_t release, std::int64_t index);
 
  private:
+  // One version of a record, saved or a tombstone, under its own update time (answered).
+  Result<std::int64_t> store_version(std::int64_t account, const std::string& type,
+                                     const std::string& id, const std::string& data, bool deleted,
+                                     std::int64_t now);
   SyncStore(Dialect dialect, ConnectionOpener opener, std::size_t connections);
   Result<SqlRows> run(std::string_view sql, std::initializer_list<SqlValue> params = {});
   // Runs `work` in a write transaction (see write_lock()) and commits it when `work` succeeds.

@@ -142,24 +142,40 @@ Result<KvStore::Connection*> KvStore::connection(const std::filesystem::path& da
   return open_.get();
 }
 
+namespace {
+
+// One row by key from a prepared statement: nothing when there is none, else `row` of it.
+Result<std::optional<std::string>> read_keyed_row(sqlite3* db, sqlite3_stmt* s,
+                                                  const std::string& key,
+                                                  std::string (*row)(sqlite3_stmt*)) {
+  StatementRun run(s);
+  if (!bind_text(s, 1, key)) return library_error(db);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return std::optional<std::string>();
+  if (rc != SQLITE_ROW) return library_error(db);
+  return std::optional<std::string>(row(s));
+}
+
+std::string value_of_row(sqlite3_stmt* s) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  if (text == nullptr) return std::string();
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+}
+
+std::string revision_of_row(sqlite3_stmt* s) {
+  return std::to_string(sqlite3_column_int64(s, 0)) + ":" +
+         std::to_string(sqlite3_column_int64(s, 1));
+}
+
+}  // namespace
+
 Result<std::optional<std::string>> KvStore::load(const std::filesystem::path& database,
                                                  const std::string& key) {
   std::lock_guard lock(mutex_);
   auto open = connection(database);
   if (!open) return Failure{open.error()};
-  sqlite3* db = open.value()->db.get();
-  sqlite3_stmt* s = open.value()->select.get();
-  Result<std::optional<std::string>> result = [&]() -> Result<std::optional<std::string>> {
-    StatementRun run(s);
-    if (!bind_text(s, 1, key)) return library_error(db);
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return std::optional<std::string>();
-    if (rc != SQLITE_ROW) return library_error(db);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    int size = sqlite3_column_bytes(s, 0);
-    if (text == nullptr) return std::optional<std::string>(std::string());
-    return std::optional<std::string>(std::string(text, static_cast<std::size_t>(size)));
-  }();
+  auto result =
+      read_keyed_row(open.value()->db.get(), open.value()->select.get(), key, value_of_row);
   if (!result) open_.reset();
   return result;
 }
@@ -169,17 +185,8 @@ Result<std::optional<std::string>> KvStore::revision(const std::filesystem::path
   std::lock_guard lock(mutex_);
   auto open = connection(database);
   if (!open) return Failure{open.error()};
-  sqlite3* db = open.value()->db.get();
-  sqlite3_stmt* s = open.value()->revision.get();
-  Result<std::optional<std::string>> result = [&]() -> Result<std::optional<std::string>> {
-    StatementRun run(s);
-    if (!bind_text(s, 1, key)) return library_error(db);
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return std::optional<std::string>();
-    if (rc != SQLITE_ROW) return library_error(db);
-    return std::optional<std::string>(std::to_string(sqlite3_column_int64(s, 0)) + ":" +
-                                      std::to_string(sqlite3_column_int64(s, 1)));
-  }();
+  auto result =
+      read_keyed_row(open.value()->db.get(), open.value()->revision.get(), key, revision_of_row);
   if (!result) open_.reset();
   return result;
 }
