@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { hostBinary, launchBrowser, startHost, waitForShell } from "./harness.mjs";
+import { hostBinary, launchBrowser, startHost, until, waitForShell } from "./harness.mjs";
 import { card, column, openSection, quickAdd, storedWhen, taskNamed } from "./work.mjs";
 
 let browser;
@@ -76,12 +76,15 @@ test("the search finds a task by a step's text and opens its editor; arrows choo
   await page.getByTestId("search.group.sticky").waitFor();
   const hits = page.getByTestId("search.hit");
   assert.deepEqual(await hits.evaluateAll((els) => els.map((e) => e.dataset.kind)), ["task", "task", "sticky"]);
-  assert.equal(await hits.nth(0).getAttribute("aria-selected"), "true");
+  // A key press is drawn a moment later: wait for the mark to move rather than read it at once.
+  const chosen = (n, what) => until(async () => (await hits.nth(n).getAttribute("aria-selected")) === "true", { what });
+  await chosen(0, "the first hit chosen");
   await page.keyboard.press("ArrowDown");
+  await chosen(1, "the second hit chosen");
   await page.keyboard.press("ArrowDown");
-  assert.equal(await hits.nth(2).getAttribute("aria-selected"), "true");
+  await chosen(2, "the third hit chosen");
   await page.keyboard.press("ArrowDown");
-  assert.equal(await hits.nth(0).getAttribute("aria-selected"), "true", "the arrows wrap around");
+  await chosen(0, "the arrows wrap around");
   await page.keyboard.press("ArrowUp");
   await page.keyboard.press("Enter");
   await page.getByTestId("section.sticky").waitFor();
